@@ -1,0 +1,118 @@
+#include "support/test_support.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace testsupport {
+
+ScopedTempDir::ScopedTempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "kalinor-test-XXXXXX").string();
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = buffer.data();
+  previous_ = std::filesystem::current_path().string();
+  std::filesystem::current_path(path_);
+}
+
+ScopedTempDir::~ScopedTempDir() {
+  std::error_code ignored;
+  std::filesystem::current_path(previous_, ignored);
+  // Tests may leave read-only files or folders behind; make them removable.
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ignored);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string readFile(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> readLines(const std::string& name) {
+  std::ifstream in(name);
+  std::vector<std::string> lines;
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+void writeFile(const std::string& name, const std::string& content) {
+  std::ofstream out(name, std::ios::binary);
+  out << content;
+}
+
+bool fileExists(const std::string& name) {
+  struct stat info;
+  return stat(name.c_str(), &info) == 0;
+}
+
+namespace {
+
+ProcessResult collect(pid_t child, const std::string& captureName) {
+  int status = 0;
+  waitpid(child, &status, 0);
+  ProcessResult result;
+  result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.console = readFile(captureName);
+  std::remove(captureName.c_str());
+  return result;
+}
+
+std::string captureFileName() {
+  static int counter = 0;
+  return (std::filesystem::temp_directory_path() /
+          ("kalinor-capture-" + std::to_string(getpid()) + "-" + std::to_string(counter++)))
+      .string();
+}
+
+void redirectStdout(const std::string& captureName) {
+  std::fflush(stdout);
+  if (std::freopen(captureName.c_str(), "w", stdout) == nullptr) _exit(99);
+  dup2(fileno(stdout), STDERR_FILENO);
+}
+
+}  // namespace
+
+ProcessResult runInChild(const std::function<void()>& body) {
+  const std::string captureName = captureFileName();
+  std::fflush(stdout);
+  pid_t child = fork();
+  if (child == 0) {
+    redirectStdout(captureName);
+    body();
+    std::fflush(stdout);
+    std::exit(0);
+  }
+  return collect(child, captureName);
+}
+
+ProcessResult runProgram(const std::string& program, const std::vector<std::string>& args) {
+  const std::string captureName = captureFileName();
+  std::fflush(stdout);
+  pid_t child = fork();
+  if (child == 0) {
+    redirectStdout(captureName);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  return collect(child, captureName);
+}
+
+std::string dataPath(const std::string& name) { return std::string(KALINOR_TEST_DATA_DIR) + "/" + name; }
+
+}  // namespace testsupport
