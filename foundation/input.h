@@ -1,0 +1,33 @@
+// Command line and data-file reader. The data file is a list of keyword
+// lines; every request reads the whole file again and returns, split into
+// tokens, the lines whose first token is the requested keyword.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "foundation/error.h"
+
+class Input {
+public:
+  // Data-file name from the command line: the value after "-path" (default
+  // empty) joined without separator to the value after "-file" (default
+  // "data"). Other arguments are ignored. Fatal when "-path" or "-file" is
+  // the last argument.
+  std::string FileName(int const& argc, char const* const* argv) const;
+
+  // Empties lines, then appends the tokens of every line of the file whose
+  // token 0 equals keyword exactly, in file order (keyword kept as token 0).
+  // Fatal when the file cannot be opened, or when nothing matched and
+  // optional is false.
+  void LinesStartingWithKeyword(std::string const& fileName, std::string const& keyword,
+                                std::vector<std::vector<std::string>>& lines,
+                                bool optional) const;
+
+  // Empties tokens, then appends the words of line in order; a word is a
+  // maximal run of characters other than blank, TAB, LF, backspace and CR.
+  void Parse(std::string line, std::vector<std::string>& tokens) const;
+
+private:
+  Error error;
+};

@@ -1,0 +1,112 @@
+// Numerical toolbox of a precipitate phase: interpolation, scalar root
+// finders for the growth equations, an adaptive Dormand-Prince 5(4)
+// integrator and closed-form polynomial root solvers. Each phase owns one
+// and its solver settings travel with it when the phase is copied.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "foundation/error.h"
+
+// A complex number as the polynomial solvers write it.
+struct complexe {
+  double re;  // real part
+  double im;  // imaginary part
+};
+
+class Mathematic {
+public:
+  // Sets the defaults: toleranceBrentDicho 1e-9, toleranceNewtonRaphson
+  // 1000, NRmaximumCount 100.
+  Mathematic();
+
+  // Setters; no value is validated.
+  void SetTolerance_Brent_Dicho(double const& value);
+  void SetTolerance_NewtonRaphson(double const& value);
+  void SetNRmaximumCount(double const& value);
+
+  // Does nothing.
+  void Initialize();
+
+  // Value at x of the line through (x0, y0) and (x1, y1); x0 != x1.
+  double LinearInterpolation(double const& x, double const& x0, double const& x1,
+                             double const& y0, double const& y1) const;
+  // Value at x of the parabola through (x0, y0), (x1, y1), (x2, y2);
+  // abscissae distinct.
+  double LagrangeInterpolation(double const& x, double const& x0, double const& x1,
+                               double const& x2, double const& y0, double const& y1,
+                               double const& y2) const;
+
+  // "2elementSphere": f(x) = c0 x^((c4+c5)/c5) + c1 x^(c4/c5) + c2 x + c3 with
+  // coefficients = {c0, ..., c5}.
+  double Sphere2elem(double x, std::vector<double> const& coefficients) const;
+  // "generalSphere": product over elements i of
+  // (A T3[i] - T1[i] (T2[i] - A T3[i]) / (B x - T1[i]))^T0[i] - T4[0], with
+  // A = T5[0], B = T6[0]; the table holds the seven rows T0..T6, the
+  // coefficient vector is ignored.
+  double SphereNelem(double x, std::vector<double> const& coefficients,
+                     std::vector<std::vector<double>> const& table) const;
+
+  // Root finders for the growth equation named by equation ("2elementSphere"
+  // or "generalSphere"). [a, b] is the start bracket (a lower, b upper);
+  // boundFactor widens b once when the bracket holds no sign change. Every
+  // failure is fatal; the Newton solvers fall back to BrentAlgorithm (with a
+  // warning in the log) when they do not converge.
+  double Dichotomy(double a, double b, std::string equation, double const& boundFactor,
+                   std::vector<double> const& coefficients,
+                   std::vector<std::vector<double>> const& table) const;
+  double BrentAlgorithm(double a, double b, std::string equation, double const& boundFactor,
+                        std::vector<double> const& coefficients,
+                        std::vector<std::vector<double>> const& table) const;
+  double newtonRaphson(double a, double b, std::string equation, double const& boundFactor,
+                       std::vector<double> const& coefficients,
+                       std::vector<std::vector<double>> const& table) const;
+  // Newton-Raphson whose iterates stay inside [a, b] by step halving.
+  double constrainedNewtonRaphson(double a, double b, std::string equation,
+                                  double const& boundFactor,
+                                  std::vector<double> const& coefficients,
+                                  std::vector<std::vector<double>> const& table) const;
+
+  // Integrates dy/dt = functionRk45(index, p, t, y) from temps[0] to temps[1]
+  // (exactly two values) with the adaptive Dormand-Prince 5(4) pair, starting
+  // with the trial step h0 (s). Returns one row [t, y0, ..., yn-1] per
+  // accepted point, the start point first. Fatal when the step can no longer
+  // advance the time.
+  std::vector<std::vector<double>> rk45adaptive(double h0, std::vector<double> const& temps,
+                                                std::vector<double> const& y0,
+                                                int const& indexFonctionAresoudre,
+                                                std::vector<double> const& p) const;
+  // Derivatives at the state y + delta. Index 1: component 0 relaxes toward
+  // p[0] with time constant p[1], the others are constant. Other indices are
+  // fatal.
+  std::vector<double> functionRk45(int const& indexFonctionAresoudre,
+                                   std::vector<double> const& p, double const& t,
+                                   std::vector<double> const& y,
+                                   std::vector<double> const& delta) const;
+
+  // Real cube root (negative for negative x).
+  double radcubic(double x) const;
+  // Roots of a x + b into roots[0]; returns 1.
+  int PolynomFirstDegree(double a, double b, complexe* roots) const;
+  // Roots of a x^2 + b x + c into roots[0..1]; returns 2, or 1 when a == 0.
+  int polynomSecondDegree(double a, double b, double c, complexe* roots) const;
+  // Roots of a x^3 + ... + d into roots[0..2]; returns 3, or the lower-degree
+  // count when a == 0.
+  int polynomThirdDegree(double a, double b, double c, double d, complexe* roots) const;
+  // Roots of a x^4 + ... + e into roots[0..3]; returns 4, or the lower-degree
+  // count when a == 0.
+  int polynomFourthDegree(double a, double b, double c, double d, double e,
+                          complexe* roots) const;
+
+private:
+  // Derivative of Sphere2elem with respect to x.
+  double Sphere2elemDerivative(double x, std::vector<double> const& coefficients) const;
+  // Residual tolerance of the Newton solvers for the bracket [a, b].
+  double NewtonTolerance(double fa, double fb) const;
+
+  Error error;
+  double toleranceBrentDicho;     // bracket width / residual tolerance, > 0 in practice
+  double toleranceNewtonRaphson;  // divisor of the residual tolerance, dimensionless
+  double NRmaximumCount;          // iteration limit of the Newton solvers
+};

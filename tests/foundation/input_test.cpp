@@ -1,0 +1,166 @@
+#include "foundation/input.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+using testsupport::readFile;
+using testsupport::runInChild;
+using testsupport::ScopedTempDir;
+using testsupport::writeFile;
+
+namespace {
+
+using Lines = std::vector<std::vector<std::string>>;
+using Tokens = std::vector<std::string>;
+
+std::string FileNameOf(const std::vector<std::string>& args) {
+  std::vector<const char*> argv{"kalinor"};
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  const int argc = static_cast<int>(argv.size());
+  Input input;
+  return input.FileName(argc, argv.data());
+}
+
+// Runs body in a child and checks that it ends with the given fatal message
+// on the console and in the log.
+void ExpectFatal(const std::function<void()>& body, const std::string& message) {
+  auto result = runInChild(body);
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.console, "FATAL ERROR: " + message + "\n");
+  EXPECT_EQ(readFile("log.log"), "FATAL ERROR: " + message + "\n");
+}
+
+}  // namespace
+
+TEST(InputFileName, FormsPrefixAndNameFromTheArguments) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {{}, "data"},
+      {{"-path", "/a/b/", "-file", "run1"}, "/a/b/run1"},
+      {{"-path", "/a/b", "-file", "run1"}, "/a/brun1"},
+      {{"-path", "dir/"}, "dir/data"},
+      {{"-file", "run1", "-file", "run2"}, "run2"},
+      {{"extra", "-file", "run1", "-verbose"}, "run1"},
+      // The value after an option is examined too, so it may act as an option.
+      {{"-file", "-path", "x"}, "x-path"},
+      {{"-File", "run1"}, "data"},
+  };
+  for (const Case& c : cases) {
+    std::string joined;
+    for (const std::string& arg : c.args) joined += arg + " ";
+    EXPECT_EQ(FileNameOf(c.args), c.expected) << "arguments: " << joined;
+  }
+}
+
+TEST(InputFileName, OptionWithoutValueIsFatal) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"-file"}, {"-path"}, {"-file", "run1", "-path"}, {"-path", "-file"}};
+  for (const auto& args : cases) {
+    ScopedTempDir dir;
+    ExpectFatal([&] { FileNameOf(args); },
+                "Kalinor have been launch with an incorrect number of arguments");
+  }
+}
+
+TEST(InputParse, SplitsAtTheFiveSeparators) {
+  struct Case {
+    std::string line;
+    Tokens expected;
+  };
+  const std::vector<Case> cases = {
+      {"", {}},
+      {" \t\r\b\n ", {}},
+      {"single", {"single"}},
+      {"  reduceDT   0.5\t\t0.7  ", {"reduceDT", "0.5", "0.7"}},
+      {"reduceDT 0.5\r", {"reduceDT", "0.5"}},
+      {"a\bb\nc", {"a", "b", "c"}},
+      {"\tkey;1,2 remark", {"key;1,2", "remark"}},
+  };
+  Input input;
+  Tokens tokens{"left", "over"};
+  for (const Case& c : cases) {
+    input.Parse(c.line, tokens);
+    EXPECT_EQ(tokens, c.expected) << "line: '" << c.line << "'";
+  }
+}
+
+TEST(InputLines, ReturnsEveryMatchingLineInFileOrder) {
+  ScopedTempDir dir;
+  writeFile("run.dat",
+            "matrix Al 4.04e-10\n"
+            "  reduceDT 0.5   first\n"
+            "\n"
+            " \t \r\n"
+            "reduceDTx 0.1\n"
+            "ReduceDT 0.2\n"
+            "# reduceDT 0.3\n"
+            "reduceDT\t0.6\r\n"
+            "reduceDT 0.7");  // last line without a line feed
+  Input input;
+  Lines lines{{"stale"}};
+  input.LinesStartingWithKeyword("run.dat", "reduceDT", lines, false);
+  const Lines expected = {{"reduceDT", "0.5", "first"}, {"reduceDT", "0.6"}, {"reduceDT", "0.7"}};
+  EXPECT_EQ(lines, expected);
+
+  input.LinesStartingWithKeyword("run.dat", "matrix", lines, false);
+  EXPECT_EQ(lines, (Lines{{"matrix", "Al", "4.04e-10"}}));
+
+  // The file is read again on every request, so a change is seen at once.
+  writeFile("run.dat", "matrix Fe\n");
+  input.LinesStartingWithKeyword("run.dat", "matrix", lines, false);
+  EXPECT_EQ(lines, (Lines{{"matrix", "Fe"}}));
+}
+
+TEST(InputLines, AbsentOptionalKeywordGivesNoLine) {
+  ScopedTempDir dir;
+  writeFile("run.dat", "matrix Al\n");
+  Input input;
+  Lines lines{{"stale"}};
+  input.LinesStartingWithKeyword("run.dat", "nodes", lines, true);
+  EXPECT_TRUE(lines.empty());
+}
+
+TEST(InputLines, FatalErrors) {
+  {
+    ScopedTempDir dir;
+    writeFile("run.dat", "matrix Al\nnode 1\n");
+    ExpectFatal(
+        [] {
+          Input input;
+          Lines lines;
+          input.LinesStartingWithKeyword("run.dat", "nodes", lines, false);
+        },
+        "keyword nodes not found in datafile.");
+  }
+  {
+    ScopedTempDir dir;
+    ExpectFatal(
+        [] {
+          Input input;
+          Lines lines;
+          input.LinesStartingWithKeyword("missing.dat", "nodes", lines, true);
+        },
+        "File missing.dat not found");
+  }
+  {
+    // A directory opens as a stream on Linux but is no data file.
+    ScopedTempDir dir;
+    ASSERT_EQ(mkdir("folder", 0755), 0);
+    ExpectFatal(
+        [] {
+          Input input;
+          Lines lines;
+          input.LinesStartingWithKeyword("folder", "nodes", lines, true);
+        },
+        "File folder not found");
+  }
+}

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "foundation/mathematic.h"
+#include "support/test_support.h"
+
+using testsupport::readFile;
+using testsupport::runInChild;
+using testsupport::ScopedTempDir;
+
+namespace {
+
+using Rows = std::vector<std::vector<double>>;
+
+void ExpectFatal(const std::function<void()>& body, const std::string& message) {
+  ScopedTempDir dir;
+  auto result = runInChild(body);
+  EXPECT_EQ(result.exitStatus, 1) << message;
+  EXPECT_EQ(result.console, "FATAL ERROR: " + message + "\n");
+  EXPECT_EQ(readFile("log.log"), "FATAL ERROR: " + message + "\n");
+}
+
+}  // namespace
+
+TEST(MathematicRk45, FollowsTheExponentialRelaxation) {
+  const Mathematic m;
+  // dy/dt = (p0 - y)/tau: y(t) = p0 + (y0 - p0) exp(-(t - t0)/tau).
+  const double p0 = 0.25, tau = 2.0, y0 = 1.0, t0 = 3.0, tEnd = 13.0;
+  const Rows rows = m.rk45adaptive(1e-3, {t0, tEnd}, {y0}, 1, {p0, tau});
+  ASSERT_GE(rows.size(), 3u);
+  EXPECT_EQ(rows.front(), (std::vector<double>{t0, y0}));
+  EXPECT_DOUBLE_EQ(rows.back()[0], tEnd);
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    ASSERT_EQ(rows[k].size(), 2u);
+    if (k > 0) {
+      EXPECT_GT(rows[k][0], rows[k - 1][0]);
+    }
+    const double exact = p0 + (y0 - p0) * std::exp(-(rows[k][0] - t0) / tau);
+    // Steps pass only at a local error near 1e-16 of the state, so the
+    // accumulated error stays far below 1e-12.
+    EXPECT_NEAR(rows[k][1], exact, 1e-12) << "row " << k;
+  }
+  // An accepted step grows at most tenfold, a rejected one shrinks at most
+  // fivefold, so consecutive accepted steps grow at most tenfold.
+  for (std::size_t k = 2; k + 1 < rows.size(); ++k) {
+    const double previous = rows[k - 1][0] - rows[k - 2][0];
+    const double step = rows[k][0] - rows[k - 1][0];
+    EXPECT_LE(step, 10.0 * previous * (1.0 + 1e-9)) << "row " << k;  // 1e-9: time rounding
+  }
+}
+
+TEST(MathematicRk45, IntervalEdgeCases) {
+  const Mathematic m;
+  // No interval: only the start point.
+  EXPECT_EQ(m.rk45adaptive(0.1, {2.0, 2.0}, {1.0, 3.0}, 1, {0.0, 1.0}),
+            (Rows{{2.0, 1.0, 3.0}}));
+  EXPECT_EQ(m.rk45adaptive(0.1, {2.0, 1.0}, {1.0}, 1, {0.0, 1.0}), (Rows{{2.0, 1.0}}));
+
+  // A state at rest: the first step h0 is accepted as passed, then one step
+  // covers the rest of the interval.
+  EXPECT_EQ(m.rk45adaptive(0.25, {0.0, 1.0}, {0.5}, 1, {0.5, 1.0}),
+            (Rows{{0.0, 0.5}, {0.25, 0.5}, {1.0, 0.5}}));
+  // A first step beyond the end is not cut.
+  EXPECT_EQ(m.rk45adaptive(5.0, {0.0, 1.0}, {0.5}, 1, {0.5, 1.0}),
+            (Rows{{0.0, 0.5}, {5.0, 0.5}}));
+
+  // The caller's form {t, t + dt} with an accepted first step: two rows.
+  // A relaxation time a million times the step keeps the local error tiny.
+  const Rows two = m.rk45adaptive(1e-3, {1.0, 1.0 + 1e-3}, {0.0}, 1, {1.0, 1e3});
+  ASSERT_EQ(two.size(), 2u);
+  EXPECT_EQ(two[1][0], 1.0 + 1e-3);
+  // An accepted step is accurate to about 1e-16 of the state's scale; 1e-14
+  // relative leaves room for the rounding of the stage sums.
+  EXPECT_NEAR(two[1][1], -std::expm1(-1e-6), 1e-20);
+}
+
+TEST(MathematicRk45, ZeroFirstStepRecordsTheStartAgain) {
+  const Mathematic m;
+  const Rows rows = m.rk45adaptive(0.0, {0.0, 1.0}, {1.0}, 1, {0.0, 1.0});
+  ASSERT_GE(rows.size(), 3u);
+  EXPECT_EQ(rows[1], (std::vector<double>{0.0, 1.0}));
+  EXPECT_EQ(rows.back()[0], 1.0);
+  // Same accuracy argument as for the relaxation above.
+  EXPECT_NEAR(rows.back()[1], std::exp(-1.0), 1e-12);
+}
+
+TEST(MathematicRk45, OnlyComponentZeroRelaxes) {
+  const Mathematic m;
+  const Rows rows = m.rk45adaptive(0.01, {0.0, 1.0}, {2.0, -3.0, 7.5}, 1, {1.0, 0.5});
+  for (const auto& row : rows) {
+    ASSERT_EQ(row.size(), 4u);
+    EXPECT_EQ(row[2], -3.0);
+    EXPECT_EQ(row[3], 7.5);
+  }
+  EXPECT_NEAR(rows.back()[1], 1.0 + std::exp(-2.0), 1e-12);  // as above
+}
+
+TEST(MathematicRk45, FunctionEvaluatesAtTheIncrementedState) {
+  const Mathematic m;
+  EXPECT_EQ(m.functionRk45(1, {3.0, 2.0}, 0.0, {1.0, 4.0}, {0.5, 9.0}),
+            (std::vector<double>{0.75, 0.0}));
+}
+
+TEST(MathematicRk45, FatalErrors) {
+  const Mathematic m;
+  ExpectFatal([&] { m.rk45adaptive(0.1, {0.0, 1.0, 2.0}, {1.0}, 1, {0.0, 1.0}); },
+              "vector temps must have size 2");
+  ExpectFatal([&] { m.rk45adaptive(0.1, {0.0}, {1.0}, 1, {0.0, 1.0}); },
+              "vector temps must have size 2");
+  ExpectFatal([&] { m.rk45adaptive(0.1, {0.0, 1.0}, {1.0}, 2, {0.0, 1.0}); },
+              "In functionRk45adapt, 'indexFonctionAresoudre' must be 1 or other functions have "
+              "to be implemented");
+  ExpectFatal([&] { m.rk45adaptive(0.1, {0.0, 1.0}, {}, 1, {0.0, 1.0}); },
+              "In rk45adaptive, the initial state must hold at least one value");
+
+  // A relaxation time of 0 makes every error estimate no number; a state
+  // that is no number does the same. Neither may loop for ever.
+  const std::string stuck =
+      "In rk45adaptive, the time step became too small to advance the time (error estimate "
+      "not finite or not falling with the step)";
+  ExpectFatal([&] { m.rk45adaptive(0.1, {0.0, 1.0}, {1.0}, 1, {0.0, 0.0}); }, stuck);
+  ExpectFatal([&] { m.rk45adaptive(0.1, {0.0, 1.0}, {1.0}, 1, {1.0, 0.0}); }, stuck);
+  ExpectFatal(
+      [&] {
+        m.rk45adaptive(0.1, {0.0, 1.0}, {std::numeric_limits<double>::quiet_NaN()}, 1, {0.0, 1.0});
+      },
+      stuck);
+  // A relaxation time so short that no representable step passes.
+  ExpectFatal([&] { m.rk45adaptive(0.1, {1e6, 1e6 + 1.0}, {1.0}, 1, {0.0, 1e-300}); }, stuck);
+}
