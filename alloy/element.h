@@ -1,0 +1,90 @@
+// One alloying element of a node: nominal content, molar mass, Arrhenius
+// diffusion data and the solute mass balance that sets its content in solid
+// solution. A node's element list holds one entry per `element` line, then
+// the matrix entry (built from the matrix) last.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "foundation/error.h"
+
+class Matrix;
+class Precipitate;
+
+class Element {
+public:
+  // Reads an `element` line: tokens[0] keyword (not read), [1] name,
+  // [2] content wt% in [0, 100], [3] molar mass >= 0, [4] D0 m2/s >= 0,
+  // [5] Q J/mol >= 0 (strtod, a non-number reads 0). Fatal on the first
+  // value out of range. index: position of the entry in the element list.
+  Element(std::vector<std::string> const& tokens, int index);
+
+  std::string GetName() const;
+  double GetContentWtPc() const;
+  double GetContentAtFrac() const;
+  void SetContentAtFrac(double const& value);
+  double GetSolidSolContent() const;
+
+  // D0 * exp(-Q / (8.314 T)), m2/s; T in K. D0 includes the inflation factor.
+  double GetDiffusionCoefficient(double const& T) const;
+  // This element's solid-solution content in wt%, the other entries' solid-
+  // solution contents and molar masses taken from list (the node's element
+  // list, matrix entry included). 0 when the list holds no solute at all.
+  double SolidSolContentWtPercent(std::vector<Element> const& list) const;
+
+  // Multiplies D0 by f; the recorded factor is the product of all factors
+  // applied, so D0 / GetInflateDiffusionCoeff() is always the original D0.
+  void SetInflateDiffusionCoeff(double const& f);
+  double GetInflateDiffusionCoeff() const;
+
+  void SetFirstMassBalance(bool value);
+  // Switches this entry to the generic (improved) mass balance for good.
+  void SetImprovedMassBalance();
+  bool GetSimplifiedMassBalance() const;
+
+  double GetMolarMass() const;
+  double GetDiffusionD0() const;
+  double GetDiffusionQ() const;
+  // Plain setters, no check.
+  void SetName(std::string const& value);
+  void SetIndex(size_t const& value);
+  void SetContentWtPc(double const& value);
+  void SetMolarMass(double const& value);
+  void SetDiffusionD0(double const& value);
+  void SetDiffusionQ(double const& value);
+  void SetSolidSolContent(double const& value);
+
+  // Converts the nominal content to an atomic fraction over list (the node's
+  // element list, this entry included), then, unless skipMassBalance, runs
+  // MassBalance.
+  void Initialize(std::vector<Element> const& list, Matrix& matrix,
+                  std::vector<Precipitate>& precipitates, bool skipMassBalance);
+  // Sets solidSolContent from contentAtFrac and the volume fractions of all
+  // precipitates: the simplified or the generic balance, per the entry's flag.
+  void MassBalance(Matrix& matrix, std::vector<Precipitate>& precipitates,
+                   std::vector<Element> const& list);
+  // Xss = (X0 - sum rp xp fp) / (1 - sum rp fp), rp = VatSS / Vat(phase),
+  // xp = atomic fraction in the phase, fp = volume fraction. While
+  // firstMassBalance, a result < 0 or not finite is fatal.
+  void SimplifiedMassBalance(Matrix const& matrix, std::vector<Precipitate>& precipitates);
+  // Xss = (X0 (1 - sum fp + sum rp fp) - sum xp rp fp) / (1 - sum fp). While
+  // firstMassBalance, a result outside [0, 1] or not finite is fatal.
+  void GenericMassBalance(Matrix& matrix, std::vector<Precipitate>& precipitates,
+                          std::vector<Element> const& list);
+
+private:
+  Error error;
+  std::string name;               // case-sensitive
+  double contentWtPc;             // wt%, nominal, 0 to 100
+  double contentAtFrac;           // atomic fraction, nominal
+  double molarMass;               // any unit common to all entries, >= 0
+  double diffusionD0;             // m2/s, >= 0, inflation included
+  double diffusionQ;              // J/mol, >= 0
+  double solidSolContent;         // atomic fraction in solid solution
+  size_t index;                   // position in the element list
+  bool firstMassBalance;          // while true, unphysical balances are fatal
+  bool simplifiedMassBalance;     // true: simplified balance, false: generic
+  double inflateDiffusionCoeff;   // product of all factors applied to D0, 1 by default
+};

@@ -1,0 +1,65 @@
+#include <cmath>
+
+#include "alloy/element.h"
+#include "alloy/matrix.h"
+#include "alloy/precipitate.h"
+
+void Element::Initialize(std::vector<Element> const& list, Matrix& matrix,
+                         std::vector<Precipitate>& precipitates, bool skipMassBalance) {
+  // Moles per unit mass of every entry, the matrix entry included.
+  double moleSum = 0.0;
+  for (Element const& entry : list) moleSum += entry.contentWtPc / entry.molarMass;
+  contentAtFrac = (contentWtPc / molarMass) / moleSum;
+  if (!skipMassBalance) MassBalance(matrix, precipitates, list);
+}
+
+void Element::MassBalance(Matrix& matrix, std::vector<Precipitate>& precipitates,
+                          std::vector<Element> const& list) {
+  if (simplifiedMassBalance)
+    SimplifiedMassBalance(matrix, precipitates);
+  else
+    GenericMassBalance(matrix, precipitates, list);
+}
+
+void Element::SimplifiedMassBalance(Matrix const& matrix, std::vector<Precipitate>& precipitates) {
+  // Each phase's volume fraction fp counts rp * fp solid-solution sites, of
+  // which the fraction xp is this element:
+  // Xss = (X0 - sum rp xp fp) / (1 - sum rp fp).
+  double const atomicVolumeSS = matrix.GetAtomicVolumeSS();
+  double soluteLeft = contentAtFrac;
+  double sitesTaken = 0.0;
+  for (Precipitate const& phase : precipitates) {
+    double const rp = atomicVolumeSS / phase.GetAtomicVolume();
+    double const xp = phase.GetThisElementChemistry(name) / phase.GetAtomsPerMolecule();
+    double const fp = phase.VolumeFraction();
+    soluteLeft -= rp * xp * fp;
+    sitesTaken += rp * fp;
+  }
+  solidSolContent = soluteLeft / (1.0 - sitesTaken);
+  if (firstMassBalance && !(solidSolContent >= 0.0 && std::isfinite(solidSolContent)))
+    error.Fatal("X is not >0 for first massBalance, so initialDistrib have a problem");
+}
+
+void Element::GenericMassBalance(Matrix& matrix, std::vector<Precipitate>& precipitates,
+                                 std::vector<Element> const& /*list*/) {
+  // The solid solution fills 1 - sum fp of the volume with atoms of volume
+  // VatSS, each phase fp with its own atoms:
+  // Xss = (X0 (1 - sum fp + sum rp fp) - sum xp rp fp) / (1 - sum fp).
+  double const atomicVolumeSS = matrix.GetAtomicVolumeSS();
+  double sumF = 0.0;
+  double sumRF = 0.0;
+  double sumXRF = 0.0;
+  for (Precipitate const& phase : precipitates) {
+    double const rp = atomicVolumeSS / phase.GetAtomicVolume();
+    double const xp = phase.GetThisElementChemistry(name) / phase.GetAtomsPerMolecule();
+    double const fp = phase.VolumeFraction();
+    sumF += fp;
+    sumRF += rp * fp;
+    sumXRF += xp * rp * fp;
+  }
+  double const solidSolutionVolume = 1.0 - sumF;
+  solidSolContent = (contentAtFrac * (solidSolutionVolume + sumRF) - sumXRF) / solidSolutionVolume;
+  if (firstMassBalance &&
+      !(solidSolContent >= 0.0 && solidSolContent <= 1.0 && std::isfinite(solidSolContent)))
+    error.Fatal("Initial Distribution leads to unphysical atomic fractions");
+}

@@ -1,0 +1,65 @@
+#include "alloy/matrix.h"
+
+#include <cstdlib>
+
+#include "alloy/element.h"
+
+namespace {
+
+// Value of token i; a token the line does not have reads as 0, like a token
+// that is no number.
+double numberAt(std::vector<std::string> const& tokens, size_t i) {
+  return i < tokens.size() ? strtod(tokens[i].c_str(), nullptr) : 0.0;
+}
+
+bool isInterstitial(std::string const& elementName) {
+  return elementName == "C" || elementName == "N" || elementName == "H";
+}
+
+}  // namespace
+
+Matrix::Matrix()
+    : latticeParameter(0.0),
+      atomicVolume(0.0),
+      molarMass(0.0),
+      atomicVolumeSS(0.0),
+      vatSS(true),
+      volumeNode(1.0) {}
+
+void Matrix::DefineMatrix(std::vector<std::string> const& tokens) {
+  name = tokens.size() > 1 ? tokens[1] : std::string();
+  // Each value is stored before its check; the comparisons let a NaN through.
+  latticeParameter = numberAt(tokens, 2);
+  if (latticeParameter < 0.0) error.Fatal("Invalid lattice parameter for the matrix");
+  atomicVolume = numberAt(tokens, 3);
+  if (atomicVolume < 0.0) error.Fatal("Invalid atomic volume for the matrix");
+  molarMass = numberAt(tokens, 4);
+  if (molarMass < 0.0) error.Fatal("Invalid molar mass for the matrix");
+  atomicVolumeSS = atomicVolume;
+}
+
+std::string Matrix::GetName() const { return name; }
+double Matrix::GetLatticeParameter() const { return latticeParameter; }
+double Matrix::GetAtomicVolume() const { return atomicVolume; }
+double Matrix::GetMolarMass() const { return molarMass; }
+double Matrix::GetAtomicVolumeSS() const { return atomicVolumeSS; }
+
+void Matrix::SetAtomicVolumeSS(std::vector<Element> const& list, bool useNominal) {
+  if (!vatSS) return;
+  // Interstitial solutes take no lattice site, so each fraction of them
+  // shrinks the volume per atom; the matrix entry (last) never counts.
+  double interstitialContent = 0.0;
+  for (size_t k = 0; k + 1 < list.size(); ++k) {
+    if (!isInterstitial(list[k].GetName())) continue;
+    interstitialContent += useNominal ? list[k].GetContentAtFrac() : list[k].GetSolidSolContent();
+  }
+  atomicVolumeSS = (1.0 - interstitialContent) * atomicVolume;
+}
+
+void Matrix::setVatSSbool(bool value) { vatSS = value; }
+void Matrix::SetVolumeNode(double const& value) { volumeNode = value; }
+double Matrix::GetVolumeNode() const { return volumeNode; }
+void Matrix::SetName(std::string const& value) { name = value; }
+void Matrix::SetLatticeParameter(double const& value) { latticeParameter = value; }
+void Matrix::SetAtomicVolume(double const& value) { atomicVolume = value; }
+void Matrix::SetMolarMass(double const& value) { molarMass = value; }

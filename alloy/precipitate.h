@@ -1,0 +1,229 @@
+// One precipitate phase of a node: its definition from the data file, its
+// solver and class-management settings, its size distribution (two parallel
+// vectors, radius and number density) and the thermodynamic and nucleation
+// state that the kinetics computes. A plain value class: copies are deep and
+// independent, which the trial steps of the run control rely on.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "alloy/precipitateclass.h"
+#include "foundation/error.h"
+#include "foundation/mathematic.h"
+
+class Element;
+class Matrix;
+
+class Precipitate {
+public:
+  // ---- Construction and definition ----
+
+  // A phase for the node whose element list (matrix entry last) is elements:
+  // elementNames copied from it, chemistry and atomicFraction zeros, no class,
+  // every setting at its default.
+  explicit Precipitate(std::vector<Element> const& elements);
+
+  // Reads one `precipitate` line (keyword at index 0, at least ten tokens)
+  // into a freshly constructed phase. Removes from tokens the optional ones
+  // it consumed ("dormant", solProdC, the shape numbers, the heterogeneous
+  // coefficient and site density). Fatal on the first bad token.
+  void DefinePrecipitate(std::vector<std::string>& tokens);
+
+  // Replaces the size classes by copies of radius (m) and number (per m3),
+  // which the caller gives with equal lengths; no value is tested.
+  void DefineInitialDistribution(std::vector<double> const& radius,
+                                 std::vector<double> const& number);
+
+  // ---- Size classes ----
+
+  std::size_t GetNumberOfClass() const;
+  // Number density of class i, per m3; 0 for i = 0 of an empty distribution.
+  // Fatal "Index is larger than size of Number vector" when i names no class.
+  double GetNumber(unsigned long const& i) const;
+  // Radius of class i, m; 0 when there is no class, whatever i. With classes,
+  // i must be below numberOfClass.
+  double GetRadius(unsigned long const& i) const;
+  // Sum of the number densities of all classes, per m3.
+  double TotalNumberOfPrecipitates() const;
+
+  // ---- Stoichiometry ----
+
+  // Coefficient of the named element (exact name); fatal when the element
+  // list holds no such name.
+  double GetThisElementChemistry(std::string const& elementName) const;
+  // chemistry[index]; fatal when index is not below elementCount.
+  double GetThisElementChemistry(unsigned long const& index) const;
+  // Sets the coefficient of the named element; atomsPerMolecule and
+  // atomicFraction are left as they are. Fatal when the name is unknown.
+  void SetThisElementChemistry(std::string const& elementName, double const& value);
+
+  // ---- Plain accessors (no check) ----
+
+  std::string GetName() const;
+  double GetAtomicVolume() const;
+  int GetShapeIndex() const;
+  double GetAspectRatio() const;
+  double GetAtomsPerMolecule() const;
+  double GetRStar() const;
+  bool IsDormant() const;
+  double GetSurfaceEnergy() const;
+  double GetSolProdA() const;
+  double GetSolProdB() const;
+  double GetSolProdC() const;
+  double GetHeteroNucleation() const;
+  double GetHeteroSites() const;
+  std::string GetShape() const;
+  double GetSolubilityFraction() const;
+  double GetVolumeNode() const;
+
+  void SetNonLinearAlgorithm(double& value);
+  void SetDiffusionCoefficientRatio(double const& value);
+  void SetLimitOfpreciInClassForDissolution(double const& value);
+  void SetTargetClassNumber(unsigned int const& value);
+  void SetChangeNumberInClass(double const& value);
+  void SetUnstationnaryNucleation(bool const& value);
+  void SetClassManagementType(double& value);
+  void SetMinDissolutionLimit(double const& value);
+  void SetMaxDissolutionLimit(double const& value);
+  void SetVolumeNode(double const& value);
+  void SetBoostPrecipitateDiffusion(double const& value);
+  void SetName(std::string const& value);
+  void SetAtomicVolume(double const& value);
+  void SetSurfaceEnergy(double const& value);
+  void SetSolProdA(double const& value);
+  void SetSolProdB(double const& value);
+  void SetSolProdC(double const& value);
+  void SetHeteroNucleation(double const& value);
+  void SetHeteroSites(double const& value);
+  void SetShape(std::string const& value);
+  void SetShapeIndex(int const& value);
+  void SetAspectRatio(double const& value);
+
+  // ---- Solver settings, forwarded to the phase's own Mathematic ----
+
+  void SetBrentDichoAlgorithmTolerance(double const& value);
+  void SetNewtonRaphsonAlgorithmTolerance(double const& value);
+  void SetNRmaximumCount(double const& value);
+
+  // ---- Thermodynamics and geometry ----
+  // The first three run together and in this order, each on the result of
+  // the one before.
+
+  // solubilityFraction = prod(Xss_i^chemistry_i) / Ks(T), logSuperSaturation
+  // its natural log; list is the node's element list (matrix entry
+  // included, at least elementCount entries); T in K.
+  void SuperSaturationCalculation(std::vector<Element> const& list, double const& T);
+  // atomsPerMolecule = sum of chemistry; drivingForce = -kT ln(S) /
+  // (atomicVolume atomsPerMolecule), J/m3, negative when supersaturated.
+  void DrivingForceCalculation(double const& T);
+  // rStar (m) from surfaceEnergy, drivingForce and the shape family. T is
+  // not used. Fatal for shape 5 and unknown shapes.
+  void RStarCalculation(double const& T);
+  // Solubility product at temperature T (K) in equilibrium with a precipitate
+  // of radius R (m), Gibbs-Thomson corrected; 0 when R is exactly 0.
+  double SolProdGibbsThomsonCalculation(double const& T, double const& R) const;
+  // Volume fraction of the phase (dimensionless), over all classes.
+  double VolumeFraction() const;
+  // Number-weighted mean radius, m; 0 when the number densities sum to 0.
+  double MeanRadius() const;
+  // Aspect-ratio laws of cylinderFunction and RodFunction at radius r (m).
+  double AspectRatioFromCylinderFunction(double const& r) const;
+  double AspectRatioFromRodFunction(double const& r) const;
+
+  // ---- Kinetics of one trial step ----
+
+  // Updates the thermodynamic state at T (K), computes the nucleation rate
+  // and, when enough nucleates over dt (s), appends one class just above
+  // rStar; sets or clears classManagementAllowed. time, initialTime in s;
+  // timeStepManagement 1 or 3.
+  void Nucleation(std::vector<Element> const& elements, Matrix const& matrix,
+                  double const& time, double const& dt, double const& T,
+                  double const& initialTime, int const& timeStepManagement);
+  // Moves every class radius over dt (s) at T (K), choosing the law from the
+  // rate-limiting elements of the phase.
+  void Growth(std::vector<Element> const& elements, Matrix const& matrix, double const& dt,
+              double const& T);
+  // Growth laws; alpha = atomic volume of the solid solution / atomicVolume.
+  // limiting: the rate-limiting elements; equilibrium: the matrix element
+  // when in the phase, and the fast elements.
+  void GrowthOneElement(double alpha, double const& dt, double const& T,
+                        std::vector<Element> const& limiting,
+                        std::vector<Element> const& equilibrium);
+  void GrowthTwoElementNumeric(double alpha, double const& dt, double const& T,
+                               std::vector<Element> const& limiting,
+                               std::vector<Element> const& equilibrium);
+  // Ends the run: more than two rate-limiting elements are not handled.
+  void GrowthGeneral(double alpha, double const& dt, double const& T,
+                     std::vector<Element> const& limiting,
+                     std::vector<Element> const& equilibrium);
+  // Removes the classes below minDissolutionLimit or limitOfpreciInClassFor-
+  // Dissolution and damps the number of those below maxDissolutionLimit.
+  void Dissolution();
+
+  // ---- Class management ----
+
+  // Runs the scheme chosen by classManagementType while
+  // classManagementAllowed is set; fatal for an unknown code.
+  void ClassManagement();
+  // Orders the classes by increasing radius.
+  void SortDistribution();
+  void OldClassManagement();               // code 2
+  void OldClassManagementWithLessClass();  // code 6
+  void LinClassManagement();               // code 3
+  void DistribClassManagement();           // code 4
+  void QuadClassManagement();              // code 5
+
+private:
+  // Lets a unit test (which defines this struct itself) set up and inspect
+  // states that only a whole run would otherwise reach.
+  friend struct PrecipitateTestAccess;
+
+  Error error;
+  Mathematic mathematic;                 // the phase's solvers and their settings
+  std::string name;                      // token 1 of the line
+  double atomicVolume = 0;               // m3 per atom, >= 0
+  double surfaceEnergy = 0;              // J/m2, copied from meanSurfaceEnergy by Nucleation
+  double meanSurfaceEnergy = 0;          // J/m2, >= 0, as read from the line
+  double solProdA = 0;                   // K; log10 Ks = B - A/T + C/T^2
+  double solProdB = 0;                   // dimensionless
+  double solProdC = 0;                   // K^2; 0 when the line gives none
+  std::string nucleationType;            // "homogeneous" or "heterogeneous"
+  int nucleationTypeIndex = 1;           // 1 homogeneous, 2 heterogeneous
+  double heteroNucleation = 0;           // [0, 1]; 1 for homogeneous nucleation
+  double heteroSites = 0;                // per m3, >= 0; 0 for homogeneous nucleation
+  std::string shape;                     // shape word of the line
+  int shapeIndex = 1;                    // 1 sphere, 2 rod, 3 cylinder, 4 cylinderFunction,
+                                         // 5 TolmCylinder (never held), 6 RodFunction
+  double aspectRatio = 0;                // dimensionless; 1 for a sphere
+  std::array<double, 7> shapeCoefficients{};  // c0..c6 of the aspect-ratio laws
+  std::vector<std::string> elementNames; // names of the node's element list, in order
+  std::vector<double> chemistry;         // atoms per formula unit, per element, >= 0
+  std::vector<double> atomicFraction;    // chemistry / atomsPerMolecule
+  std::vector<double> radius;            // m, per class
+  std::vector<double> number;            // per m3, per class, parallel to radius
+  double transientNucleationState = 0;   // state of the non-stationary nucleation
+  double logSuperSaturation = 0;         // ln(solubilityFraction)
+  double drivingForce = 0;               // J/m3, negative when precipitation is favoured
+  double rStar = 0;                      // m, critical radius
+  double atomsPerMolecule = 0;           // sum of chemistry
+  double nucleatedNumber = 0;            // per m3, nucleated so far
+  bool classManagementAllowed = false;   // gate of ClassManagement, set by Nucleation
+  double diffusionCoefficientRatio = 10000.0;  // ratio above which an element is fast
+  unsigned int targetClassNumber = 500;  // classes aimed at by the re-gridding
+  double changeNumberInClass = 0.01;     // stored only
+  bool unstationnaryNucleation = false;  // non-stationary nucleation on
+  double classManagementType = 1.0;      // 1 no, 2 old, 3 lin, 4 distrib, 5 quad, 6 oldWithLess
+  double minDissolutionLimit = 1e-10;    // m
+  double maxDissolutionLimit = 2e-10;    // m
+  double limitOfpreciInClassForDissolution = 0;  // per m3
+  std::size_t numberOfClass = 0;         // == radius.size() == number.size()
+  std::size_t elementCount = 0;          // entries of the element list
+  double nonLinearAlgorithm = 1.0;       // 1 NR, 2 constrained NR, 3 Brent, 4 dichotomy
+  double solubilityFraction = 0;         // supersaturation ratio, dimensionless
+  double volumeNode = 1.0;               // m3, stored only
+  double boostPrecipitateDiffusion = 1.0;  // factor on diffusion in nucleation and growth
+  bool dormant = false;                  // no nucleation, growth, dissolution
+};

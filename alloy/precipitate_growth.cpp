@@ -1,0 +1,194 @@
+// Diffusion-controlled growth of the size classes of a precipitate phase with
+// local equilibrium at the interface (Gibbs-Thomson solubility per class).
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "alloy/element.h"
+#include "alloy/matrix.h"
+#include "alloy/precipitate.h"
+#include "foundation/error.h"
+
+namespace {
+// Factor on the diffusion coefficient that turns the flux to a rod or a
+// cylinder into the rate of change of its radius; lawName names the growth law
+// in the refusal of an unknown shape.
+double GrowthShapeFactor(int shapeIndex, double aspectRatio, Error const& error,
+                         std::string const& lawName) {
+  if (shapeIndex == 1) {
+    return 1.0;
+  }
+  if (shapeIndex == 2 || shapeIndex == 6) {
+    return 3.0 / (4.0 * aspectRatio);
+  }
+  if (shapeIndex == 3 || shapeIndex == 4) {
+    return aspectRatio / 2.0;
+  }
+  if (shapeIndex == 5) {
+    error.Fatal("TolmCylinder option valid only for debugging");
+  }
+  error.Fatal("This shape is not implemented in " + lawName);
+}
+
+}  // namespace
+
+void Precipitate::Growth(std::vector<Element> const& elements, Matrix const& matrix,
+                         double const& dt, double const& T) {
+  std::vector<bool> rateLimiting(elementCount, true);
+  std::vector<bool> atEquilibrium(elementCount, false);
+  const double alpha = matrix.GetAtomicVolumeSS() / atomicVolume;
+  const std::string matrixName = matrix.GetName();
+
+  for (size_t k = 0; k < elementCount; ++k) {
+    if (chemistry[k] == 0.0) {
+      rateLimiting[k] = false;
+      atEquilibrium[k] = false;
+    } else if (elementNames[k] == matrixName) {
+      rateLimiting[k] = false;
+      atEquilibrium[k] = true;
+    }
+  }
+
+  // An element much faster than another one of the phase keeps its interface
+  // content at equilibrium. The matrix entry (last) is left out; written with
+  // i + 1 < elementCount so that an empty list does not wrap around.
+  for (size_t i = 0; i + 1 < elementCount; ++i) {
+    for (size_t j = 0; j + 1 < elementCount; ++j) {
+      if (i == j || !rateLimiting[i] || !rateLimiting[j]) {
+        continue;
+      }
+      if (elements[i].GetDiffusionCoefficient(T) / elements[j].GetDiffusionCoefficient(T) /
+              diffusionCoefficientRatio > 1.0) {
+        rateLimiting[i] = false;
+        atEquilibrium[i] = true;
+      }
+    }
+  }
+
+  std::vector<Element> limiting;
+  std::vector<Element> equilibrium;
+  for (size_t k = 0; k < elementCount; ++k) {
+    if (rateLimiting[k]) {
+      limiting.push_back(elements[k]);
+    }
+    if (atEquilibrium[k]) {
+      equilibrium.push_back(elements[k]);
+    }
+  }
+
+  if (limiting.size() == 1) {
+    GrowthOneElement(alpha, dt, T, limiting, equilibrium);
+  } else if (limiting.size() == 2) {
+    GrowthTwoElementNumeric(alpha, dt, T, limiting, equilibrium);
+  } else {
+    GrowthGeneral(alpha, dt, T, limiting, equilibrium);
+  }
+
+  // Shapes whose aspect ratio follows the mean radius: update it, and rescale
+  // the numbers so that the change of shape does not change the volume.
+  if (shapeIndex == 4 || shapeIndex == 6) {
+    const double oldFraction = VolumeFraction();
+    aspectRatio = shapeIndex == 4 ? AspectRatioFromCylinderFunction(MeanRadius())
+                                  : AspectRatioFromRodFunction(MeanRadius());
+    const double newFraction = VolumeFraction();
+    const double rescale = oldFraction / newFraction;
+    for (size_t i = 0; i < numberOfClass; ++i) {
+      number[i] *= rescale;
+    }
+  }
+}
+
+void Precipitate::GrowthOneElement(double alpha, double const& dt, double const& T,
+                                   std::vector<Element> const& limiting,
+                                   std::vector<Element> const& equilibrium) {
+  const double shapeFactor = GrowthShapeFactor(shapeIndex, aspectRatio, error, "growth 1 elements");
+  const Element& solute = limiting[0];
+  const double nB = GetThisElementChemistry(solute.GetName());
+  const double X = solute.GetSolidSolContent();
+  const double D = solute.GetDiffusionCoefficient(T) * boostPrecipitateDiffusion * shapeFactor;
+
+  double equilibriumProduct = 1.0;
+  for (Element const& e : equilibrium) {
+    equilibriumProduct *= std::pow(e.GetSolidSolContent(), GetThisElementChemistry(e.GetName()));
+  }
+  const double precipitateContent = alpha * nB / atomsPerMolecule;
+  const double inverseN = 1.0 / nB;
+
+  // v = D'/R (X - Xi) / |alpha x - Xi|, Xi the interface content at equilibrium
+  // with a particle of radius R.
+  for (size_t i = 0; i < numberOfClass; ++i) {
+    const double R = radius[i];
+    if (R == 0.0) {
+      error.Fatal("we can't have radius equal to 0 in growth");
+    }
+    const double K = SolProdGibbsThomsonCalculation(T, R);
+    const double interfaceContent = std::pow(K / equilibriumProduct, inverseN);
+    const double velocity =
+        D / R * (X - interfaceContent) / std::fabs(precipitateContent - interfaceContent);
+    radius[i] = R + velocity * dt;
+  }
+}
+
+void Precipitate::GrowthTwoElementNumeric(double alpha, double const& dt, double const& T,
+                                          std::vector<Element> const& limiting,
+                                          std::vector<Element> const& equilibrium) {
+  const double shapeFactor = GrowthShapeFactor(shapeIndex, aspectRatio, error, "growth 2 elements");
+  const double n1 = GetThisElementChemistry(limiting[0].GetName());
+  const double n2 = GetThisElementChemistry(limiting[1].GetName());
+  const double X1 = limiting[0].GetSolidSolContent();
+  const double X2 = limiting[1].GetSolidSolContent();
+  const double D1 =
+      limiting[0].GetDiffusionCoefficient(T) * boostPrecipitateDiffusion * shapeFactor;
+  const double D2 =
+      limiting[1].GetDiffusionCoefficient(T) * boostPrecipitateDiffusion * shapeFactor;
+  const double x1 = n1 / atomsPerMolecule;
+  const double x2 = n2 / atomsPerMolecule;
+
+  double equilibriumProduct = 1.0;
+  for (Element const& e : equilibrium) {
+    equilibriumProduct *= std::pow(e.GetSolidSolContent(), GetThisElementChemistry(e.GetName()));
+  }
+
+  std::vector<double> c(6, 0.0);
+  c[4] = n1;
+  c[5] = n2;
+  const std::vector<std::vector<double>> table(1);
+  const double lower = 0.0;
+  const double upper = x1;
+  const double inverseN2 = 1.0 / n2;
+
+  // Equal velocities for both elements, D'1 (X1 - x) / (alpha x1 - x) =
+  // D'2 (X2 - y) / (alpha x2 - y), with x^n1 y^n2 = K: with y eliminated, a
+  // scalar equation in the interface content x of element 1.
+  for (size_t i = 0; i < numberOfClass; ++i) {
+    const double R = radius[i];
+    if (R == 0.0) {
+      error.Fatal("we can't have radius equal to 0 in growth");
+    }
+    const double K = SolProdGibbsThomsonCalculation(T, R) / equilibriumProduct;
+    const double K2 = std::pow(K, inverseN2);
+    c[0] = D2 * X2 - D1 * alpha * x2;
+    c[1] = D1 * X1 * alpha * x2 - D2 * X2 * alpha * x1;
+    c[2] = (D1 - D2) * K2;
+    c[3] = (D2 * alpha * x1 - D1 * X1) * K2;
+
+    double x = 0.0;
+    if (nonLinearAlgorithm == 1.0) {
+      x = mathematic.newtonRaphson(lower, upper, "2elementSphere", alpha, c, table);
+    } else if (nonLinearAlgorithm == 2.0) {
+      x = mathematic.constrainedNewtonRaphson(lower, upper, "2elementSphere", alpha, c, table);
+    } else if (nonLinearAlgorithm == 3.0) {
+      x = mathematic.BrentAlgorithm(lower, upper, "2elementSphere", alpha, c, table);
+    } else {
+      x = mathematic.Dichotomy(lower, upper, "2elementSphere", alpha, c, table);
+    }
+    const double velocity = D1 / R * (X1 - x) / std::fabs(alpha * x1 - x);
+    radius[i] = R + velocity * dt;
+  }
+}
+
+void Precipitate::GrowthGeneral(double /*alpha*/, double const& /*dt*/, double const& /*T*/,
+                                std::vector<Element> const& /*limiting*/,
+                                std::vector<Element> const& /*equilibrium*/) {
+  error.Fatal("Still a bug in GrowthGeneral resolution");
+}

@@ -1,0 +1,115 @@
+#include <cstdlib>
+
+#include "alloy/precipitate.h"
+
+namespace {
+
+// True when strtod consumes the whole (non-empty) token, as it reads numbers:
+// decimal or hexadecimal, inf and nan included.
+bool IsWholeNumber(std::string const& token, double& value) {
+  char const* begin = token.c_str();
+  char* end = nullptr;
+  value = std::strtod(begin, &end);
+  return end != begin && *end == '\0';
+}
+
+}  // namespace
+
+void Precipitate::DefinePrecipitate(std::vector<std::string>& tokens) {
+  // Every access goes through these two so that a line shorter than its own
+  // layout ends the run instead of reading past its end.
+  auto token = [&](std::size_t k) -> std::string const& {
+    if (k >= tokens.size()) {
+      error.Fatal("Insufficient number of arguments for precipitate " +
+                  (tokens.size() > 1 ? tokens[1] : std::string()));
+    }
+    return tokens[k];
+  };
+  auto numberAt = [&](std::size_t k) { return std::strtod(token(k).c_str(), nullptr); };
+  auto remove = [&](std::size_t k) { tokens.erase(tokens.begin() + static_cast<long>(k)); };
+
+  if (token(2) == "dormant") {
+    dormant = true;
+    remove(2);
+  }
+  double optionalC = 0;
+  if (IsWholeNumber(token(6), optionalC)) {
+    solProdC = optionalC;
+    remove(6);
+  }
+
+  name = token(1);
+  atomicVolume = numberAt(2);
+  if (atomicVolume < 0) error.Fatal("Invalid atomic volume for precipitate: " + name);
+  meanSurfaceEnergy = numberAt(3);
+  if (meanSurfaceEnergy < 0) error.Fatal("Invalid surface energy for precipitate: " + name);
+  solProdA = numberAt(4);
+  solProdB = numberAt(5);
+
+  // Shape numbers are consumed from position 7, so the nucleation word ends
+  // up there whatever the shape.
+  shape = token(6);
+  if (shape == "sphere") {
+    aspectRatio = 1.0;
+    shapeIndex = 1;
+  } else if (shape == "rod" || shape == "cylinder") {
+    shapeIndex = shape == "rod" ? 2 : 3;
+    aspectRatio = numberAt(7);
+    remove(7);
+  } else if (shape == "cylinderFunction") {
+    shapeIndex = 4;
+    for (std::size_t c = 0; c < shapeCoefficients.size(); ++c) {
+      shapeCoefficients[c] = numberAt(7);
+      remove(7);
+    }
+    aspectRatio = shapeCoefficients[0];
+  } else if (shape == "TolmCylinder") {
+    error.Fatal("TolmCylinder option valid only for debugging");
+  } else if (shape == "RodFunction") {
+    shapeIndex = 6;
+    shapeCoefficients[0] = numberAt(7);
+    remove(7);
+    shapeCoefficients[2] = numberAt(7);
+    remove(7);
+    aspectRatio = shapeCoefficients[2];
+  } else {
+    error.Fatal("Undefined shape for precipitate: " + shape +
+                ", should be sphere, rod, cylinder, cylinderFunction");
+  }
+
+  nucleationType = token(7);
+  if (nucleationType == "homogeneous") {
+    nucleationTypeIndex = 1;
+    heteroNucleation = 1.0;
+    heteroSites = 0.0;
+  } else if (nucleationType == "heterogeneous") {
+    nucleationTypeIndex = 2;
+    heteroNucleation = numberAt(8);
+    if (heteroNucleation < 0 || heteroNucleation > 1)
+      error.Fatal("Invalid heterogeneous nucleation coefficient for precipitate: " + name);
+    heteroSites = numberAt(9);
+    if (heteroSites < 0)
+      error.Fatal("Invalid heterogeneous nucleation sites density for precipitate: " + name);
+    remove(8);
+    remove(8);
+  } else {
+    error.Fatal("Invalid nucleation type: " + nucleationType +
+                ", should be homogeneous or heterogeneous");
+  }
+
+  for (std::size_t i = 8; i < tokens.size(); i += 2) {
+    std::size_t found = elementCount;
+    for (std::size_t e = 0; e < elementCount; ++e)
+      if (elementNames[e] == tokens[i]) found = e;
+    if (found == elementCount)
+      error.Fatal("element " + tokens[i] + " for precipitates not found in defined elements.");
+    chemistry[found] = numberAt(i + 1);
+    if (chemistry[found] < 0) error.Fatal("Invalid chemistry for precipitate: " + name);
+  }
+
+  for (std::size_t e = 0; e < elementCount; ++e) atomsPerMolecule += chemistry[e];
+  // Without a positive stoichiometry the atomic fractions would be 0/0.
+  if (atomsPerMolecule == 0) error.Fatal("Invalid chemistry for precipitate: " + name);
+  for (std::size_t e = 0; e < elementCount; ++e)
+    atomicFraction[e] = chemistry[e] / atomsPerMolecule;
+}

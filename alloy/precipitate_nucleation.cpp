@@ -1,0 +1,123 @@
+// Nucleation of a precipitate phase: classical steady-state rate times an
+// incubation factor; one new size class per step when enough precipitates
+// have formed.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "alloy/element.h"
+#include "alloy/matrix.h"
+#include "alloy/precipitate.h"
+
+namespace {
+const double kBoltzmann = 1.38e-23;  // J/K
+const double kPi = 3.14159265358979323846;
+// Smallest increment of the nucleated number density, relative to (1 + what
+// has nucleated so far), that is worth a class of its own.
+const double kNewClassThreshold = 1e-5;
+}  // namespace
+
+void Precipitate::Nucleation(std::vector<Element> const& elements, Matrix const& matrix,
+                             double const& time, double const& dt, double const& T,
+                             double const& initialTime, int const& timeStepManagement) {
+  surfaceEnergy = meanSurfaceEnergy;
+  SuperSaturationCalculation(elements, T);
+  DrivingForceCalculation(T);
+  RStarCalculation(T);
+
+  // Written as a negation so that a NaN supersaturation nucleates nothing.
+  if (!(logSuperSaturation > 0)) {
+    classManagementAllowed = true;
+    numberOfClass = radius.size();
+    return;
+  }
+
+  const double kT = kBoltzmann * T;
+  const double gamma = surfaceEnergy;
+  const double f = heteroNucleation;
+  const double Vat = atomicVolume;
+  const double n = atomsPerMolecule;
+  const double AR = aspectRatio;
+  const double dGv = drivingForce;
+  const double rS = rStar;
+
+  double barrier = 0.0;
+  double zeldovich = 0.0;
+  if (shapeIndex == 1) {
+    barrier = 16.0 / 3.0 * kPi * f * gamma * gamma * gamma / (dGv * dGv);
+    zeldovich = Vat * n / (2.0 * kPi * rS * rS) * std::sqrt(gamma / kT);
+  } else if (shapeIndex == 2 || shapeIndex == 6) {
+    const double shapeTerm = 3.0 * AR - 2.0;
+    barrier = 32.0 / 3.0 * kPi * f * gamma * gamma * gamma * AR * AR * AR /
+              (dGv * dGv * shapeTerm * shapeTerm);
+    zeldovich = Vat * n / (shapeTerm * kPi * rS * rS) * std::sqrt(2.0 * AR * gamma / kT);
+  } else {
+    // RStarCalculation has already refused every code but the cylinders.
+    barrier = 16.0 / 3.0 * kPi * f * gamma * gamma * gamma / (dGv * dGv) *
+              (2.0 + AR) * (2.0 + AR) * (2.0 + AR) / (18.0 * AR);
+    zeldovich = Vat * n / (3.0 * kPi * rS * rS) *
+                std::sqrt(gamma * AR * (2.0 + AR) / (2.0 * kT));
+  }
+
+  // beta* = 4 pi R*^2 / (a^4 sum_i x_i / (D_i Xss_i)): the slowest constituent
+  // controls the attachment. Immobile entries (the matrix) do not take part.
+  double attachmentSum = 0.0;
+  for (size_t i = 0; i < elementCount; ++i) {
+    const double D = elements[i].GetDiffusionCoefficient(T) * boostPrecipitateDiffusion;
+    if (chemistry[i] != 0.0 && D != 0.0) {
+      attachmentSum += atomicFraction[i] / (D * elements[i].GetSolidSolContent());
+    }
+  }
+  const double a = matrix.GetLatticeParameter();
+  const double a4 = a * a * a * a;
+  const double betaStar = 4.0 * kPi * rS * rS / (a4 * attachmentSum);
+  const double incubationTime = 4.0 / (2.0 * kPi * betaStar * zeldovich * zeldovich);
+
+  double siteDensity = 0.0;
+  if (nucleationTypeIndex == 1) {
+    siteDensity = 1.0 / matrix.GetAtomicVolumeSS();
+  } else if (nucleationTypeIndex == 2) {
+    siteDensity = heteroSites;
+  } else {
+    error.Fatal("This nucleation is not implemented");
+  }
+
+  const double steadyRate = siteDensity * zeldovich * betaStar * std::exp(-barrier / kT);
+
+  double incubation = 0.0;
+  if (timeStepManagement == 1) {
+    incubation = 1.0 - std::exp(-time / incubationTime);
+  } else if (unstationnaryNucleation) {
+    // dy/dt = (yInf - y) / tau, integrated over the step from the state that
+    // the previous steps left.
+    const double steadyState = std::sqrt(2.0 * betaStar * incubationTime);
+    const std::vector<std::vector<double>> path = mathematic.rk45adaptive(
+        dt, std::vector<double>{time, time + dt}, std::vector<double>{transientNucleationState}, 1,
+        std::vector<double>{steadyState, incubationTime});
+    transientNucleationState = path.back()[1];
+    const double q = transientNucleationState / steadyState;
+    // Past its steady value (after a drop of the steady value) the state
+    // stands for a transient that is fading: the factor falls back.
+    if (q > 0.0 && q <= 1.0) {
+      incubation = q;
+    } else if (q > 1.0 && q < 2.0) {
+      incubation = 2.0 - q;
+    } else {
+      incubation = 0.0;
+    }
+  } else {
+    incubation = 1.0 - std::exp(-(time + dt - initialTime) / incubationTime);
+  }
+
+  const double nucleated = steadyRate * incubation * dt;
+  const double newRadius = rS + 0.5 * std::sqrt(kT / (kPi * gamma));
+  if (nucleated / (1.0 + nucleatedNumber) > kNewClassThreshold) {
+    nucleatedNumber += nucleated;
+    radius.push_back(newRadius);
+    number.push_back(nucleated);
+    classManagementAllowed = radius.size() > 10 * static_cast<size_t>(targetClassNumber);
+  } else {
+    classManagementAllowed = true;
+  }
+  numberOfClass = radius.size();
+}

@@ -1,0 +1,131 @@
+#include <cmath>
+
+#include "alloy/element.h"
+#include "alloy/precipitate.h"
+
+namespace {
+
+constexpr double kBoltzmann = 1.38e-23;  // J/K
+constexpr double kPi = 3.14159265358979323846;
+
+// The kinetics treat the shapes in three families; 0 for a code that has none.
+enum Family { kNoFamily = 0, kSphere, kRod, kCylinder };
+
+Family FamilyOf(int shapeIndex) {
+  switch (shapeIndex) {
+    case 1: return kSphere;
+    case 2:
+    case 6: return kRod;
+    case 3:
+    case 4: return kCylinder;
+    default: return kNoFamily;
+  }
+}
+
+// Ks(T) with log10 Ks = B - A/T + C/T^2, T in K.
+double SolubilityProduct(double A, double B, double C, double T) {
+  return std::exp(std::log(10.0) * (C / T / T + B - A / T));
+}
+
+}  // namespace
+
+void Precipitate::SuperSaturationCalculation(std::vector<Element> const& list, double const& T) {
+  double const Ks = SolubilityProduct(solProdA, solProdB, solProdC, T);
+  // pow(0, 0) is 1: an element that is not in the phase never zeroes the product.
+  double product = 1.0;
+  for (std::size_t i = 0; i < elementCount; ++i)
+    product *= std::pow(list[i].GetSolidSolContent(), chemistry[i]);
+  solubilityFraction = product / Ks;
+  logSuperSaturation = std::log(product / Ks);
+}
+
+void Precipitate::DrivingForceCalculation(double const& T) {
+  atomsPerMolecule = 0;
+  for (std::size_t i = 0; i < elementCount; ++i) atomsPerMolecule += chemistry[i];
+  // dGv = -kT ln(S) per formula unit, spread over its n atoms of volume Vat.
+  drivingForce = -(kBoltzmann * T) * logSuperSaturation / (atomicVolume * atomsPerMolecule);
+}
+
+void Precipitate::RStarCalculation(double const& /*T*/) {
+  double const gamma = surfaceEnergy;
+  double const AR = aspectRatio;
+  switch (FamilyOf(shapeIndex)) {
+    case kSphere:
+      rStar = -2.0 * gamma / drivingForce;
+      break;
+    case kRod:
+      rStar = -4.0 * gamma * AR / (3.0 * drivingForce * (AR - 2.0 / 3.0));
+      break;
+    case kCylinder:
+      rStar = -2.0 * gamma * (2.0 + AR) / (3.0 * drivingForce);
+      break;
+    case kNoFamily:
+      if (shapeIndex == 5) error.Fatal("TolmCylinder option valid only for debugging");
+      error.Fatal("This shape is not implemented in Rstar calculation");
+  }
+}
+
+double Precipitate::SolProdGibbsThomsonCalculation(double const& T, double const& R) const {
+  if (R == 0) return 0;
+  double const Ks = SolubilityProduct(solProdA, solProdB, solProdC, T);
+  double const kT = kBoltzmann * T;
+  double const gamma = surfaceEnergy;
+  double const AR = aspectRatio;
+  double const n = atomsPerMolecule;
+  switch (FamilyOf(shapeIndex)) {
+    case kSphere:
+      return Ks * std::exp(2.0 * gamma * atomicVolume * n / (R * kT));
+    case kRod:
+      return Ks * std::exp(4.0 * AR * gamma * atomicVolume * n / ((3.0 * AR - 2.0) * R * kT));
+    case kCylinder:
+      return Ks * std::exp(2.0 * gamma * atomicVolume * n * (2.0 + AR) / (3.0 * R * kT));
+    case kNoFamily:
+      break;
+  }
+  if (shapeIndex == 5) error.Fatal("TolmCylinder option valid only for debugging");
+  error.Fatal("This shape is not implemented in nucleation");
+}
+
+double Precipitate::VolumeFraction() const {
+  double sum = 0;
+  for (std::size_t i = 0; i < numberOfClass; ++i) {
+    if (shapeIndex == 5) error.Fatal("Shape=5 i.e. variable aspect ratio to be implemented");
+    sum += radius[i] * radius[i] * radius[i] * number[i];
+  }
+  switch (FamilyOf(shapeIndex)) {
+    case kSphere:
+      return sum * 4.0 * kPi / 3.0;
+    case kRod:
+      // Cylinder of radius R with hemispherical ends, total length AR R.
+      return sum * kPi * (aspectRatio - 2.0 / 3.0);
+    case kCylinder:
+      // Disc of radius R and thickness 2R / AR.
+      return sum * 2.0 * kPi / aspectRatio;
+    case kNoFamily:
+      break;
+  }
+  if (shapeIndex == 5) error.Fatal("TolmCylinder option valid only for debugging");
+  error.Fatal("This shape is not implemented in VolumeFraction");
+}
+
+double Precipitate::MeanRadius() const {
+  double sumN = 0;
+  double sumNR = 0;
+  for (std::size_t i = 0; i < numberOfClass; ++i) {
+    sumN += number[i];
+    sumNR += number[i] * radius[i];
+  }
+  if (sumN == 0) return 0;
+  return sumNR / sumN;
+}
+
+double Precipitate::AspectRatioFromCylinderFunction(double const& r) const {
+  std::array<double, 7> const& c = shapeCoefficients;
+  if (r < c[5]) return c[0];
+  if (r < c[6]) return 2.0 * c[1] * r + c[2];
+  return 2.0 * c[3] * r + c[4];
+}
+
+double Precipitate::AspectRatioFromRodFunction(double const& r) const {
+  return shapeCoefficients[2] / (1.0 - shapeCoefficients[0] * r);
+}

@@ -1,0 +1,69 @@
+#include "alloy/temperature.h"
+
+#include <cstdlib>
+
+namespace {
+
+// Value of token i; a token the line does not have reads as 0, like a token
+// that is no number.
+double numberAt(std::vector<std::string> const& tokens, size_t i) {
+  return i < tokens.size() ? strtod(tokens[i].c_str(), nullptr) : 0.0;
+}
+
+}  // namespace
+
+Temperature::Temperature() : numberOfTime(0) {}
+
+void Temperature::DefineTemperature(std::vector<std::string> const& tokens) {
+  time.clear();
+  temperature.clear();
+  numberOfTime = 0;
+  size_t const n = tokens.size();
+  // The whole line is checked for increasing times before anything is
+  // stored, so a line both decreasing and negative reports the order.
+  for (size_t i = 1; i + 2 < n; i += 2) {
+    if (numberAt(tokens, i) >= numberAt(tokens, i + 2))
+      error.Fatal("Time value for temperature definition must be increasing");
+  }
+  for (size_t i = 1; i < n; i += 2) {
+    time.push_back(numberAt(tokens, i));
+    if (time.back() < 0.0) error.Fatal("Invalid time for time-temperature history");
+    // 0 K is refused too: the Arrhenius laws divide by the temperature.
+    temperature.push_back(numberAt(tokens, i + 1));
+    if (temperature.back() <= 0.0) error.Fatal("Invalid temperature for time-temperature history");
+  }
+  numberOfTime = time.size();
+}
+
+double Temperature::GetTemperature(double const& t) const {
+  if (numberOfTime == 0 || t < time[0] || t > time[numberOfTime - 1]) error.Fatal("time out of range");
+  for (size_t i = 0; i < numberOfTime; ++i) {
+    if (t == time[i]) return temperature[i];
+    if (i + 1 < numberOfTime && time[i] < t && t < time[i + 1])
+      return (temperature[i + 1] - temperature[i]) / (time[i + 1] - time[i]) * (t - time[i]) + temperature[i];
+  }
+  // Only a t that compares false with every time (NaN) gets here.
+  error.Fatal("Bad interpolation in GetTemperature");
+}
+
+double Temperature::GetTotalTime() const { return numberOfTime == 0 ? 0.0 : time[numberOfTime - 1]; }
+
+double Temperature::GetInitialTime() const { return numberOfTime == 0 ? 0.0 : time[0]; }
+
+double Temperature::GetAndCheckInitialTime() const {
+  double timeSum = 0.0;
+  double temperatureSum = 0.0;
+  for (size_t i = 0; i < numberOfTime; ++i) {
+    timeSum += time[i];
+    temperatureSum += temperature[i];
+  }
+  if (timeSum == 0.0 || temperatureSum == 0.0) error.Fatal("total time or Temperature is zero.");
+  return time[0];
+}
+
+size_t Temperature::GetNumberOfTime() const { return numberOfTime; }
+
+double Temperature::GetTimeWithIndex(size_t const& i) const {
+  if (i >= numberOfTime) error.Fatal("Time index out of range");
+  return time[i];
+}

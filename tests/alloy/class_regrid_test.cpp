@@ -1,0 +1,288 @@
+// Class management by re-gridding: lin, quad and distrib rebuild the classes
+// on targetClassNumber equally spaced radii, keeping the mean radius and the
+// volume fraction.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "alloy/element.h"
+#include "alloy/precipitate.h"
+#include "support/test_support.h"
+
+struct PrecipitateTestAccess {
+  static std::vector<double> const& radius(Precipitate const& p) { return p.radius; }
+  static std::vector<double> const& number(Precipitate const& p) { return p.number; }
+};
+
+namespace {
+
+using Access = PrecipitateTestAccess;
+
+constexpr double nm = 1e-9;
+
+using Scheme = void (Precipitate::*)();
+struct NamedScheme {
+  const char* name;
+  Scheme run;
+};
+const NamedScheme kLin = {"lin", &Precipitate::LinClassManagement};
+const NamedScheme kQuad = {"quad", &Precipitate::QuadClassManagement};
+const NamedScheme kDistrib = {"distrib", &Precipitate::DistribClassManagement};
+
+Precipitate MakePhase(std::vector<double> const& radius, std::vector<double> const& number,
+                      unsigned int target) {
+  Precipitate p{std::vector<Element>{}};
+  p.DefineInitialDistribution(radius, number);
+  p.SetTargetClassNumber(target);
+  return p;
+}
+
+void LoadRealistic(std::vector<double>& radius, std::vector<double>& number) {
+  for (std::string const& line : testsupport::readLines(testsupport::dataPath("cm_distribution.txt"))) {
+    if (line.empty() || line[0] == '#') continue;
+    char* end = nullptr;
+    radius.push_back(std::strtod(line.c_str(), &end));
+    number.push_back(std::strtod(end, nullptr));
+  }
+}
+
+// What every re-grid promises: T classes, equally spaced in increasing
+// order, finite non-negative numbers, mean radius and volume fraction kept.
+// Sums over a few hundred classes and two rescalings: 1e-12 relative.
+void ExpectRegridded(Precipitate const& p, unsigned int target, double m0, double v0, const char* name) {
+  SCOPED_TRACE(name);
+  std::vector<double> const& r = Access::radius(p);
+  std::vector<double> const& n = Access::number(p);
+  ASSERT_EQ(p.GetNumberOfClass(), target);
+  ASSERT_EQ(r.size(), target);
+  ASSERT_EQ(n.size(), target);
+  const double step = (r.back() - r.front()) / (target - 1);
+  for (std::size_t k = 0; k < target; ++k) {
+    EXPECT_TRUE(std::isfinite(n[k]) && n[k] >= 0.0) << "class " << k << ": " << n[k];
+    EXPECT_NEAR(r[k], r.front() + k * step, 1e-12 * r.back()) << "class " << k;
+    if (k > 0) {
+      EXPECT_GT(r[k], r[k - 1]) << "class " << k;
+    }
+  }
+  EXPECT_NEAR(p.MeanRadius(), m0, 1e-12 * m0);
+  EXPECT_NEAR(p.VolumeFraction(), v0, 1e-12 * v0);
+}
+
+// ---- worked examples ----
+
+TEST(LinClassManagement, ThreeClassesFromTwo) {
+  // Densities 1e20 / 2 nm = 5e28 and 2e20 / 2 nm = 1e29 per m3 per m; grid 1,
+  // 2, 3 nm with dR = 1 nm gives 5e19, 7.5e19, 1e20. The mean radius goes from
+  // 7/3 to 20/9 nm: radii x 1.05. Sum of R^3 N: 55 before (nm^3 x 1e20),
+  // 1.05^3 x (0.5 + 8 x 0.75 + 27) = 38.7804375 after.
+  Precipitate p = MakePhase({1 * nm, 3 * nm}, {1e20, 2e20}, 3);
+  p.LinClassManagement();
+  ASSERT_EQ(p.GetNumberOfClass(), 3u);
+  const std::vector<double> radius = {1.05 * nm, 2.1 * nm, 3.15 * nm};
+  const std::vector<double> number = {5e19, 7.5e19, 1e20};
+  const double factor = 55.0 / 38.7804375;
+  // A dozen operations on each value: 1e-14 relative.
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_NEAR(Access::radius(p)[k], radius[k], 1e-14 * radius[k]);
+    EXPECT_NEAR(Access::number(p)[k], number[k] * factor, 1e-14 * number[k] * factor);
+  }
+  EXPECT_NEAR(p.MeanRadius(), 7.0 / 3.0 * nm, 1e-14 * nm);
+}
+
+TEST(QuadClassManagement, TwoClassesGiveExactlyTheLinResult) {
+  for (unsigned int target : {2u, 3u, 7u, 40u}) {
+    Precipitate lin = MakePhase({1 * nm, 3 * nm}, {1e20, 2e20}, target);
+    Precipitate quad = lin;
+    lin.LinClassManagement();
+    quad.QuadClassManagement();
+    EXPECT_EQ(Access::radius(quad), Access::radius(lin)) << "T = " << target;
+    EXPECT_EQ(Access::number(quad), Access::number(lin)) << "T = " << target;
+  }
+}
+
+TEST(DistribClassManagement, ThreeClassesFromTwo) {
+  // In nm: the second class sits at x = 2 x 2 / (2 + 0.001), just below 2, so
+  // it gives 2e20 (2 - x) to the middle class and 2e20 (x - 1) to the last;
+  // the first class keeps its 1e20. The total, 3e20, is then scaled.
+  Precipitate p = MakePhase({1 * nm, 3 * nm}, {1e20, 2e20}, 3);
+  const double v0 = p.VolumeFraction();
+  p.DistribClassManagement();
+  ExpectRegridded(p, 3, 7.0 / 3.0 * nm, v0, "distrib");
+  const double x = 2.0 * 2.0 / 2.001;
+  const std::vector<double> fill = {1e20, 2e20 * (2.0 - x), 2e20 * (x - 1.0)};
+  // The radius factor M0 / M1 is slightly above 1, for the middle class holds
+  // a little number.
+  const double m1 = (1.0 * fill[0] + 2.0 * fill[1] + 3.0 * fill[2]) / 3e20;
+  EXPECT_NEAR(Access::radius(p)[0], 1 * nm * (7.0 / 3.0) / m1, 1e-14 * nm);
+  EXPECT_GT(Access::radius(p)[0], 1 * nm);
+  // Ratios of the numbers are those of the fill (one common factor V0 / V1).
+  std::vector<double> const& n = Access::number(p);
+  EXPECT_NEAR(n[1] / n[0], fill[1] / fill[0], 1e-9 * fill[1] / fill[0]);  // 2 - x is 1e-3: cancellation
+  EXPECT_NEAR(n[2] / n[0], fill[2] / fill[0], 1e-13 * fill[2] / fill[0]);
+}
+
+// ---- entry tests ----
+
+TEST(RegridSchemes, NoGridBelowTwoOldClasses) {
+  const std::vector<std::vector<double>> radii = {{}, {2 * nm}};
+  for (NamedScheme scheme : {kLin, kQuad, kDistrib}) {
+    for (auto const& radius : radii) {
+      const std::vector<double> number(radius.size(), 1e21);
+      Precipitate p = MakePhase(radius, number, 10);
+      (p.*scheme.run)();
+      EXPECT_EQ(Access::radius(p), radius) << scheme.name;
+      EXPECT_EQ(Access::number(p), number) << scheme.name;
+      EXPECT_EQ(p.GetNumberOfClass(), radius.size()) << scheme.name;
+    }
+  }
+}
+
+TEST(RegridSchemes, LinAndQuadLeaveTheClassesForATargetBelowTwo) {
+  // No grid step and no pair of end classes: the classes stay as they are.
+  const std::vector<double> radius = {3 * nm, 1 * nm, 2 * nm};
+  const std::vector<double> number = {1e20, 2e20, 3e20};
+  for (NamedScheme scheme : {kLin, kQuad}) {
+    for (unsigned int target : {0u, 1u}) {
+      Precipitate p = MakePhase(radius, number, target);
+      (p.*scheme.run)();
+      EXPECT_EQ(Access::radius(p), radius) << scheme.name << " T = " << target;
+      EXPECT_EQ(Access::number(p), number) << scheme.name << " T = " << target;
+    }
+  }
+}
+
+TEST(DistribClassManagement, ActsUpToNineTenthsOfTheTarget) {
+  // 0.9 x 500 is exactly 450.
+  for (std::size_t n : {450u, 451u}) {
+    std::vector<double> radius;
+    std::vector<double> number;
+    for (std::size_t i = 0; i < n; ++i) {
+      radius.push_back((1.0 + 0.01 * i) * nm);
+      number.push_back(1e20);
+    }
+    Precipitate p = MakePhase(radius, number, 500);
+    const double m0 = p.MeanRadius();
+    const double v0 = p.VolumeFraction();
+    p.DistribClassManagement();
+    if (n == 450) {
+      ExpectRegridded(p, 500, m0, v0, "450 classes");
+    } else {
+      EXPECT_EQ(Access::radius(p), radius);
+      EXPECT_EQ(Access::number(p), number);
+    }
+  }
+}
+
+TEST(DistribClassManagement, EqualRadiiAllGoToTheFirstClass) {
+  Precipitate p = MakePhase({2 * nm, 2 * nm, 2 * nm}, {1e20, 2e20, 3e20}, 5);
+  p.DistribClassManagement();
+  ASSERT_EQ(p.GetNumberOfClass(), 5u);
+  for (std::size_t k = 0; k < 5; ++k) EXPECT_EQ(Access::radius(p)[k], 2 * nm);
+  // The volume rescaling only rounds: 1e-14 relative.
+  EXPECT_NEAR(Access::number(p)[0], 6e20, 1e-14 * 6e20);
+  for (std::size_t k = 1; k < 5; ++k) EXPECT_EQ(Access::number(p)[k], 0.0);
+}
+
+// ---- order ----
+
+TEST(RegridSchemes, DecreasingListIsSortedFirst) {
+  for (NamedScheme scheme : {kLin, kQuad, kDistrib}) {
+    Precipitate reversed = MakePhase({5 * nm, 3.5 * nm, 2 * nm, 1 * nm}, {1e20, 4e20, 3e20, 2e20}, 9);
+    Precipitate sorted = MakePhase({1 * nm, 2 * nm, 3.5 * nm, 5 * nm}, {2e20, 3e20, 4e20, 1e20}, 9);
+    (reversed.*scheme.run)();
+    (sorted.*scheme.run)();
+    EXPECT_EQ(Access::radius(reversed), Access::radius(sorted)) << scheme.name;
+    EXPECT_EQ(Access::number(reversed), Access::number(sorted)) << scheme.name;
+  }
+}
+
+// ---- equal neighbours ----
+
+TEST(RegridSchemes, EqualNeighboursCountAsOneClassForTheDensity) {
+  // The pair at 2 nm has no width between them; lin and quad treat it as one
+  // class of 3e20 (so the result is that of the list without the pair split).
+  for (NamedScheme scheme : {kLin, kQuad}) {
+    Precipitate pair = MakePhase({1 * nm, 2 * nm, 2 * nm, 3 * nm, 4 * nm}, {1e20, 1e20, 2e20, 2e20, 1e20}, 7);
+    Precipitate merged = MakePhase({1 * nm, 2 * nm, 3 * nm, 4 * nm}, {1e20, 3e20, 2e20, 1e20}, 7);
+    const double m0 = pair.MeanRadius();
+    const double v0 = pair.VolumeFraction();
+    (pair.*scheme.run)();
+    (merged.*scheme.run)();
+    ExpectRegridded(pair, 7, m0, v0, scheme.name);
+    // Same new list up to the rounding of M0 and V0 over four or five terms.
+    for (std::size_t k = 0; k < 7; ++k) {
+      EXPECT_NEAR(Access::radius(pair)[k], Access::radius(merged)[k], 1e-14 * 4 * nm) << scheme.name;
+      EXPECT_NEAR(Access::number(pair)[k], Access::number(merged)[k], 1e-13 * 1e21) << scheme.name;
+    }
+  }
+}
+
+TEST(RegridSchemes, LinAndQuadLeaveAListOfOneRadius) {
+  // All radii equal: there is no width to spread the classes over.
+  const std::vector<double> radius = {2 * nm, 2 * nm, 2 * nm};
+  const std::vector<double> number = {1e20, 2e20, 3e20};
+  for (NamedScheme scheme : {kLin, kQuad}) {
+    Precipitate p = MakePhase(radius, number, 5);
+    (p.*scheme.run)();
+    EXPECT_EQ(Access::radius(p), radius) << scheme.name;
+    EXPECT_EQ(Access::number(p), number) << scheme.name;
+  }
+}
+
+TEST(RegridSchemes, AllZeroNumbersGiveAZeroGridWithoutNaN) {
+  // Mean radius and volume fraction are both 0: nothing to restore.
+  for (NamedScheme scheme : {kLin, kQuad, kDistrib}) {
+    Precipitate p = MakePhase({1 * nm, 2 * nm, 4 * nm}, {0.0, 0.0, 0.0}, 6);
+    (p.*scheme.run)();
+    ASSERT_EQ(p.GetNumberOfClass(), 6u) << scheme.name;
+    for (std::size_t k = 0; k < 6; ++k) {
+      EXPECT_EQ(Access::number(p)[k], 0.0) << scheme.name;
+      EXPECT_NEAR(Access::radius(p)[k], (1.0 + 0.6 * k) * nm, 1e-15 * nm) << scheme.name;
+    }
+  }
+}
+
+// ---- a realistic distribution ----
+
+TEST(RegridSchemes, RealisticDistributionForEveryTarget) {
+  std::vector<double> radius;
+  std::vector<double> number;
+  LoadRealistic(radius, number);
+  ASSERT_EQ(radius.size(), 300u);
+  struct Case {
+    NamedScheme scheme;
+    unsigned int target;
+  };
+  // Fewer, as many and more grid classes than old ones (distrib needs at
+  // least 300 / 0.9).
+  const Case cases[] = {{kLin, 120},  {kLin, 300},  {kLin, 500},     {kQuad, 120},
+                        {kQuad, 300}, {kQuad, 500}, {kDistrib, 334}, {kDistrib, 500}};
+  for (Case const& c : cases) {
+    Precipitate p = MakePhase(radius, number, c.target);
+    const double m0 = p.MeanRadius();
+    const double v0 = p.VolumeFraction();
+    (p.*c.scheme.run)();
+    ExpectRegridded(p, c.target, m0, v0, c.scheme.name);
+    // Re-gridding a grid again keeps everything too (distrib waits for the
+    // count to fall to 0.9 T).
+    (p.*c.scheme.run)();
+    ExpectRegridded(p, c.target, m0, v0, c.scheme.name);
+  }
+}
+
+TEST(QuadClassManagement, NegativeParabolaFallsBackToTheLine) {
+  // A sharp peak between two near-empty classes: the parabola through three
+  // neighbours dips below zero beside the peak, where the straight line
+  // through the outer two is used instead.
+  Precipitate p = MakePhase({1 * nm, 1.2 * nm, 1.4 * nm, 1.6 * nm, 3 * nm, 5 * nm},
+                            {1e18, 1e23, 1e18, 1e22, 1e18, 1e16}, 40);
+  const double m0 = p.MeanRadius();
+  const double v0 = p.VolumeFraction();
+  p.QuadClassManagement();
+  ExpectRegridded(p, 40, m0, v0, "quad");
+}
+
+}  // namespace

@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "alloy/element.h"
+#include "alloy/matrix.h"
+#include "alloy/precipitate.h"
+#include "support/test_support.h"
+
+namespace {
+
+using testsupport::readFile;
+using testsupport::runInChild;
+using testsupport::ScopedTempDir;
+
+const double kB = 1.38e-23;
+const double T = 573.0;
+const double vatSS = 1.66e-29;
+const double alpha = vatSS / 1.7e-29;  // phases of makePhase (Vat = 1.7e-29)
+
+struct Alloy {
+  Matrix matrix;
+  std::vector<Element> elements;
+};
+
+// Al with the solutes {name, D0, Q} at the given solid-solution contents; the
+// matrix entry Al (content: the rest) comes last.
+Alloy makeAlloy(std::vector<std::vector<std::string>> const& solutes,
+                std::vector<double> const& contents) {
+  Alloy alloy;
+  alloy.matrix.DefineMatrix({"matrix", "Al", "4.05e-10", "1.66e-29", "27"});
+  int index = 0;
+  double rest = 1.0;
+  for (size_t i = 0; i < solutes.size(); ++i) {
+    alloy.elements.push_back(
+        Element({"element", solutes[i][0], "0.1", "50", solutes[i][1], solutes[i][2]}, index++));
+    alloy.elements.back().SetSolidSolContent(contents[i]);
+    rest -= contents[i];
+  }
+  alloy.elements.push_back(Element({"element", "Al", "99", "27", "0", "0"}, index));
+  alloy.elements.back().SetSolidSolContent(rest);
+  return alloy;
+}
+
+Precipitate makePhase(Alloy const& alloy, std::vector<std::string> const& shape,
+                      std::string const& logKs, std::vector<std::string> const& chemistry,
+                      std::string const& vat = "1.7e-29") {
+  std::vector<std::string> tokens = {"precipitate", "P", vat, "0.1", "0", logKs};
+  tokens.insert(tokens.end(), shape.begin(), shape.end());
+  tokens.push_back("homogeneous");
+  tokens.insert(tokens.end(), chemistry.begin(), chemistry.end());
+  Precipitate phase(alloy.elements);
+  phase.DefinePrecipitate(tokens);
+  return phase;
+}
+
+// Interface content x of the first limiting element recovered from one step:
+// v = (D1 / R) (X1 - x) / (alpha x1 - x) with alpha x1 > x.
+double interfaceContent(double R, double Rnew, double dt, double D1, double X1, double x1,
+                        double a = alpha) {
+  const double u = (Rnew - R) / dt * R / D1;
+  return (X1 - u * a * x1) / (1.0 - u);
+}
+
+// Diffusion coefficients with an exact ratio: 2^-60 m2/s and 1e4 or 2e4 times
+// that (Q = 0), written in hexadecimal so that strtod reads them exactly.
+const std::string slowD = "0x1p-60";
+const std::string fastD1e4 = "0x1.388p-47";  // 1e4 * 2^-60
+const std::string fastD2e4 = "0x1.388p-46";  // 2e4 * 2^-60
+const double slow = std::ldexp(1.0, -60);
+
+}  // namespace
+
+// One solute plus the matrix element: the one-element law with the matrix
+// held at equilibrium, Xi = (Ks exp(2 gamma Vat n / (R kT)) / Xal^3)^(1/1).
+TEST(Growth, OneSoluteWithTheMatrixElementUsesTheClosedForm) {
+  for (double boost : {1.0, 2.0}) {
+    Alloy alloy = makeAlloy({{"Sc", "1e-18", "0"}}, {0.002});
+    Precipitate phase = makePhase(alloy, {"sphere"}, "-5", {"Sc", "1", "Al", "3"});
+    phase.SetSurfaceEnergy(0.1);
+    phase.SetBoostPrecipitateDiffusion(boost);
+    const double R = 2e-9, dt = 1.0;
+    phase.DefineInitialDistribution({R, -R}, {1e20, 1e20});
+    phase.Growth(alloy.elements, alloy.matrix, dt, T);
+    const double Xal = 0.998;
+    const double Ks = std::pow(10.0, -5.0);
+    const double Xi = Ks * std::exp(2.0 * 0.1 * 1.7e-29 * 4.0 / (R * kB * T)) / (Xal * Xal * Xal);
+    const double v = 1e-18 * boost / R * (0.002 - Xi) / std::fabs(alpha * 0.25 - Xi);
+    // Same handful of exp/pow evaluations in another order.
+    EXPECT_NEAR(phase.GetRadius(0) - R, v * dt, 1e-12 * std::fabs(v * dt)) << boost;
+    EXPECT_GT(phase.GetRadius(0), R);
+    // A negative radius (from an overshooting step) is moved, not refused:
+    // dissolution removes it afterwards.
+    EXPECT_LT(phase.GetRadius(1), 0.0);
+  }
+}
+
+// Elements whose diffusivities differ by more than diffusionCoefficientRatio:
+// the fast one is at equilibrium at the interface and the slow one alone
+// limits the growth. At exactly the ratio both limit, and the step satisfies
+// the flux balance of both elements with local equilibrium x y = Ks.
+TEST(Growth, DiffusivityRatioSelectsTheRateLimitingElements) {
+  const double XB = 0.001, XA = 0.002, Ks = 1e-7;
+  const double R = 2e-9;
+  // Slow element B first in the list, the fast A second; phase AB, no Al.
+  {
+    Alloy alloy = makeAlloy({{"B", slowD, "0"}, {"A", fastD2e4, "0"}}, {XB, XA});
+    Precipitate phase = makePhase(alloy, {"sphere"}, "-7", {"A", "1", "B", "1"});
+    const double dt = 0.2 * R * R / slow;
+    phase.DefineInitialDistribution({R}, {1e20});
+    phase.Growth(alloy.elements, alloy.matrix, dt, T);
+    // One-element law for B with A at equilibrium: Xi = Ks / XA.
+    const double Xi = std::pow(10.0, -7.0) / XA;
+    const double v = slow / R * (XB - Xi) / std::fabs(alpha * 0.5 - Xi);
+    EXPECT_NEAR(phase.GetRadius(0) - R, v * dt, 1e-12 * std::fabs(v * dt));
+  }
+  {
+    Alloy alloy = makeAlloy({{"B", slowD, "0"}, {"A", fastD1e4, "0"}}, {XB, XA});
+    Precipitate phase = makePhase(alloy, {"sphere"}, "-7", {"A", "1", "B", "1"});
+    phase.SetBrentDichoAlgorithmTolerance(1e-16);
+    double brent = 3.0;
+    phase.SetNonLinearAlgorithm(brent);
+    const double dt = 0.2 * R * R / slow;
+    phase.DefineInitialDistribution({R}, {1e20});
+    phase.Growth(alloy.elements, alloy.matrix, dt, T);
+    const double Rnew = phase.GetRadius(0);
+    const double v = (Rnew - R) / dt;
+    const double x = interfaceContent(R, Rnew, dt, slow, XB, 0.5);
+    const double y = std::pow(10.0, -7.0) / x;
+    const double vA = 1e4 * slow / R * (XA - y) / std::fabs(alpha * 0.5 - y);
+    // Cancellation among the terms of the interface equation limits the root
+    // to ~1e-11 relative, and XA - y, 1e4 times smaller than XA, amplifies
+    // that in the fast element's flux: 1e-5 relative.
+    EXPECT_NEAR(vA, v, 1e-5 * std::fabs(v));
+    EXPECT_GT(x, 0.0);
+    EXPECT_LT(x, XB);
+    (void)Ks;
+  }
+}
+
+// Two rate-limiting elements: every root finder gives the same interface
+// content, to within the tolerance of the finder. The phase is denser in atoms
+// than the solid solution (alpha > 1), so that the bracket [0, x1] holds the
+// physical root only.
+TEST(Growth, FourRootFindersAgreeOnTheTwoElementGrowthRate) {
+  ScopedTempDir dir;  // a Newton fallback would write its warning to log.log
+  // Zr (slow, first) and Sc at 573 K, diffusivity ratio ~1.4e4 kept below the
+  // threshold.
+  Alloy alloy = makeAlloy({{"Zr", "7.28e-2", "242e3"}, {"Sc", "5.31e-4", "173e3"}},
+                          {0.001, 0.002});
+  const double DZr = 7.28e-2 * std::exp(-242e3 / (8.314 * T));
+  const std::vector<double> radii = {2e-9, 5e-9, 2e-8};
+  const double dt = 1e6;
+  std::vector<std::vector<double>> contents;  // per finder, per class
+  for (double algorithm : {3.0, 1.0, 2.0, 4.0}) {
+    Precipitate phase =
+        makePhase(alloy, {"sphere"}, "-8", {"Zr", "1", "Sc", "1", "Al", "6"}, "1.2e-29");
+    phase.SetDiffusionCoefficientRatio(1e5);
+    phase.SetSurfaceEnergy(0.1);
+    phase.SetNonLinearAlgorithm(algorithm);
+    phase.DefineInitialDistribution(radii, {1e20, 1e20, 1e20});
+    phase.Growth(alloy.elements, alloy.matrix, dt, T);
+    std::vector<double> x;
+    for (size_t i = 0; i < radii.size(); ++i) {
+      x.push_back(interfaceContent(radii[i], phase.GetRadius(i), dt, DZr, 0.001, 1.0 / 8.0,
+                                   vatSS / 1.2e-29));
+      EXPECT_GT(phase.GetRadius(i), radii[i]) << "finder " << algorithm;
+    }
+    contents.push_back(x);
+  }
+  for (size_t f = 1; f < contents.size(); ++f) {
+    for (size_t i = 0; i < radii.size(); ++i) {
+      // Brent and dichotomy stop on a bracket of 1e-9; Newton converges
+      // quadratically well below its residual tolerance. 2e-9 covers both
+      // ends of the comparison.
+      EXPECT_NEAR(contents[f][i], contents[0][i], 2e-9) << "finder " << f << " class " << i;
+    }
+  }
+}
+
+// Aspect ratio laws: after growth the ratio follows the law at the new mean
+// radius, and the numbers are rescaled so that the volume fraction is the one
+// of the new radii with the old ratio.
+TEST(Growth, AspectRatioLawsFollowTheMeanRadiusAtConstantVolume) {
+  struct Case {
+    std::vector<std::string> shape;
+  };
+  // cylinderFunction: 1.5 below 1e-9 m, 2 c1 R + c2 up to 1e-8 m (c1 = 1e8,
+  // c2 = 1), 2 c3 R + c4 above. RodFunction: c2 / (1 - c0 R) with c0 = 1e7.
+  for (Case c : {Case{{"cylinderFunction", "1.5", "1e8", "1", "0", "3", "1e-9", "1e-8"}},
+                 Case{{"RodFunction", "1e7", "3"}}}) {
+    Alloy alloy = makeAlloy({{"Sc", "1e-18", "0"}}, {0.002});
+    Precipitate phase = makePhase(alloy, c.shape, "-5", {"Sc", "1", "Al", "3"});
+    const double initialRatio = phase.GetAspectRatio();
+    phase.DefineInitialDistribution({2e-9, 4e-9}, {1e21, 3e21});
+    phase.Growth(alloy.elements, alloy.matrix, 1e3, T);
+
+    // Volume with the new radii and the old ratio, rebuilt on a copy.
+    Precipitate oldShape = phase;
+    oldShape.SetAspectRatio(initialRatio);
+    oldShape.DefineInitialDistribution({phase.GetRadius(0), phase.GetRadius(1)},
+                                       {1e21, 3e21});
+    const double R0 = phase.GetRadius(0), R1 = phase.GetRadius(1);
+    EXPECT_GT(R0, 2e-9);
+    const double mean = (1e21 * R0 + 3e21 * R1) / 4e21;
+    const double law = c.shape[0] == "RodFunction" ? 3.0 / (1.0 - 1e7 * mean) : 2e8 * mean + 1.0;
+    EXPECT_NEAR(phase.GetAspectRatio(), law, 1e-12 * law) << c.shape[0];
+    EXPECT_NE(phase.GetAspectRatio(), initialRatio);
+    // Rescaling is one ratio of sums: a few roundings.
+    EXPECT_NEAR(phase.VolumeFraction(), oldShape.VolumeFraction(),
+                1e-12 * oldShape.VolumeFraction())
+        << c.shape[0];
+    EXPECT_NEAR(phase.GetNumber(1) / phase.GetNumber(0), 3.0, 1e-12) << c.shape[0];
+  }
+}
+
+TEST(Growth, FatalErrors) {
+  struct Case {
+    const char* message;
+    std::vector<std::vector<std::string>> solutes;
+    std::vector<double> contents;
+    std::vector<std::string> chemistry;
+    int shapeIndex;
+    std::vector<double> radii;
+  };
+  const std::vector<std::vector<std::string>> three = {
+      {"Sc", "1e-18", "0"}, {"Zr", "2e-18", "0"}, {"Er", "3e-18", "0"}};
+  const std::vector<Case> cases = {
+      {"we can't have radius equal to 0 in growth", {{"Sc", "1e-18", "0"}}, {0.002},
+       {"Sc", "1", "Al", "3"}, 1, {1e-9, 0.0}},
+      {"we can't have radius equal to 0 in growth", {{"Zr", "1e-18", "0"}, {"Sc", "1e-18", "0"}},
+       {0.001, 0.002}, {"Zr", "1", "Sc", "1"}, 1, {0.0}},
+      {"Still a bug in GrowthGeneral resolution", three, {0.001, 0.001, 0.001},
+       {"Sc", "1", "Zr", "1", "Er", "1"}, 1, {1e-9}},
+      {"Still a bug in GrowthGeneral resolution", {{"Sc", "1e-18", "0"}}, {0.002}, {"Al", "1"}, 1,
+       {1e-9}},
+      {"TolmCylinder option valid only for debugging", {{"Sc", "1e-18", "0"}}, {0.002},
+       {"Sc", "1", "Al", "3"}, 5, {1e-9}},
+      {"This shape is not implemented in growth 1 elements", {{"Sc", "1e-18", "0"}}, {0.002},
+       {"Sc", "1", "Al", "3"}, 7, {1e-9}},
+      {"This shape is not implemented in growth 2 elements",
+       {{"Zr", "1e-18", "0"}, {"Sc", "1e-18", "0"}}, {0.001, 0.002}, {"Zr", "1", "Sc", "1"}, 7,
+       {1e-9}},
+  };
+  for (Case const& c : cases) {
+    ScopedTempDir dir;
+    auto result = runInChild([&c] {
+      Alloy alloy = makeAlloy(c.solutes, c.contents);
+      Precipitate phase = makePhase(alloy, {"sphere"}, "-8", c.chemistry);
+      phase.SetShapeIndex(c.shapeIndex);
+      phase.DefineInitialDistribution(c.radii, std::vector<double>(c.radii.size(), 1e20));
+      phase.Growth(alloy.elements, alloy.matrix, 1.0, T);
+    });
+    const std::string expected = std::string("FATAL ERROR: ") + c.message + "\n";
+    EXPECT_EQ(result.exitStatus, 1) << c.message;
+    EXPECT_EQ(result.console, expected);
+    EXPECT_EQ(readFile("log.log"), expected);
+  }
+}

@@ -1,0 +1,373 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "alloy/element.h"
+#include "alloy/matrix.h"
+#include "alloy/precipitate.h"
+#include "support/test_support.h"
+
+// Reaches the nucleation state that only a run of many steps would set.
+struct PrecipitateTestAccess {
+  static double& transientState(Precipitate& p) { return p.transientNucleationState; }
+  static double& nucleatedNumber(Precipitate& p) { return p.nucleatedNumber; }
+  static bool classManagementAllowed(Precipitate const& p) { return p.classManagementAllowed; }
+  static void setClassManagementAllowed(Precipitate& p, bool v) { p.classManagementAllowed = v; }
+  static int& nucleationTypeIndex(Precipitate& p) { return p.nucleationTypeIndex; }
+  static double logSuperSaturation(Precipitate const& p) { return p.logSuperSaturation; }
+};
+
+namespace {
+
+using Access = PrecipitateTestAccess;
+using testsupport::readFile;
+using testsupport::runInChild;
+using testsupport::ScopedTempDir;
+
+const double kB = 1.38e-23;
+const double kPi = 3.14159265358979323846;
+
+// An Al-Sc alloy at 573 K with the L1_2 phase Al3Sc, whose solubility product
+// is set directly through B (A = C = 0): Ks = 10^B.
+const double T = 573.0;
+const double latticeParameter = 4.05e-10;
+const double vatSS = 1.66e-29;
+const double vatPhase = 1.7e-29;
+const double gammaSurface = 0.1;
+const double d0Sc = 5.31e-4;
+const double qSc = 173e3;
+const double xSc = 0.002;     // solid-solution content of Sc
+const double xAl = 0.998;     // solid-solution content of Al
+const double logKs = -5.0;    // log10 of the solubility product
+
+struct Alloy {
+  Matrix matrix;
+  std::vector<Element> elements;
+};
+
+Alloy makeAlloy(double scContent = xSc) {
+  Alloy alloy;
+  alloy.matrix.DefineMatrix({"matrix", "Al", "4.05e-10", "1.66e-29", "27"});
+  alloy.elements.push_back(Element({"element", "Sc", "0.3", "45", "5.31e-4", "173e3"}, 0));
+  alloy.elements.push_back(Element({"element", "Al", "99.7", "27", "0", "0"}, 1));
+  alloy.elements[0].SetSolidSolContent(scContent);
+  alloy.elements[1].SetSolidSolContent(1.0 - scContent);
+  return alloy;
+}
+
+Precipitate makePhase(Alloy const& alloy, std::vector<std::string> tokens) {
+  Precipitate phase(alloy.elements);
+  phase.DefinePrecipitate(tokens);
+  return phase;
+}
+
+Precipitate sphere(Alloy const& alloy, double logKsValue = logKs) {
+  return makePhase(alloy, {"precipitate", "Al3Sc", "1.7e-29", "0.1", "0",
+                           std::to_string(logKsValue), "sphere", "homogeneous", "Sc", "1", "Al",
+                           "3"});
+}
+
+// Classical nucleation of a homogeneous sphere, written out from its physical
+// ingredients, for the state of makeAlloy().
+struct SphereReference {
+  double kT, lnS, dGv, rStar, barrier, zeldovich, beta, tau, steadyRate, newRadius;
+};
+
+SphereReference sphereReference(double scContent = xSc) {
+  SphereReference r{};
+  r.kT = kB * T;
+  r.lnS = std::log(scContent * std::pow(1.0 - scContent, 3)) - logKs * std::log(10.0);
+  r.dGv = -r.kT * r.lnS / (vatPhase * 4.0);
+  r.rStar = -2.0 * gammaSurface / r.dGv;
+  r.barrier = 16.0 * kPi * std::pow(gammaSurface, 3) / (3.0 * r.dGv * r.dGv);
+  r.zeldovich =
+      vatPhase * 4.0 / (2.0 * kPi * r.rStar * r.rStar) * std::sqrt(gammaSurface / r.kT);
+  const double D = d0Sc * std::exp(-qSc / (8.314 * T));
+  // Only Sc (atomic fraction 1/4 in the phase) diffuses; Al is the matrix.
+  r.beta = 4.0 * kPi * r.rStar * r.rStar * D * scContent / (std::pow(latticeParameter, 4) * 0.25);
+  r.tau = 2.0 / (kPi * r.beta * r.zeldovich * r.zeldovich);
+  r.steadyRate = r.zeldovich * r.beta * std::exp(-r.barrier / r.kT) / vatSS;
+  r.newRadius = r.rStar + 0.5 * std::sqrt(r.kT / (kPi * gammaSurface));
+  return r;
+}
+
+// Number density of the class that one call appends (0 when none).
+double nucleatedBy(Precipitate phase, Alloy const& alloy, double time, double dt,
+                   double initialTime, int timeStepManagement) {
+  const size_t before = phase.GetNumberOfClass();
+  phase.Nucleation(alloy.elements, alloy.matrix, time, dt, T, initialTime, timeStepManagement);
+  if (phase.GetNumberOfClass() == before) {
+    return 0.0;
+  }
+  return phase.GetNumber(phase.GetNumberOfClass() - 1);
+}
+
+// Relative tolerance for quantities built from the same few exp/log/pow
+// evaluations in a different order: a handful of roundings.
+const double kFormulaTol = 1e-12;
+
+}  // namespace
+
+TEST(Nucleation, SupersaturatedSphereGetsOneClassAtTheCriticalRadiusPlusKinkTerm) {
+  Alloy alloy = makeAlloy();
+  Precipitate phase = sphere(alloy);
+  // Two classes already present, one larger and one smaller than the nucleus:
+  // the new one is appended after them, whatever its radius.
+  phase.DefineInitialDistribution({1e-9, 1e-10}, {5.0, 7.0});
+  const SphereReference ref = sphereReference();
+  const double t0 = 100.0, time = 400.0, dt = 50.0;
+  phase.Nucleation(alloy.elements, alloy.matrix, time, dt, T, t0, 3);
+
+  EXPECT_EQ(phase.GetSurfaceEnergy(), gammaSurface);
+  EXPECT_NEAR(phase.GetRStar(), ref.rStar, kFormulaTol * ref.rStar);
+  ASSERT_EQ(phase.GetNumberOfClass(), 3u);
+  EXPECT_EQ(phase.GetRadius(0), 1e-9);
+  EXPECT_EQ(phase.GetRadius(1), 1e-10);
+  EXPECT_NEAR(phase.GetRadius(2), ref.newRadius, kFormulaTol * ref.newRadius);
+  const double expected =
+      ref.steadyRate * (1.0 - std::exp(-(time + dt - t0) / ref.tau)) * dt;
+  EXPECT_NEAR(phase.GetNumber(2), expected, 1e-10 * expected);  // exp(-29) amplifies roundings
+  EXPECT_DOUBLE_EQ(Access::nucleatedNumber(phase), phase.GetNumber(2));
+  EXPECT_FALSE(Access::classManagementAllowed(phase));
+  // Sanity of the chosen state: a nucleus of sub-nanometre size.
+  EXPECT_GT(ref.rStar, 2e-10);
+  EXPECT_LT(ref.rStar, 1e-9);
+}
+
+TEST(Nucleation, HeterogeneousSitesAndCoefficientScaleTheRate) {
+  Alloy alloy = makeAlloy();
+  const SphereReference ref = sphereReference();
+  Precipitate homogeneous = sphere(alloy);
+  Precipitate heterogeneous =
+      makePhase(alloy, {"precipitate", "Al3Sc", "1.7e-29", "0.1", "0", std::to_string(logKs),
+                        "sphere", "heterogeneous", "0.5", "1e20", "Sc", "1", "Al", "3"});
+  const double dt = 10.0;
+  const double nHom = nucleatedBy(homogeneous, alloy, 0.0, dt, 0.0, 3);
+  const double nHet = nucleatedBy(heterogeneous, alloy, 0.0, dt, 0.0, 3);
+  ASSERT_GT(nHom, 0.0);
+  // Same incubation (Z and beta* do not depend on the site type); sites 1e20
+  // instead of 1/VatSS and half the barrier.
+  const double ratio = 1e20 * vatSS * std::exp(0.5 * ref.barrier / ref.kT);
+  EXPECT_NEAR(nHet / nHom, ratio, 1e-10 * ratio);
+}
+
+TEST(Nucleation, NoSupersaturationAddsNothingButUpdatesTheThermodynamics) {
+  struct Case {
+    double scContent;
+    std::string logKs;
+    std::vector<std::string> chemistry;
+    double lnS;
+  };
+  const double undersaturated = 1e-6;
+  const std::vector<Case> cases = {
+      // Pure Sc phase in pure Sc with Ks = 10^0: ln S = ln(1 / 1) = 0 exactly.
+      {1.0, "0", {"Sc", "1"}, 0.0},
+      {undersaturated, std::to_string(logKs), {"Sc", "1", "Al", "3"},
+       std::log(undersaturated * std::pow(1.0 - undersaturated, 3)) - logKs * std::log(10.0)},
+  };
+  for (Case const& c : cases) {
+    Alloy alloy = makeAlloy(c.scContent);
+    std::vector<std::string> tokens = {"precipitate", "P", "1.7e-29", "0.1", "0", c.logKs,
+                                       "sphere", "homogeneous"};
+    tokens.insert(tokens.end(), c.chemistry.begin(), c.chemistry.end());
+    Precipitate phase = makePhase(alloy, tokens);
+    phase.DefineInitialDistribution({2e-9}, {1e21});
+    Access::transientState(phase) = 0.25;
+    Access::nucleatedNumber(phase) = 3.0;
+    phase.SetUnstationnaryNucleation(true);
+    phase.Nucleation(alloy.elements, alloy.matrix, 1000.0, 10.0, T, 0.0, 3);
+    EXPECT_EQ(phase.GetNumberOfClass(), 1u);
+    EXPECT_EQ(phase.GetNumber(0), 1e21);
+    EXPECT_EQ(Access::transientState(phase), 0.25);
+    EXPECT_EQ(Access::nucleatedNumber(phase), 3.0);
+    EXPECT_TRUE(Access::classManagementAllowed(phase));
+    EXPECT_EQ(phase.GetSurfaceEnergy(), gammaSurface);
+    EXPECT_NEAR(Access::logSuperSaturation(phase), c.lnS, 1e-12);  // a few roundings of ln
+    if (c.lnS < 0.0) {
+      EXPECT_LT(phase.GetRStar(), 0.0);  // undersaturated: negative critical radius
+    }
+  }
+}
+
+// Incubation under time-step management 1: phi = 1 - exp(-time / tau) with the
+// time at the start of the step, whatever the initial time and step length,
+// and unstationnaryNucleation has no effect.
+TEST(Nucleation, TimeStepManagementOneUsesTheStartTimeOnly) {
+  Alloy alloy = makeAlloy();
+  const SphereReference ref = sphereReference();
+  Precipitate phase = sphere(alloy);
+  phase.SetUnstationnaryNucleation(true);
+  struct Case {
+    double time, dt, initialTime;
+  };
+  for (Case c : {Case{300.0, 10.0, 0.0}, Case{300.0, 40.0, 250.0}, Case{1500.0, 5.0, 1400.0}}) {
+    Precipitate copy = phase;
+    copy.Nucleation(alloy.elements, alloy.matrix, c.time, c.dt, T, c.initialTime, 1);
+    ASSERT_EQ(copy.GetNumberOfClass(), 1u);
+    const double expected = ref.steadyRate * (1.0 - std::exp(-c.time / ref.tau)) * c.dt;
+    EXPECT_NEAR(copy.GetNumber(0), expected, 1e-10 * expected);
+    EXPECT_EQ(Access::transientState(copy), 0.0);
+  }
+}
+
+// Time-step management 3 without the non-stationary equation: the elapsed time
+// at the end of the step, from the start of the profile.
+TEST(Nucleation, TimeStepManagementThreeUsesTheElapsedTimeAtTheEndOfTheStep) {
+  Alloy alloy = makeAlloy();
+  const SphereReference ref = sphereReference();
+  Precipitate phase = sphere(alloy);
+  const double t0 = 1000.0;
+  // A step from the initial time of length tau: phi = 1 - 1/e.
+  const double atTau = nucleatedBy(phase, alloy, t0, ref.tau, t0, 3);
+  EXPECT_NEAR(atTau, ref.steadyRate * (1.0 - std::exp(-1.0)) * ref.tau,
+              1e-10 * atTau);
+  // Far beyond the incubation time the rate is the steady one.
+  const double late = nucleatedBy(phase, alloy, t0 + 100.0 * ref.tau, 1.0, t0, 3);
+  EXPECT_NEAR(late, ref.steadyRate, 1e-10 * ref.steadyRate);
+}
+
+// The non-stationary equation dy/dt = (yInf - y) / tau from y = 0 has the
+// solution y = yInf (1 - exp(-t / tau)); phi = y / yInf below the steady value
+// and 2 - y / yInf above it.
+TEST(Nucleation, UnstationaryNucleationFollowsTheRelaxationOfItsState) {
+  Alloy alloy = makeAlloy();
+  const SphereReference ref = sphereReference();
+  const double yInf = std::sqrt(2.0 * ref.beta * ref.tau);
+  Precipitate phase = sphere(alloy);
+  phase.SetUnstationnaryNucleation(true);
+  const double t0 = 50.0;
+  const double dt = 0.5 * ref.tau;
+  // The integrator keeps its local error near 1e-16 of the state; over the
+  // ~1e3 steps of an interval of tau/2, 1e-9 is a wide margin.
+  const double tol = 1e-9;
+
+  phase.Nucleation(alloy.elements, alloy.matrix, t0, dt, T, t0, 3);
+  EXPECT_NEAR(Access::transientState(phase), yInf * (1.0 - std::exp(-0.5)), tol * yInf);
+  ASSERT_EQ(phase.GetNumberOfClass(), 1u);
+  // The first step from state 0 matches the elapsed-time form of the same step.
+  EXPECT_NEAR(phase.GetNumber(0), ref.steadyRate * (1.0 - std::exp(-0.5)) * dt,
+              tol * phase.GetNumber(0));
+
+  // The state carries over: after a second step, y = yInf (1 - exp(-1)).
+  phase.Nucleation(alloy.elements, alloy.matrix, t0 + dt, dt, T, t0, 3);
+  EXPECT_NEAR(Access::transientState(phase), yInf * (1.0 - std::exp(-1.0)), tol * yInf);
+
+  struct Case {
+    double startRatio;  // state / yInf at the start of the step
+    double phi;         // expected incubation factor at its end
+  };
+  const double decay = std::exp(-0.01);  // over a step of tau / 100
+  const std::vector<Case> cases = {
+      {1.0, 1.0},                                      // at its steady value
+      {1.5, 2.0 - (1.0 + 0.5 * decay)},                // overshoot relaxing back
+      {3.0, 0.0},                                      // q >= 2 at the end of the step
+  };
+  for (Case const& c : cases) {
+    Precipitate copy = sphere(alloy);
+    copy.SetUnstationnaryNucleation(true);
+    Access::transientState(copy) = c.startRatio * yInf;
+    const double step = 0.01 * ref.tau;
+    if (c.phi == 0.0) {
+      copy.Nucleation(alloy.elements, alloy.matrix, t0, step, T, t0, 3);
+      EXPECT_EQ(copy.GetNumberOfClass(), 0u) << "start ratio " << c.startRatio;
+      EXPECT_TRUE(Access::classManagementAllowed(copy));
+    } else {
+      const double n = nucleatedBy(copy, alloy, t0, step, t0, 3);
+      EXPECT_NEAR(n, ref.steadyRate * c.phi * step, tol * n) << "start ratio " << c.startRatio;
+    }
+  }
+}
+
+// The class threshold is relative to what has nucleated so far: an increment
+// dN makes a class only when dN / (1 + nucleatedNumber) > 1e-5.
+TEST(Nucleation, NewClassThresholdIsRelativeToTheNucleatedNumber) {
+  Alloy alloy = makeAlloy();
+  Precipitate phase = sphere(alloy);
+  const double dN = nucleatedBy(phase, alloy, 0.0, 10.0, 0.0, 3);
+  ASSERT_GT(dN, 1e-5);
+  const double atThreshold = dN / 1e-5 - 1.0;  // dN / (1 + this) = 1e-5
+  // One part in 1e6 on either side of the threshold, far above rounding.
+  Precipitate below = phase;
+  Access::nucleatedNumber(below) = atThreshold * (1.0 + 1e-6);
+  below.Nucleation(alloy.elements, alloy.matrix, 0.0, 10.0, T, 0.0, 3);
+  EXPECT_EQ(below.GetNumberOfClass(), 0u);
+  EXPECT_EQ(Access::nucleatedNumber(below), atThreshold * (1.0 + 1e-6));
+  EXPECT_TRUE(Access::classManagementAllowed(below));
+
+  Precipitate above = phase;
+  Access::nucleatedNumber(above) = atThreshold * (1.0 - 1e-6);
+  above.Nucleation(alloy.elements, alloy.matrix, 0.0, 10.0, T, 0.0, 3);
+  EXPECT_EQ(above.GetNumberOfClass(), 1u);
+  EXPECT_DOUBLE_EQ(Access::nucleatedNumber(above), atThreshold * (1.0 - 1e-6) + dN);
+}
+
+// Adding a class leaves the re-gridding off unless the classes then number
+// more than ten times the target.
+TEST(Nucleation, ClassManagementAllowedOnlyPastTenTimesTheTarget) {
+  Alloy alloy = makeAlloy();
+  struct Case {
+    size_t existing;
+    bool allowed;
+  };
+  for (Case c : {Case{9, false}, Case{10, true}, Case{0, false}}) {
+    Precipitate phase = sphere(alloy);
+    phase.SetTargetClassNumber(1);
+    phase.DefineInitialDistribution(std::vector<double>(c.existing, 1e-9),
+                                    std::vector<double>(c.existing, 1e20));
+    Access::setClassManagementAllowed(phase, !c.allowed);
+    phase.Nucleation(alloy.elements, alloy.matrix, 0.0, 10.0, T, 0.0, 3);
+    ASSERT_EQ(phase.GetNumberOfClass(), c.existing + 1);
+    EXPECT_EQ(Access::classManagementAllowed(phase), c.allowed) << c.existing << " classes";
+  }
+}
+
+// A rod and a cylinder nucleate at their own critical radii (the shape enters
+// R* and the barrier): each is placed at R* + 0.5 sqrt(kT / (pi gamma)).
+TEST(Nucleation, RodAndCylinderNucleiSitAboveTheirCriticalRadius) {
+  Alloy alloy = makeAlloy();
+  const SphereReference ref = sphereReference();
+  struct Case {
+    std::string shape, ratio;
+    double rStar;
+  };
+  // Aspect ratios that keep the barrier within a factor two of the sphere's,
+  // so that both nucleate measurably.
+  const double rodAR = 3.0, cylinderAR = 2.0;
+  for (Case c :
+       {Case{"rod", "3", -4.0 * gammaSurface * rodAR / (3.0 * ref.dGv * (rodAR - 2.0 / 3.0))},
+        Case{"cylinder", "2", -2.0 * gammaSurface * (2.0 + cylinderAR) / (3.0 * ref.dGv)}}) {
+    Precipitate phase =
+        makePhase(alloy, {"precipitate", "Al3Sc", "1.7e-29", "0.1", "0", std::to_string(logKs),
+                          c.shape, c.ratio, "homogeneous", "Sc", "1", "Al", "3"});
+    phase.Nucleation(alloy.elements, alloy.matrix, 0.0, 1e4, T, 0.0, 3);
+    EXPECT_NEAR(phase.GetRStar(), c.rStar, kFormulaTol * c.rStar) << c.shape;
+    ASSERT_EQ(phase.GetNumberOfClass(), 1u) << c.shape;
+    EXPECT_NEAR(phase.GetRadius(0), c.rStar + (ref.newRadius - ref.rStar),
+                kFormulaTol * c.rStar)
+        << c.shape;
+  }
+}
+
+TEST(Nucleation, FatalErrors) {
+  Alloy alloy = makeAlloy();
+  struct Case {
+    int nucleationType;
+    int shapeIndex;
+    std::string message;
+  };
+  for (Case c : {Case{3, 1, "This nucleation is not implemented"},
+                 Case{1, 5, "TolmCylinder option valid only for debugging"}}) {
+    ScopedTempDir dir;
+    auto result = runInChild([&] {
+      Precipitate phase = sphere(alloy);
+      Access::nucleationTypeIndex(phase) = c.nucleationType;
+      phase.SetShapeIndex(c.shapeIndex);
+      phase.Nucleation(alloy.elements, alloy.matrix, 0.0, 10.0, T, 0.0, 3);
+    });
+    EXPECT_EQ(result.exitStatus, 1) << c.message;
+    EXPECT_EQ(result.console, "FATAL ERROR: " + c.message + "\n");
+    EXPECT_EQ(readFile("log.log"), "FATAL ERROR: " + c.message + "\n");
+  }
+}
