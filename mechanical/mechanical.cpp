@@ -1,0 +1,3 @@
+#include "mechanical/mechanical.h"
+
+Mechanical::Mechanical() = default;

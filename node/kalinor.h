@@ -1,0 +1,160 @@
+// Kalinor: the complete state of one node (one material point) of the
+// simulation: its owned objects, its clock, its placement and the settings
+// read from the data file. The run (NodeKalinor) derives from it and keeps a
+// vector of independent copies of the node read from the data file.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "alloy/element.h"
+#include "alloy/matrix.h"
+#include "alloy/precipitate.h"
+#include "alloy/temperature.h"
+#include "foundation/error.h"
+#include "foundation/input.h"
+#include "mechanical/mechanical.h"
+#include "output/output.h"
+
+class Kalinor {
+public:
+  // Default settings, empty lists; reads nothing and cannot fail.
+  Kalinor();
+
+  // ---- Set-up from the data file ------------------------------------------
+  // Runs every section reader in order: matrix, elements and general
+  // options; precipitates and their settings; temperature profile; initial
+  // distributions; output settings; time-step options; initial state; last
+  // the mechanical keywords. Any error ends the process (exit status 1).
+  void Initialize(std::string const& dataFile);
+
+  // notVerbose, criterion, matrix, noVatSS, element (plus the matrix entry
+  // of the element list), improvedMassBalance, inflateDiffusionCoeff.
+  void InitializeMatrixAndElementsAndGeneral(std::string const& dataFile);
+  // noPrecipitation, precipitate lines, solver and class-management
+  // settings and boostPrecipitateDiffusion; needs the complete element list.
+  void InitializePrecipitates(std::string const& dataFile);
+  // The mandatory temperatureProfile line; sets temperature and initialTime.
+  void InitializeTemperature(std::string const& dataFile);
+  // increaseDT, initialDT, maxCriterionIncrease, timeStepManagement.
+  void InitializeOptions(std::string const& dataFile);
+  // savethermodynamics, savedistribution, plot_distrib, plot_thermo,
+  // plot_final, outputPrecision, heavyOuputs; needs the precipitates.
+  void InitializeOutputsData(std::string const& dataFile);
+  // The optional initialDistrib line: one (phase name, file name) pair per
+  // precipitate; loads the classes through LoadInitialDistrib.
+  void InitializeDistribution(std::string const& dataFile);
+  // tokens: token 0 any word, then (phase name, file name) pairs. Replaces
+  // the size classes of every precipitate by the last block of its file
+  // (radii on the third-to-last non-blank line, number densities on the
+  // second-to-last). The list is not changed.
+  void LoadInitialDistrib(std::vector<std::string>& tokens);
+  // First mass balance, solid-solution atomic volume, time, timeStep,
+  // temperatureTimeIndex and criterionValues from the current node data.
+  void InitializeThermodynamicData();
+  // Under timeStepManagement 3 recomputes the matrix solid-solution atomic
+  // volume from the nominal (useNominal) or solid-solution contents;
+  // otherwise prints the VatSS=VatM line and changes nothing.
+  void InitializeAtomicVolumeSS(Matrix& matrix, std::vector<Element> const& elements,
+                                bool useNominal);
+  // Start time, first time step, profile index and the criterion values at
+  // the first time of profile.
+  void InitializeTime(Temperature const& profile, std::vector<Element> const& elements,
+                      std::vector<Precipitate>& phases);
+  // Mechanical keywords of the data file. The mechanical models are not
+  // available yet: any mechanical keyword is refused with a fatal error.
+  void InitializeMechanical(std::string const& dataFile);
+
+  // ---- Placement (no checks) -----------------------------------------------
+  void setNodeIndex(std::size_t const& index);
+  void setXPos(double const& x);
+  void setYPos(double const& y);
+  void setZPos(double const& z);
+  // Sets volume and hands it to every precipitate, then to the matrix.
+  void setVolume(double const& value);
+  double getVolume() const;
+
+  // ---- Stepping (run control) ----------------------------------------------
+  // Trial step over timeStep on the work copies (nucleation, growth and
+  // dissolution of each active precipitate, mass balances); true when
+  // validTimeStep accepts it. T in K; step is the step counter.
+  bool ValidNuclGrowthDiss(Matrix& matrix, std::vector<Element>& elements,
+                           std::vector<Precipitate>& precipitates, double const& T,
+                           unsigned int const& step);
+  // Acceptance test of a trial step; on acceptance stores the new criterion
+  // values as the reference.
+  bool validTimeStep(std::vector<Element> const& elements,
+                     std::vector<Precipitate>& precipitates, double const& T,
+                     unsigned int const& step);
+  // Commits an accepted trial step (class management, copy back, output,
+  // time advance, time points) and returns the proposed next time step (s),
+  // which is also the new timeStep.
+  double PostNuclGrowthDiss(Matrix& matrix, std::vector<Element>& elements,
+                            std::vector<Precipitate>& precipitates, double const& T,
+                            unsigned int const& step, bool& lastTimeStepRejected);
+  // Forced output at the initial time (step 0, time step 0.0); the result
+  // carries no meaning.
+  bool WriteInitialOutputs();
+  void setSmallestTimeStep(double value);
+
+  // ---- Mechanical coupling -------------------------------------------------
+  // Under strong or semi coupling the strain loading must start and end at
+  // the first and last times of the profile; fatal otherwise.
+  void checkVectorOfHardeningCoupling();
+  // Strength model (and coupled hardening) of the given microstructure at T (K).
+  void mechanicalComputation(bool initial, bool atStrainPoint, std::size_t strainIndex,
+                             Matrix const& matrix, std::vector<Element> const& elements,
+                             std::vector<Precipitate> const& precipitates, double const& T);
+  // Hardening-curves file: one line (final false) or the whole uncoupled
+  // integration (final true); first starts the file with its header.
+  void WriteMechanicalHardeningResults(bool first, bool final);
+
+  // ---- Node changes (multi-node properties) ----------------------------------
+  void ChangeElement(std::vector<std::string> const& tokens);
+  void ChangePrecipitate(std::vector<std::string>& tokens);
+  void ChangeBoostPrecipitateDiffusion(std::vector<std::string> const& tokens);
+  void ChangeMatrixAndAssiocedElemPreci(bool reportNoPrecipitation,
+                                        std::string const& fileOfNewMatrix,
+                                        std::size_t firstNode, std::size_t lastNode);
+
+  // ---- State (declaration order is construction order) ---------------------
+  Input input;             // data-file reader
+  Output output;           // result files and plots of the node
+  Error error;             // fatal errors and warnings of the node
+  Temperature temperature; // time-temperature profile (s, K)
+  Matrix matrix;           // host phase
+  Mechanical mechanical;   // mechanical model
+  std::vector<Precipitate> precipitates;  // phases, data-file order
+  std::vector<Element> elements;          // element lines in file order, matrix entry last
+
+  double time = 0.0;       // s, current time of the node
+  double timeStep = 0.0;   // s, current time step
+  std::vector<double> criterionValues;    // criterion at the last accepted step:
+                                          // R* per phase (m) or content per element
+  std::size_t temperatureTimeIndex = 1;   // next temperature-profile point
+  std::size_t mechanicalTimeIndex = 1;    // next strain-load point
+  std::size_t nodeIndex = 0;              // node number, from 0
+  double xPos = 0.0;       // m
+  double yPos = 0.0;       // m
+  double zPos = 0.0;       // m
+  double volume = 1.0;     // m3, node volume
+  double initialTime = 0.0;               // s, first time of the profile
+  bool precipitation = true;              // false with noPrecipitation
+  bool notVerbose = false;                // silences the node's console confirmations
+  double increaseDT = 1.1;                // >= 1, growth factor of the time step
+  double initialDT = 1e-6;                // s, > 0, first step under timeStepManagement 3
+  double maxCriterionIncrease = 0.01;     // > 0, largest relative criterion change per step
+  int timeStepManagement = 3;             // 1 or 3
+  double smallestTimeStep = 1e-9;         // s, below it a trial step is forced through
+  bool temperatureTimeReached = false;    // step cut to end on a profile point
+  bool mechanicalTimeReached = false;     // step cut to end on a strain-load point
+  int criterion = 1;                      // 1 critical radius, 2 solid-solution content
+  bool mechanicModel = false;             // a strength model is given
+  bool onlyMechanic = false;              // mechanics-only node
+  bool hardeningComputation = false;      // work hardening computed
+  bool mechanicalHardeningCoupling = false;      // strong hardening coupling
+  bool mechanicalSemiHardeningCoupling = false;  // semi hardening coupling
+  bool simplifiedMassBalance = true;      // false with improvedMassBalance
+  std::vector<std::vector<double>> uncoupledHardeningResults;  // rows of the uncoupled hardening
+};

@@ -1,0 +1,106 @@
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <limits>
+#include <system_error>
+
+#include "node/kalinor.h"
+#include "node/keyword_reader.h"
+
+void Kalinor::InitializeDistribution(std::string const& dataFile) {
+  KeywordReader reader(input, error, dataFile, notVerbose);
+  std::vector<std::vector<std::string>> lines = reader.Lines("initialDistrib");
+  if (lines.empty()) {
+    error.Warning("no initial distribution by default in inputFile");
+    return;
+  }
+  if (lines.size() > 1) error.Fatal("More than one initial distribution is given");
+  std::size_t const arguments = lines[0].size() - 1;
+  if (arguments % 2 != 0)
+    error.Fatal("We must have pair number of arguments for initial distribution.");
+  if (arguments / 2 != precipitates.size())
+    error.Fatal("Nb of arguments/2 for initialDistrib must be equal to nb of precipitates");
+  LoadInitialDistrib(lines[0]);
+  if (!notVerbose) std::cout << "Initial distribution: OK" << std::endl;
+}
+
+namespace {
+
+// A directory opens as a stream on some systems but holds no lines; it is
+// treated as a missing file.
+bool OpenRegularFile(std::ifstream& file, std::string const& name) {
+  std::error_code ignored;
+  if (std::filesystem::is_directory(name, ignored)) return false;
+  file.open(name);
+  return file.is_open();
+}
+
+}  // namespace
+
+void Kalinor::LoadInitialDistrib(std::vector<std::string>& tokens) {
+  double const epsilon = std::numeric_limits<double>::epsilon();
+  for (Precipitate& precipitate : precipitates) {
+    std::string const name = precipitate.GetName();
+    std::string fileName;
+    bool named = false;
+    for (std::size_t i = 1; i + 1 < tokens.size(); i += 2) {
+      if (tokens[i] == name) {
+        fileName = tokens[i + 1];
+        named = true;
+      }
+    }
+    if (!named) error.Fatal("Each precipitates must have its distribution.");
+
+    // Keep the last three non-empty lines while reading the file once: the
+    // radius line is the third-to-last, the number line the second-to-last.
+    std::ifstream file;
+    if (!OpenRegularFile(file, fileName)) error.Fatal("File " + fileName + " not found");
+    std::vector<std::string> last[3];
+    std::size_t nonEmpty = 0;
+    std::string text;
+    std::vector<std::string> lineTokens;
+    while (std::getline(file, text)) {
+      input.Parse(text, lineTokens);
+      if (lineTokens.empty()) continue;
+      last[0].swap(last[1]);
+      last[1].swap(last[2]);
+      last[2] = lineTokens;
+      ++nonEmpty;
+    }
+    file.close();
+    std::vector<std::string> const empty;
+    std::vector<std::string> const& radiusLine = nonEmpty >= 3 ? last[0] : empty;
+    std::vector<std::string> const& numberLine = nonEmpty >= 2 ? last[1] : empty;
+
+    std::vector<double> radii;
+    std::vector<bool> dropped;
+    for (std::size_t i = 1; i < radiusLine.size(); ++i) {
+      double const r = ToDouble(radiusLine[i]);
+      if (!std::isfinite(r) || r < 0.0)
+        error.Fatal("In initial distrib there is a nan or inf or radius < 0");
+      bool const drop = r < epsilon;
+      if (drop) error.Warning("In initial distrib a class with a radius=0 is not taken into account");
+      radii.push_back(r);
+      dropped.push_back(drop);
+    }
+    std::vector<double> numbers;
+    for (std::size_t i = 1; i < numberLine.size(); ++i) {
+      double const n = ToDouble(numberLine[i]);
+      if (!std::isfinite(n) || n < 0.0)
+        error.Fatal("In initial distrib there is a nan or inf or number < 0");
+      numbers.push_back(n);
+    }
+    if (radii.size() != numbers.size())
+      error.Fatal("File " + fileName + " Number and Radius must have the same size");
+
+    std::vector<double> keptRadii;
+    std::vector<double> keptNumbers;
+    for (std::size_t i = 0; i < radii.size(); ++i) {
+      if (dropped[i]) continue;
+      keptRadii.push_back(radii[i]);
+      keptNumbers.push_back(numbers[i]);
+    }
+    precipitate.DefineInitialDistribution(keptRadii, keptNumbers);
+  }
+}

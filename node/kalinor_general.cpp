@@ -1,0 +1,111 @@
+#include <iostream>
+#include <sstream>
+
+#include "node/kalinor.h"
+#include "node/keyword_reader.h"
+
+void Kalinor::InitializeMatrixAndElementsAndGeneral(std::string const& dataFile) {
+  KeywordReader reader(input, error, dataFile, notVerbose);
+
+  std::vector<std::vector<std::string>> lines = reader.Lines("notVerbose");
+  if (lines.size() > 1) error.Fatal("notVerbose defined twice.");
+  notVerbose = (lines.size() == 1);
+
+  lines = reader.Lines("criterion");
+  if (lines.size() > 1) error.Fatal("criterion defined twice.");
+  if (lines.size() == 1) {
+    if (lines[0].size() != 2) error.Fatal("criterion must have 1 argument.");
+    std::string const& word = lines[0][1];
+    if (word == "Rstar" || word == "rstar")
+      criterion = 1;
+    else if (word == "solContent" || word == "solcontent")
+      criterion = 2;
+    else
+      error.Fatal("This criterion is not active");
+    // Printed whatever notVerbose says.
+    std::cout << "criterion is:" << word << std::endl;
+  }
+
+  lines = reader.Lines("matrix", false);
+  if (lines.size() > 1) error.Fatal("More than one matrix information given");
+  if (lines[0].size() != 5)
+    error.Fatal("matrix command needs 4 arguments and " + std::to_string(lines[0].size() - 1) +
+                " were given.");
+  matrix.DefineMatrix(lines[0]);
+
+  lines = reader.Lines("noVatSS");
+  if (lines.size() > 1) error.Fatal("noVatSS defined twice.");
+  if (lines.size() == 1) {
+    if (lines[0].size() > 1)
+      error.Warning("No arguments necessary for noVatSS, extra arguments are neglected.");
+    matrix.setVatSSbool(false);
+    if (!notVerbose) std::cout << "No computation of VatSS the choice is always VatSS=VatM" << std::endl;
+  }
+  if (!notVerbose) std::cout << "Matrix: OK" << std::endl;
+
+  lines = reader.Lines("element", false);
+  if (!notVerbose) std::cout << lines.size() << " elements defined in the data file." << std::endl;
+  elements.clear();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::vector<std::string> const& line = lines[i];
+    if (line.size() != 6)
+      error.Fatal("element command needs 5 arguments and " + std::to_string(line.size() - 1) +
+                  " were given for element " + (line.size() > 1 ? line[1] : std::string()));
+    elements.push_back(Element(line, static_cast<int>(i)));
+    if (!notVerbose) std::cout << "Element " << elements.back().GetName() << ": OK" << std::endl;
+  }
+
+  // The matrix entry is built like an element line; its content and molar
+  // mass go through a text stream with its default six significant digits,
+  // so the entry carries those rounded values.
+  double matrixContent = 100.0;
+  for (Element const& element : elements) matrixContent -= element.GetContentWtPc();
+  std::ostringstream content;
+  content << matrixContent;
+  std::ostringstream molarMass;
+  molarMass << matrix.GetMolarMass();
+  std::vector<std::string> const matrixLine = {"element", matrix.GetName(), content.str(),
+                                               molarMass.str(), "0", "0"};
+  elements.push_back(Element(matrixLine, static_cast<int>(lines.size())));
+  if (!notVerbose) std::cout << "Matrix added to list of Elements" << std::endl;
+
+  for (std::size_t i = 0; i + 1 < elements.size(); ++i)
+    for (std::size_t j = i + 1; j < elements.size(); ++j)
+      if (elements[i].GetName() == elements[j].GetName())
+        error.Fatal("element " + elements[i].GetName() + " defined twice.");
+
+  lines = reader.Lines("improvedMassBalance");
+  if (lines.size() > 1) error.Fatal("improvedMassBalance defined twice.");
+  if (lines.size() == 1) {
+    if (lines[0].size() > 1)
+      error.Warning("No arguements necessary for improvedMassBalance, extra arguments are neglected.");
+    for (Element& element : elements) element.SetImprovedMassBalance();
+    if (!notVerbose) std::cout << "Use of improved mass balance." << std::endl;
+    simplifiedMassBalance = false;
+  }
+
+  lines = reader.Lines("inflateDiffusionCoeff");
+  if (lines.size() > elements.size())
+    error.Fatal("nb of inflateDiffusionCoeff cannot be greather than nbOfElement.");
+  for (std::vector<std::string> const& line : lines) {
+    // A line without its factor cannot be applied.
+    if (line.size() < 3)
+      error.Fatal("Too low nb of arguments defined for inflateDiffusionCoeff (2 required).");
+    std::string const& name = line[1];
+    if (line.size() > 3)
+      error.Warning("Too many arguments defined for inflateDiffusionCoeff (element " + name +
+                    " only the 2 first are taken into account.");
+    double const factor = ToDouble(line[2]);
+    bool found = false;
+    for (Element& element : elements) {
+      if (element.GetName() == name) {
+        element.SetInflateDiffusionCoeff(factor);
+        found = true;
+      }
+    }
+    if (!found) error.Fatal("inflateDiffusionCoeff: this element " + name + " was not found");
+    if (!notVerbose)
+      std::cout << "inflateDiffusionCoeff changed to: " << line[2] << " for element " << name
+                << std::endl;
+  }
+}

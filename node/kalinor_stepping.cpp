@@ -1,0 +1,190 @@
+// One node's trial step, its acceptance test, the commit of an accepted step
+// with the proposal of the next step, and the initial output.
+#include <cmath>
+#include <iostream>
+#include <limits>
+
+#include "node/kalinor.h"
+
+namespace {
+
+// Two times closer than this count as the same time.
+double const timeTolerance = std::numeric_limits<double>::epsilon();
+
+// A step cut onto a time point ends at time + (point - time), which can miss
+// the point by one unit in the last place when the point is not a round
+// number. Such an end is the point itself, or outputs due at the point and
+// the end of the run would be missed.
+bool SameTimePoint(double a, double b) {
+  double const difference = std::fabs(a - b);
+  return difference <= timeTolerance ||
+         difference <= 4.0 * std::numeric_limits<double>::epsilon() * std::fabs(b);
+}
+
+}  // namespace
+
+void Kalinor::setSmallestTimeStep(double value) { smallestTimeStep = value; }
+
+bool Kalinor::ValidNuclGrowthDiss(Matrix& workMatrix, std::vector<Element>& workElements,
+                                  std::vector<Precipitate>& workPrecipitates, double const& T,
+                                  unsigned int const& step) {
+  if (onlyMechanic) return true;
+  for (Precipitate& precipitate : workPrecipitates) {
+    if (precipitate.IsDormant()) continue;
+    precipitate.Nucleation(workElements, workMatrix, time, timeStep, T, initialTime,
+                           timeStepManagement);
+    precipitate.Growth(workElements, workMatrix, timeStep, T);
+    precipitate.Dissolution();
+  }
+  // Every balance of this step uses the solid-solution atomic volume of the
+  // step before; the improved balance updates it only afterwards.
+  for (Element& element : workElements) element.MassBalance(workMatrix, workPrecipitates, workElements);
+  if (!simplifiedMassBalance) workMatrix.SetAtomicVolumeSS(workElements, false);
+  return validTimeStep(workElements, workPrecipitates, T, step);
+}
+
+bool Kalinor::validTimeStep(std::vector<Element> const& workElements,
+                            std::vector<Precipitate>& workPrecipitates, double const& T,
+                            unsigned int const& step) {
+  bool const belowSmallest = timeStep < smallestTimeStep;
+  for (Element const& element : workElements) {
+    double const content = element.GetSolidSolContent();
+    if (std::isnan(content)) {
+      if (!notVerbose) std::cout << element.GetName() << std::endl;
+      error.Warning("GetSolidSolContent is nan or inf in valid time step");
+      if (belowSmallest) error.Fatal("Smallest time step value reached with nan or inf solid solution.");
+      return false;
+    }
+    if (content < 0.0 || content > 1.0) {
+      if (!notVerbose) std::cout << element.GetName() << std::endl;
+      if (belowSmallest) {
+        error.Fatal("Smallest time step value reached with incorrect solid solution content values.");
+      }
+      return false;
+    }
+  }
+
+  if (!belowSmallest) {
+    // Relative change |(R - V) / R| against the reference R of the last
+    // accepted step; 0/0 (NaN) does not reject, R = 0 with V != 0 does.
+    if (criterion == 1) {
+      for (std::size_t i = 0; i < workPrecipitates.size(); ++i) {
+        Precipitate& precipitate = workPrecipitates[i];
+        if (precipitate.GetNumberOfClass() == 0) continue;
+        precipitate.SuperSaturationCalculation(workElements, T);
+        precipitate.DrivingForceCalculation(T);
+        precipitate.RStarCalculation(T);
+        double const reference = criterionValues[i];
+        double const change = std::fabs((reference - precipitate.GetRStar()) / reference);
+        if (change > maxCriterionIncrease) return false;
+      }
+    } else if (criterion == 2) {
+      for (std::size_t i = 0; i < workElements.size(); ++i) {
+        double const reference = criterionValues[i];
+        double const value = workElements[i].GetSolidSolContent();
+        double const change = std::fabs((reference - value) / reference);
+        // Until the first accepted step, tiny contents may jump by a large
+        // fraction; an absolute change below 1e-6 is let through then.
+        bool const tooLarge = step == 1 ? change > maxCriterionIncrease && std::fabs(reference - value) > 1e-6
+                                        : change > maxCriterionIncrease;
+        if (tooLarge) return false;
+      }
+    } else {
+      error.Fatal("Incorrect kind of criterion in 'validTimeStep'");
+    }
+  } else {
+    error.Warning("Time step < lowerLimite. Node : " + std::to_string(nodeIndex));
+  }
+
+  if (criterion == 1) {
+    criterionValues.resize(workPrecipitates.size());
+    for (std::size_t i = 0; i < workPrecipitates.size(); ++i) criterionValues[i] = workPrecipitates[i].GetRStar();
+  } else if (criterion == 2) {
+    criterionValues.resize(workElements.size());
+    for (std::size_t i = 0; i < workElements.size(); ++i) {
+      criterionValues[i] = workElements[i].GetSolidSolContent();
+    }
+  } else {
+    error.Fatal("Incorrect kind of criterion in 'validTimeStep'");
+  }
+  return true;
+}
+
+double Kalinor::PostNuclGrowthDiss(Matrix& workMatrix, std::vector<Element>& workElements,
+                                   std::vector<Precipitate>& workPrecipitates, double const& T,
+                                   unsigned int const& step, bool& lastTimeStepRejected) {
+  // A retry after a rejection is shorter than the step that was cut onto a
+  // time point; the time test below sees by itself that it ends before it.
+  static_cast<void>(lastTimeStepRejected);
+
+  for (Precipitate& precipitate : workPrecipitates) precipitate.ClassManagement();
+  precipitates = workPrecipitates;
+  elements = workElements;
+  matrix = workMatrix;
+
+  int const stepNumber = static_cast<int>(step);
+  bool advanced = true;
+  if (timeStepManagement == 1) {
+    // Mode 1 writes the start of the step, then advances by the grown step.
+    output.TimeStepOutput(mechanical, matrix, elements, precipitates, temperature,
+                          temperatureTimeIndex, time, T, timeStep, stepNumber, nodeIndex, false);
+    timeStep *= increaseDT;
+    time += timeStep;
+  } else if (timeStepManagement == 3) {
+    // Mode 3 writes the end of the step.
+    double endOfStep = time + timeStep;
+    double const point = temperature.GetTimeWithIndex(temperatureTimeIndex);
+    if (SameTimePoint(endOfStep, point)) endOfStep = point;
+    output.TimeStepOutput(mechanical, matrix, elements, precipitates, temperature,
+                          temperatureTimeIndex, endOfStep, T, timeStep, stepNumber, nodeIndex,
+                          false);
+    time = endOfStep;
+    timeStep *= increaseDT;
+  } else {
+    advanced = false;
+  }
+
+  std::size_t const lastPoint = temperature.GetNumberOfTime() - 1;
+  if (advanced) {
+    // Every profile point that the step reached is passed, whether the step
+    // was cut onto it or met it by itself.
+    while (temperatureTimeIndex < lastPoint &&
+           time >= temperature.GetTimeWithIndex(temperatureTimeIndex) - timeTolerance) {
+      ++temperatureTimeIndex;
+    }
+  }
+  temperatureTimeReached = false;
+  mechanicalTimeReached = false;
+
+  // Next step: grown, but cut so that it ends exactly on the next profile
+  // point instead of stepping over it. Strain-load points cut it only under
+  // hardening coupling, which the mechanical model brings.
+  double const point = temperature.GetTimeWithIndex(temperatureTimeIndex);
+  if (point > time && point < time + timeStep) {
+    timeStep = point - time;
+    temperatureTimeReached = true;
+  }
+  return timeStep;
+}
+
+bool Kalinor::WriteInitialOutputs() {
+  if (timeStepManagement != 1 && timeStepManagement != 3) return false;
+  double const initialTemperature = temperature.GetTemperature(temperature.GetAndCheckInitialTime());
+  output.TimeStepOutput(mechanical, matrix, elements, precipitates, temperature,
+                        temperatureTimeIndex, time, initialTemperature, 0.0, 0, nodeIndex, true);
+  return true;
+}
+
+// The strength and hardening models are not available yet: the mechanical
+// keywords are refused when read, so no node reaches past these tests.
+void Kalinor::mechanicalComputation(bool, bool, std::size_t, Matrix const&,
+                                    std::vector<Element> const&, std::vector<Precipitate> const&,
+                                    double const&) {
+  if (!mechanicModel) return;
+  error.Fatal("The mechanical model is not available yet");
+}
+
+void Kalinor::WriteMechanicalHardeningResults(bool, bool) {
+  if (!mechanicModel || !hardeningComputation) return;
+  error.Fatal("The hardening model is not available yet");
+}

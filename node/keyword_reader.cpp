@@ -1,0 +1,60 @@
+#include "node/keyword_reader.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <iostream>
+
+ValueRule MustBe(std::string const& msgName, std::string const& range,
+                 std::function<bool(double)> inRange) {
+  ValueRule rule;
+  if (inRange)
+    rule.accept = [inRange](double value, std::string const&) { return inRange(value); };
+  rule.refusal = "Incorrect value for " + msgName + " (must be " + range + ")";
+  rule.fatal = true;
+  return rule;
+}
+
+double ToDouble(std::string const& argument) {
+  return std::strtod(argument.c_str(), nullptr);
+}
+
+double ToUnsigned32(std::string const& argument) {
+  // strtoul negates a leading minus sign in unsigned arithmetic; the setting
+  // is an unsigned 32-bit integer, so only the low 32 bits are kept.
+  unsigned long const value = std::strtoul(argument.c_str(), nullptr, 0);
+  return static_cast<double>(static_cast<std::uint32_t>(value));
+}
+
+KeywordReader::KeywordReader(Input& input, Error const& error, std::string const& dataFile,
+                             bool const& notVerbose)
+    : input(input), error(error), dataFile(dataFile), notVerbose(notVerbose) {}
+
+std::vector<std::vector<std::string>> KeywordReader::Lines(std::string const& keyword,
+                                                           bool optional) {
+  std::vector<std::vector<std::string>> lines;
+  input.LinesStartingWithKeyword(dataFile, keyword, lines, optional);
+  return lines;
+}
+
+bool KeywordReader::SingleValue(SettingNames const& names,
+                                std::function<double(std::string const&)> const& convert,
+                                ValueRule const& rule,
+                                std::function<void(double)> const& store) {
+  std::vector<std::vector<std::string>> const lines = Lines(names.keyword);
+  if (lines.size() > 1) error.Fatal(names.msgName + " defined twice.");
+  if (lines.empty()) return false;
+  std::vector<std::string> const& line = lines[0];
+  if (line.size() < 2) error.Fatal("Too low nb of arguments defined for " + names.msgName + ".");
+  if (line.size() > 2)
+    error.Warning("Too many arguments defined for " + names.msgName +
+                  ", only the first is taken into account.");
+  std::string const& argument = line[1];
+  double const value = convert(argument);
+  if (rule.accept && !rule.accept(value, argument)) {
+    if (rule.fatal) error.Fatal(rule.refusal);
+    error.Warning(rule.refusal);
+  }
+  store(value);
+  if (!notVerbose) std::cout << names.sayName << " changed to: " << argument << std::endl;
+  return true;
+}

@@ -1,0 +1,65 @@
+// Shared reading of data-file keywords for the node set-up, above all the
+// pattern of an optional keyword that holds one value: count of lines,
+// missing argument, extra arguments, value test, store, echo of the argument
+// as written.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "foundation/error.h"
+#include "foundation/input.h"
+
+// Names of one single-value setting.
+struct SettingNames {
+  std::string keyword;  // data-file keyword
+  std::string msgName;  // name used in the error and warning messages
+  std::string sayName;  // name used in the console confirmation
+};
+
+// Test of the converted value (the argument as written is passed too).
+struct ValueRule {
+  std::function<bool(double value, std::string const& argument)> accept;  // empty: any value
+  std::string refusal;  // message when the value is not accepted
+  bool fatal = true;    // false: the refusal is only a warning and the value is kept
+};
+
+// Rule for a value that must satisfy inRange, refused (fatal) with the
+// pattern's message "Incorrect value for <msgName> (must be <range>)".
+// A NaN fails every test written as a positive condition.
+ValueRule MustBe(std::string const& msgName, std::string const& range,
+                 std::function<bool(double)> inRange);
+
+// Conversions of a first argument; no syntax check (a non-number reads 0).
+double ToDouble(std::string const& argument);          // strtod
+double ToUnsigned32(std::string const& argument);      // strtoul, base 0, low 32 bits
+
+class KeywordReader {
+public:
+  // The reader keeps references: the node's input, its error object and its
+  // notVerbose flag must outlive it.
+  KeywordReader(Input& input, Error const& error, std::string const& dataFile,
+                bool const& notVerbose);
+
+  // Every line whose first token is keyword (token 0 the keyword). A missing
+  // mandatory keyword is fatal in the input reader.
+  std::vector<std::vector<std::string>> Lines(std::string const& keyword, bool optional = true);
+
+  // The single-value pattern. Returns false (nothing changed, nothing
+  // printed) when the keyword is absent. Otherwise, in this order: two lines
+  // or more are fatal "<msg> defined twice."; no argument is fatal "Too low
+  // nb of arguments defined for <msg>."; more than one argument is the
+  // warning "Too many arguments defined for <msg>, only the first is taken
+  // into account."; the converted first argument goes through rule; store
+  // receives it; unless notVerbose "<say> changed to: <first argument>".
+  bool SingleValue(SettingNames const& names,
+                   std::function<double(std::string const&)> const& convert,
+                   ValueRule const& rule, std::function<void(double)> const& store);
+
+private:
+  Input& input;
+  Error const& error;
+  std::string dataFile;
+  bool const& notVerbose;
+};

@@ -1,0 +1,141 @@
+#include "output/output.h"
+
+#include <climits>
+#include <cstdlib>
+
+#include "alloy/precipitate.h"
+
+namespace {
+
+// atoi without its undefined overflow: leading sign and digits, anything
+// after them ignored, a token that is no number giving 0, values beyond the
+// int range clamped to it.
+int IntegerValue(std::string const& token) {
+  const long value = std::strtol(token.c_str(), nullptr, 10);
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return static_cast<int>(value);
+}
+
+}  // namespace
+
+Output::Output()
+    : outputPrecision(15),
+      firstThermoWrite(true),
+      mechanicalModelWritting(1),
+      activationOfMechanicalOutputs(false),
+      firstDistributionWrite(true),
+      firstPlotDistribution(true),
+      firstPlotThermo(true),
+      error(),
+      thermoOutputPeriod(10),
+      distributionOutputPeriod(10),
+      plotDistributionPeriod(10),
+      plotThermoPeriod(10),
+      precipitatesToPlotDistribution(),
+      precipitatesToPlotThermo(),
+      precipitatesToPlotFinal(),
+      thermoFileName("resultsThermo"),
+      distributionFileName("distribution"),
+      thermoCoupling(false),
+      distributionCoupling(false),
+      nbOfThermoResults(0),
+      nbOfDistribResults(0),
+      gnuplotDistributionPipe(nullptr),
+      gnuplotThermoPipe(nullptr),
+      nodeToPlotDistrib(-1),
+      nodeToPlotThermo(-1),
+      nodeToPlotFinal(-1),
+      heavyOuputs(false) {}
+
+void Output::SetNodeToPlotDistrib(std::string const& token) { nodeToPlotDistrib = IntegerValue(token); }
+
+void Output::SetNodeToPlotThermo(std::string const& token) { nodeToPlotThermo = IntegerValue(token); }
+
+void Output::SetNodeToPlotFinal(std::string const& token) { nodeToPlotFinal = IntegerValue(token); }
+
+void Output::DefinePeriodicOutputs(std::vector<std::string> const& tokens, std::string const& keyword,
+                                   std::string& fileName, bool& coupling, int& period) {
+  fileName = tokens[1];
+  const std::string& word = tokens[2];
+  // The length test comes first: an eight-digit number is refused as a
+  // malformed "coupling" word, not as a period out of range.
+  if (word.size() > 7) {
+    if (word.compare(0, 8, "coupling") == 0) {
+      coupling = true;
+      return;
+    }
+    error.Fatal("either '" + keyword + "' don't begin by 'coupling' either nb is grather than 999999");
+  }
+  period = IntegerValue(word);
+  if (period < 1 || period > 999999) {
+    error.Fatal("'" + keyword + "' number argument must be in ]0,999999]");
+  }
+}
+
+void Output::DefineThermoOutputs(std::vector<std::string> const& tokens) {
+  DefinePeriodicOutputs(tokens, "savethermodynamics", thermoFileName, thermoCoupling,
+                        thermoOutputPeriod);
+}
+
+void Output::DefineDistributionOutputs(std::vector<std::string> const& tokens) {
+  DefinePeriodicOutputs(tokens, "savedistribution", distributionFileName, distributionCoupling,
+                        distributionOutputPeriod);
+}
+
+void Output::DefinePlotSelection(std::vector<std::string> const& tokens, std::size_t firstSelection,
+                                 std::vector<Precipitate> const& precipitates,
+                                 std::vector<bool>& selection) const {
+  selection.assign(precipitates.size(), false);
+  for (std::size_t t = firstSelection; t < tokens.size(); ++t) {
+    if (tokens[t] == "all") {
+      selection.assign(precipitates.size(), true);
+      break;
+    }
+  }
+  for (std::size_t k = 0; k < precipitates.size(); ++k) {
+    const std::string name = precipitates[k].GetName();
+    for (std::size_t t = firstSelection; t < tokens.size(); ++t) {
+      if (tokens[t] == name) selection[k] = true;
+    }
+  }
+}
+
+void Output::DefinePlotDistributionOutputs(std::vector<std::string> const& tokens,
+                                           std::vector<Precipitate> const& precipitates) {
+  plotDistributionPeriod = IntegerValue(tokens[2]);
+  // The schedule takes the step number modulo this period.
+  if (plotDistributionPeriod < 1) error.Fatal("Incorrect value for plot_distrib (must be >0)");
+  DefinePlotSelection(tokens, 3, precipitates, precipitatesToPlotDistribution);
+}
+
+void Output::DefinePlotThermoOutputs(std::vector<std::string> const& tokens,
+                                     std::vector<Precipitate> const& precipitates) {
+  plotThermoPeriod = IntegerValue(tokens[2]);
+  if (plotThermoPeriod < 1) error.Fatal("Incorrect value for plot_thermo (must be >0)");
+  DefinePlotSelection(tokens, 3, precipitates, precipitatesToPlotThermo);
+}
+
+void Output::DefinePlotFinalOutputs(std::vector<std::string> const& tokens,
+                                    std::vector<Precipitate> const& precipitates) {
+  DefinePlotSelection(tokens, 2, precipitates, precipitatesToPlotFinal);
+}
+
+void Output::SetOutputPrecision(double const& value) {
+  // Written so that a NaN fails too; a precision below 1 would make the
+  // class filter threshold 10^-precision meaningless.
+  if (!(value >= 1.0 && value < static_cast<double>(INT_MAX) + 1.0)) {
+    error.Fatal("Incorrect value for outputPrecision (must be >0)");
+  }
+  outputPrecision = static_cast<int>(value);
+}
+
+void Output::SetHeavyOuputs(bool heavy) { heavyOuputs = heavy; }
+
+void Output::SetActivationOfMechanicalOutputs(bool active) { activationOfMechanicalOutputs = active; }
+
+void Output::SetMechanicalModelWritting(int model) { mechanicalModelWritting = model; }
+
+std::string Output::ThermoFileNameOfNode(std::size_t nodeIndex) const {
+  return thermoFileName + "_" + std::to_string(nodeIndex) + ".dat";
+}

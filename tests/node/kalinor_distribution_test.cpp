@@ -1,0 +1,144 @@
+// Initial size distributions: which lines of a file are read, how classes
+// are dropped, and the refusals of the loader.
+
+#include <gtest/gtest.h>
+
+#include "node_test_fixture.h"
+
+using namespace nodetest;
+using testsupport::readFile;
+using testsupport::writeFile;
+using A = PrecipitateTestAccess;
+
+namespace {
+
+std::string const kTwoPhases =
+    kBase + "precipitate eta 1.7293e-29 0.12 4250 2.0 sphere homogeneous Sc 1 Al 3\n";
+
+class DistributionTest : public NodeTest {
+protected:
+  // A node with the phases Al3Sc and eta, read without distributions.
+  void SetUp() override {
+    testing::internal::CaptureStdout();
+    writeFile("data", kTwoPhases);
+    node.Initialize("data");
+    testing::internal::GetCapturedStdout();
+    writeFile("log.log", "");
+  }
+  void Load(std::string const& content) {
+    writeFile("a.dat", content);
+    writeFile("e.dat", "x 1e-9\nx 1e20\nx 0\n");
+    std::vector<std::string> tokens = {"initialDistrib", "Al3Sc", "a.dat", "eta", "e.dat"};
+    node.LoadInitialDistrib(tokens);
+  }
+  std::vector<double> const& Radii() { return A::radius(node.precipitates[0]); }
+  std::vector<double> const& Numbers() { return A::number(node.precipitates[0]); }
+  Kalinor node;
+};
+
+struct FileCase {
+  std::string name;
+  std::string content;
+  std::vector<double> radii;
+  std::vector<double> numbers;
+  int droppedWarnings;
+};
+
+class DistributionFileTest : public DistributionTest, public ::testing::WithParamInterface<FileCase> {};
+
+TEST_P(DistributionFileTest, LoadsTheClassesOfTheLastBlock) {
+  Load(GetParam().content);
+  EXPECT_EQ(Radii(), GetParam().radii);
+  EXPECT_EQ(Numbers(), GetParam().numbers);
+  EXPECT_EQ(node.precipitates[0].GetNumberOfClass(), GetParam().radii.size());
+  std::string const log = readFile("log.log");
+  std::string const warning = "WARNING: In initial distrib a class with a radius=0 is not taken into account\n";
+  int count = 0;
+  for (std::size_t at = log.find(warning); at != std::string::npos; at = log.find(warning, at + 1)) ++count;
+  EXPECT_EQ(count, GetParam().droppedWarnings);
+}
+
+std::string const kHeader = "R*(t) R(i) R(i+1) ...\nt[s] N(i) N(i+1) ...\nt[s] D(i) D(i+1) ...\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, DistributionFileTest,
+    ::testing::Values(
+        FileCase{"resultsFile", kHeader + "1.5e-09 1e-09 4e-09\n100 1e+20 5e+19\n100 1e+29 2.5e+28\n",
+                 {1e-9, 4e-9}, {1e20, 5e19}, 0},
+        FileCase{"earlierBlocksAndTrailingBlanks",
+                 kHeader + "0 0.0\n0 0.0\n0 0.0\n2e-9 1e-9 3e-9\n50 7e20 8e20\n50 1 2\n\n   \n\t\n",
+                 {1e-9, 3e-9}, {7e20, 8e20}, 0},
+        FileCase{"separatorsAndCrLf", "  R\t1e-9  2e-9 \r\n\n t 3e20\b4e20\r\n\r\n t 0\r\n", {1e-9, 2e-9},
+                 {3e20, 4e20}, 0},
+        FileCase{"phaseWithoutClasses", kHeader + "10 0.0\n10 0.0\n10 0.0\n", {}, {}, 1},
+        FileCase{"zeroRadiusDropsItsClass", "R 1e-9 0 3e-9\nt 1e20 2e20 3e20\nt 0\n", {1e-9, 3e-9}, {1e20, 3e20}, 1},
+        FileCase{"radiusBelowEpsilonDropped", "R 1e-17 2e-9\nt 1e20 2e20\nt 0\n", {2e-9}, {2e20}, 1},
+        FileCase{"zeroNumberKept", "R 1e-9\nt 0\nt 0\n", {1e-9}, {0.0}, 0},
+        FileCase{"singleLine", "R 1e-9 2e-9\n", {}, {}, 0},
+        FileCase{"emptyFile", "", {}, {}, 0},
+        FileCase{"twoLinesFirstWithoutValues", "t\nt 0\n", {}, {}, 0}),
+    [](::testing::TestParamInfo<FileCase> const& info) { return info.param.name; });
+
+TEST_F(DistributionTest, PairsMayComeInAnyOrderAndTheLastPairOfANameWins) {
+  writeFile("b.dat", "R 1e-9\nt 1e20\nt 0\n");
+  writeFile("c.dat", "R 2e-9\nt 2e20\nt 0\n");
+  writeFile("e.dat", "R 3e-9\nt 3e20\nt 0\n");
+  std::vector<std::string> tokens = {"initialDistrib", "eta", "e.dat", "Al3Sc", "b.dat", "Al3Sc", "c.dat"};
+  std::vector<std::string> const before = tokens;
+  node.LoadInitialDistrib(tokens);
+  EXPECT_EQ(tokens, before);
+  EXPECT_EQ(A::radius(node.precipitates[0]), std::vector<double>{2e-9});
+  EXPECT_EQ(A::radius(node.precipitates[1]), std::vector<double>{3e-9});
+}
+
+TEST_F(DistributionTest, ReloadingReplacesTheClasses) {
+  Load("R 1e-9 2e-9\nt 1e20 2e20\nt 0\n");
+  Load("R 5e-9\nt 5e20\nt 0\n");
+  EXPECT_EQ(Radii(), std::vector<double>{5e-9});
+}
+
+struct BadFile {
+  std::string name;
+  std::string content;
+  std::string message;
+};
+
+class DistributionRefusalTest : public NodeTest, public ::testing::WithParamInterface<BadFile> {};
+
+TEST_P(DistributionRefusalTest, EndsTheRun) {
+  writeFile("a.dat", GetParam().content);
+  ExpectRefused(BuildInChild(kBase + "initialDistrib Al3Sc a.dat\n"), GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, DistributionRefusalTest,
+    ::testing::Values(
+        BadFile{"negativeRadius", "R 1e-9 -1e-9\nt 1 2\nt 0\n", "In initial distrib there is a nan or inf or radius < 0"},
+        BadFile{"nanRadius", "R nan\nt 1\nt 0\n", "In initial distrib there is a nan or inf or radius < 0"},
+        BadFile{"infRadius", "R inf\nt 1\nt 0\n", "In initial distrib there is a nan or inf or radius < 0"},
+        BadFile{"negativeNumber", "R 1e-9\nt -5\nt 0\n", "In initial distrib there is a nan or inf or number < 0"},
+        BadFile{"infNumber", "R 1e-9\nt inf\nt 0\n", "In initial distrib there is a nan or inf or number < 0"},
+        BadFile{"nanNumber", "R 1e-9\nt nan\nt 0\n", "In initial distrib there is a nan or inf or number < 0"},
+        BadFile{"sizesDiffer", "R 1e-9 2e-9 3e-9 4e-9\nt 1 2 3\nt 0\n",
+                "File a.dat Number and Radius must have the same size"},
+        // Two lines: no radius line, so the numbers of the first have no radius.
+        BadFile{"twoLinesWithValues", "t 1e20\nt 0\n", "File a.dat Number and Radius must have the same size"},
+        BadFile{"twoLinesBadNumber", "t -1\nt 0\n", "In initial distrib there is a nan or inf or number < 0"}),
+    [](::testing::TestParamInfo<BadFile> const& info) { return info.param.name; });
+
+TEST_F(NodeTest, DroppedClassesAreLoggedBeforeTheNumberLineIsRefused) {
+  testsupport::writeFile("a.dat", "R 0 1e-9\nt 1 -2\nt 0\n");
+  ChildRun const run = BuildInChild(kBase + "initialDistrib Al3Sc a.dat\n");
+  ExpectRefused(run, "In initial distrib there is a nan or inf or number < 0");
+  EXPECT_TRUE(Contains(run.log, "WARNING: In initial distrib a class with a radius=0 is not taken into account\n"
+                                "FATAL ERROR:"));
+}
+
+TEST_F(NodeTest, NodeWithoutPhasesAcceptsAnEmptyDistributionLine) {
+  Kalinor node;
+  std::string const console = Build(node, kBase + "noPrecipitation\ninitialDistrib\n");
+  EXPECT_TRUE(Contains(console, "Initial distribution: OK\n"));
+  EXPECT_FALSE(Contains(readFile("log.log"), "no initial distribution"));
+}
+
+}  // namespace
