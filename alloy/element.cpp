@@ -1,5 +1,7 @@
 #include "alloy/element.h"
 
+#include "foundation/input.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -7,11 +9,6 @@ namespace {
 
 const double gasConstant = 8.314;  // J/(mol K)
 
-// Value of token i; a token the line does not have reads as 0, like a token
-// that is no number.
-double numberAt(std::vector<std::string> const& tokens, size_t i) {
-  return i < tokens.size() ? strtod(tokens[i].c_str(), nullptr) : 0.0;
-}
 
 }  // namespace
 
@@ -28,13 +25,13 @@ Element::Element(std::vector<std::string> const& tokens, int index)
       simplifiedMassBalance(true),
       inflateDiffusionCoeff(1.0) {
   // Each value is stored before its check; the comparisons let a NaN through.
-  contentWtPc = numberAt(tokens, 2);
+  contentWtPc = TokenNumber(tokens, 2);
   if (contentWtPc > 100.0 || contentWtPc < 0.0) error.Fatal("Invalid content in wt% for element: " + name);
-  molarMass = numberAt(tokens, 3);
+  molarMass = TokenNumber(tokens, 3);
   if (molarMass < 0.0) error.Fatal("Invalid molar mass for element: " + name);
-  diffusionD0 = numberAt(tokens, 4);
+  diffusionD0 = TokenNumber(tokens, 4);
   if (diffusionD0 < 0.0) error.Fatal("Invalid diffusion D0 for element: " + name);
-  diffusionQ = numberAt(tokens, 5);
+  diffusionQ = TokenNumber(tokens, 5);
   if (diffusionQ < 0.0) error.Fatal("Invalid diffusion Q for element: " + name);
 }
 

@@ -1,16 +1,13 @@
 #include "alloy/matrix.h"
 
+#include "foundation/input.h"
+
 #include <cstdlib>
 
 #include "alloy/element.h"
 
 namespace {
 
-// Value of token i; a token the line does not have reads as 0, like a token
-// that is no number.
-double numberAt(std::vector<std::string> const& tokens, size_t i) {
-  return i < tokens.size() ? strtod(tokens[i].c_str(), nullptr) : 0.0;
-}
 
 bool isInterstitial(std::string const& elementName) {
   return elementName == "C" || elementName == "N" || elementName == "H";
@@ -29,11 +26,11 @@ Matrix::Matrix()
 void Matrix::DefineMatrix(std::vector<std::string> const& tokens) {
   name = tokens.size() > 1 ? tokens[1] : std::string();
   // Each value is stored before its check; the comparisons let a NaN through.
-  latticeParameter = numberAt(tokens, 2);
+  latticeParameter = TokenNumber(tokens, 2);
   if (latticeParameter < 0.0) error.Fatal("Invalid lattice parameter for the matrix");
-  atomicVolume = numberAt(tokens, 3);
+  atomicVolume = TokenNumber(tokens, 3);
   if (atomicVolume < 0.0) error.Fatal("Invalid atomic volume for the matrix");
-  molarMass = numberAt(tokens, 4);
+  molarMass = TokenNumber(tokens, 4);
   if (molarMass < 0.0) error.Fatal("Invalid molar mass for the matrix");
   atomicVolumeSS = atomicVolume;
 }

@@ -1,16 +1,8 @@
 #include "alloy/temperature.h"
 
+#include "foundation/input.h"
+
 #include <cstdlib>
-
-namespace {
-
-// Value of token i; a token the line does not have reads as 0, like a token
-// that is no number.
-double numberAt(std::vector<std::string> const& tokens, size_t i) {
-  return i < tokens.size() ? strtod(tokens[i].c_str(), nullptr) : 0.0;
-}
-
-}  // namespace
 
 Temperature::Temperature() : numberOfTime(0) {}
 
@@ -22,14 +14,14 @@ void Temperature::DefineTemperature(std::vector<std::string> const& tokens) {
   // The whole line is checked for increasing times before anything is
   // stored, so a line both decreasing and negative reports the order.
   for (size_t i = 1; i + 2 < n; i += 2) {
-    if (numberAt(tokens, i) >= numberAt(tokens, i + 2))
+    if (TokenNumber(tokens, i) >= TokenNumber(tokens, i + 2))
       error.Fatal("Time value for temperature definition must be increasing");
   }
   for (size_t i = 1; i < n; i += 2) {
-    time.push_back(numberAt(tokens, i));
+    time.push_back(TokenNumber(tokens, i));
     if (time.back() < 0.0) error.Fatal("Invalid time for time-temperature history");
     // 0 K is refused too: the Arrhenius laws divide by the temperature.
-    temperature.push_back(numberAt(tokens, i + 1));
+    temperature.push_back(TokenNumber(tokens, i + 1));
     if (temperature.back() <= 0.0) error.Fatal("Invalid temperature for time-temperature history");
   }
   numberOfTime = time.size();

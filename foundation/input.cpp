@@ -1,5 +1,6 @@
 #include "foundation/input.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -67,4 +68,8 @@ void Input::Parse(std::string line, std::vector<std::string>& tokens) const {
     if (end > start) tokens.push_back(line.substr(start, end - start));
     start = end;
   }
+}
+
+double TokenNumber(std::vector<std::string> const& tokens, std::size_t i) {
+  return i < tokens.size() ? std::strtod(tokens[i].c_str(), nullptr) : 0.0;
 }

@@ -3,6 +3,7 @@
 // tokens, the lines whose first token is the requested keyword.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -31,3 +32,8 @@ public:
 private:
   Error error;
 };
+
+// Number in token i of a keyword line as strtod reads it (a token that is no
+// number reads 0); a token the line does not have reads 0 too, so a short
+// line never reads past its end.
+double TokenNumber(std::vector<std::string> const& tokens, std::size_t i);

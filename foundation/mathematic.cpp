@@ -72,36 +72,45 @@ double Mathematic::SphereNelem(double x, std::vector<double> const& /*coefficien
   return product - table[4][0];
 }
 
-double Mathematic::Dichotomy(double a, double b, std::string equation, double const& boundFactor,
-                             std::vector<double> const& coefficients,
-                             std::vector<std::vector<double>> const& table) const {
+double Mathematic::Evaluate(bool general, double x, std::vector<double> const& coefficients,
+                            std::vector<std::vector<double>> const& table) const {
+  return general ? SphereNelem(x, coefficients, table) : Sphere2elem(x, coefficients);
+}
+
+bool Mathematic::StartBracket(std::string const& equation, BracketMessages const& messages,
+                              double a, double& b, double boundFactor,
+                              std::vector<double> const& coefficients,
+                              std::vector<std::vector<double>> const& table) const {
   bool general = false;
   if (equation == twoElementSphere) {
     general = false;
   } else if (equation == generalSphere) {
     general = true;
   } else {
-    error.Fatal("Dichotomy not implemented for this");
+    error.Fatal(messages.notImplemented);
   }
-  auto f = [&](double x) {
-    return general ? SphereNelem(x, coefficients, table) : Sphere2elem(x, coefficients);
-  };
-
-  double fa = f(a);
-  double fb = f(b);
-  if (fa * fb > 0.0) {
-    if (general) error.Fatal("Dicho SphereNelem: initial upper bound increased");
+  if (Evaluate(general, a, coefficients, table) * Evaluate(general, b, coefficients, table) > 0.0) {
+    if (general) error.Fatal(messages.generalWithoutSignChange);
     b *= boundFactor;
-    fa = f(a);
-    fb = f(b);
-    if (fa * fb > 0.0) error.Fatal("Dicho Sphere2elem: invalid bounds f");
+    if (Evaluate(general, a, coefficients, table) * Evaluate(general, b, coefficients, table) > 0.0)
+      error.Fatal(messages.invalidBounds);
   }
+  return general;
+}
 
+double Mathematic::Dichotomy(double a, double b, std::string equation, double const& boundFactor,
+                             std::vector<double> const& coefficients,
+                             std::vector<std::vector<double>> const& table) const {
+  const BracketMessages messages{"Dichotomy not implemented for this",
+                                 "Dicho SphereNelem: initial upper bound increased",
+                                 "Dicho Sphere2elem: invalid bounds f"};
+  const bool general = StartBracket(equation, messages, a, b, boundFactor, coefficients, table);
+  auto f = [&](double x) { return Evaluate(general, x, coefficients, table); };
   while (std::fabs(b - a) > toleranceBrentDicho && !BracketExhausted(a, b)) {
     const double m = (b + a) / 2.0;
     const double fm = f(m);
-    fa = f(a);
-    fb = f(b);
+    const double fa = f(a);
+    const double fb = f(b);
     if (fa * fb > 0.0) {
       error.Fatal(general ? "Dicho SphereNelem: invalid bounds f during treatment!!!!"
                           : "Dicho Sphere2elem: invalid bounds f during treatment!!!!");
@@ -119,27 +128,13 @@ double Mathematic::BrentAlgorithm(double a, double b, std::string equation,
                                   double const& boundFactor,
                                   std::vector<double> const& coefficients,
                                   std::vector<std::vector<double>> const& table) const {
-  bool general = false;
-  if (equation == twoElementSphere) {
-    general = false;
-  } else if (equation == generalSphere) {
-    general = true;
-  } else {
-    error.Fatal("Brent not implemented for this");
-  }
-  auto f = [&](double x) {
-    return general ? SphereNelem(x, coefficients, table) : Sphere2elem(x, coefficients);
-  };
-
+  const BracketMessages messages{"Brent not implemented for this",
+                                 "Brent SphereNelem: initial upper bound increased???",
+                                 "Brent Sphere2elem: invalid bounds f"};
+  const bool general = StartBracket(equation, messages, a, b, boundFactor, coefficients, table);
+  auto f = [&](double x) { return Evaluate(general, x, coefficients, table); };
   double fa = f(a);
   double fb = f(b);
-  if (fa * fb > 0.0) {
-    if (general) error.Fatal("Brent SphereNelem: initial upper bound increased???");
-    b *= boundFactor;
-    fa = f(a);
-    fb = f(b);
-    if (fa * fb > 0.0) error.Fatal("Brent Sphere2elem: invalid bounds f");
-  }
 
   if (std::fabs(fa) < std::fabs(fb)) {
     std::swap(a, b);

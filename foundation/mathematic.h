@@ -100,6 +100,21 @@ public:
                           complexe* roots) const;
 
 private:
+  // Fatal messages of one bracketing solver.
+  struct BracketMessages {
+    const char* notImplemented;            // equation name unknown
+    const char* generalWithoutSignChange;  // general equation, no sign change in [a, b]
+    const char* invalidBounds;             // still no sign change after widening
+  };
+  // Value of the named growth equation at x.
+  double Evaluate(bool general, double x, std::vector<double> const& coefficients,
+                  std::vector<std::vector<double>> const& table) const;
+  // Checks the equation name and the start bracket; a two-element bracket
+  // without a sign change is widened once to [a, boundFactor b]. Returns true
+  // for the general equation.
+  bool StartBracket(std::string const& equation, BracketMessages const& messages, double a,
+                    double& b, double boundFactor, std::vector<double> const& coefficients,
+                    std::vector<std::vector<double>> const& table) const;
   // Derivative of Sphere2elem with respect to x.
   double Sphere2elemDerivative(double x, std::vector<double> const& coefficients) const;
   // Residual tolerance of the Newton solvers for the bracket [a, b].
