@@ -18,31 +18,32 @@ void Kalinor::InitializeOutputsData(std::string const& dataFile) {
   output.DefineDistributionOutputs(lines[0]);
   if (!notVerbose) std::cout << "Saving distributions options: OK" << std::endl;
 
-  lines = reader.Lines("plot_distrib");
-  if (lines.size() > 1) error.Fatal("More than one plot_distrib command");
-  if (lines.size() == 1) {
-    if (lines[0].size() < 4) error.Fatal("incorrect number of arguments for plot_distrib.");
-    output.SetNodeToPlotDistrib(lines[0][1]);
-    output.DefinePlotDistributionOutputs(lines[0], precipitates);
-    if (!notVerbose) std::cout << "Plot distribution options: OK" << std::endl;
-  }
-
-  lines = reader.Lines("plot_thermo");
-  if (lines.size() > 1) error.Fatal("More than one plot_thermo command");
-  if (lines.size() == 1) {
-    if (lines[0].size() < 4) error.Fatal("incorrect number of arguments for plot_thermo.");
-    output.SetNodeToPlotThermo(lines[0][1]);
-    output.DefinePlotThermoOutputs(lines[0], precipitates);
-    if (!notVerbose) std::cout << "Plot thermodynamics options: OK" << std::endl;
-  }
-
-  lines = reader.Lines("plot_final");
-  if (lines.size() > 1) error.Fatal("More than one plot_final command");
-  if (lines.size() == 1) {
-    if (lines[0].size() < 3) error.Fatal("incorrect number of arguments for plot_final.");
-    output.SetNodeToPlotFinal(lines[0][1]);
-    output.DefinePlotFinalOutputs(lines[0], precipitates);
-    if (!notVerbose) std::cout << "Plot final output options: OK" << std::endl;
+  // The three plot lines share one layout: node number, then the selection.
+  struct PlotLine {
+    char const* keyword;
+    std::size_t minimumTokens;
+    void (Output::*setNode)(std::string const&);
+    void (Output::*define)(std::vector<std::string> const&, std::vector<Precipitate> const&);
+    char const* confirmation;
+  };
+  PlotLine const plotLines[] = {
+      {"plot_distrib", 4, &Output::SetNodeToPlotDistrib, &Output::DefinePlotDistributionOutputs,
+       "Plot distribution options: OK"},
+      {"plot_thermo", 4, &Output::SetNodeToPlotThermo, &Output::DefinePlotThermoOutputs,
+       "Plot thermodynamics options: OK"},
+      {"plot_final", 3, &Output::SetNodeToPlotFinal, &Output::DefinePlotFinalOutputs,
+       "Plot final output options: OK"},
+  };
+  for (PlotLine const& plot : plotLines) {
+    lines = reader.Lines(plot.keyword);
+    if (lines.size() > 1) error.Fatal(std::string("More than one ") + plot.keyword + " command");
+    if (lines.size() == 1) {
+      if (lines[0].size() < plot.minimumTokens)
+        error.Fatal(std::string("incorrect number of arguments for ") + plot.keyword + ".");
+      (output.*plot.setNode)(lines[0][1]);
+      (output.*plot.define)(lines[0], precipitates);
+      if (!notVerbose) std::cout << plot.confirmation << std::endl;
+    }
   }
 
   reader.SingleValue({"outputPrecision", "outputPrecision", "outputPrecision"}, ToDouble,
