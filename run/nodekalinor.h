@@ -1,0 +1,104 @@
+// NodeKalinor: the whole run. Its Kalinor part (the base node) is the node
+// that the data file describes; it is never stepped and stays the reference
+// from which the nodes are copied. On top of it the run holds the nodes that
+// are computed, the run-level settings and the connections between nodes.
+//
+// Eight member names repeat names of the Kalinor part (error, input,
+// notVerbose, smallestTimeStep, onlyMechanic and the three hardening flags):
+// they are separate variables. Inside NodeKalinor the plain name is the run's
+// own member; the base node's is reached as Kalinor::name.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/error.h"
+#include "foundation/input.h"
+#include "node/kalinor.h"
+
+class NodeKalinor : public Kalinor {
+public:
+  // Base node with the node defaults, then the run defaults below.
+  NodeKalinor();
+  ~NodeKalinor() = default;
+  // The one run object of main is never copied.
+  NodeKalinor(const NodeKalinor&) = delete;
+  NodeKalinor& operator=(const NodeKalinor&) = delete;
+
+  // Appends the parameter block (time tolerance and physical constants) to
+  // "log.log".
+  void WriteParameterLog();
+
+  // Start-up: data-file name from the command line, parameter block,
+  // notVerbose, the base node, the nodes and their lines, run-level
+  // keywords, and the initial mechanics and outputs of every node. Every
+  // failure is fatal. On return the run is ready for Run().
+  void Initialize(int const& argc, char const* const* argv);
+
+  // Reads the mandatory `nodes` line and fills nodes with that many copies
+  // of the base node. Fatal on a repeated line, a wrong argument count, or a
+  // count that is negative, not finite or too large to hold.
+  void InitializeNumberOfNodes(std::string const& dataFile);
+
+  // oneNode true: an optional `node` line gives node 0 its volume, after
+  // which node 0 sets up its initial state again. oneNode false: exactly
+  // numberOfNodes `node` lines give every node its index, position (m) and
+  // volume (m3); sets nodeNumberShift and commonTimeStep (node 0's initialDT).
+  void InitializeNodes(std::string const& dataFile, bool oneNode);
+
+  // Mechanics-only option (`onlyMechanic`). Not available yet: a line is
+  // refused with a fatal error.
+  void InitializeOnlyMechanicOption(std::string const& dataFile);
+  // Connections between nodes (`connect`). Not available yet: a line is
+  // refused with a fatal error; numberOfConnections stays 0.
+  void InitializeConnectivities(std::string const& dataFile);
+  // Per-node-range overrides (`nodeProperty`). Not available yet: a line is
+  // refused with a fatal error.
+  void InitializeNodeProperties(std::string const& dataFile);
+  // Solute exchange between connected nodes over commonTimeStep in the work
+  // copies; true when the step is stable. Accepts at once in a mechanics-only
+  // run; reached only with connections.
+  bool validFluxManagement(std::vector<Kalinor>& nodes,
+                           std::vector<std::vector<Element>>& elements,
+                           std::vector<Matrix>& matrices,
+                           std::vector<std::vector<Precipitate>>& precipitates,
+                           std::vector<double>& temperatures);
+
+  // The time loop: node by node without connections, in lock-step with
+  // them; then the uncoupled hardening pass. Prints the progress lines and
+  // the step counters unless notVerbose.
+  void Run();
+
+  // ---- State (declaration order is construction order) -------------------
+  std::vector<Kalinor> nodes;          // node i at position i; copies of the base node
+  double coeffCFLcondition = 1.0;      // > 0, factor of the diffusion stability bound
+  std::uint64_t numberOfNodes = 1;     // keyword `nodes`
+  std::uint64_t numberOfConnections = 0;  // 0: node-by-node loop; else lock-step loop
+  Error error;                         // diagnostics of the run
+  double commonTimeStep = 0.0;         // s, working step handed to the nodes
+  double reduceDT = 0.5;               // ]0;1[, step factor after a rejected attempt
+  Input input;                         // command line and data-file reader
+  bool onlyMechanic = false;           // mechanics-only run
+  bool hardeningComputation = false;   // node 0's flag, decides the final hardening pass
+  bool mechanicalHardeningCoupling = false;      // node 0's strong coupling flag
+  bool mechanicalSemiHardeningCoupling = false;  // node 0's semi coupling flag
+  bool lastTimeStepRejected = false;   // the previous attempt was rejected
+  bool notVerbose = false;             // silences the run-level console lines
+  int nodeNumberShift = 0;             // number of the first `node` line
+  std::vector<std::vector<int>> connectivities;  // per `connect` line, two node indices
+  std::vector<double> connectionCoefficients;    // per `connect` line, its coefficient
+  double smallestTimeStep = 1e-9;      // s, > 0; bound of the flux test and, with
+                                       // several nodes, of every node's acceptance
+
+private:
+  // Initial mechanics, initial outputs and hardening-file start of node n,
+  // from the base node's microstructure at node n's own temperature.
+  void InitialMechanicsAndOutputs(Kalinor& node);
+  // reduceDT, coeffCFLcondition, smallestTimeStep, unstationnaryNucleation.
+  void InitializeRunControl(std::string const& dataFile);
+  // Refuses a keyword whose subsystem is not available yet.
+  void RefuseUnavailable(std::string const& dataFile, std::string const& keyword);
+  void RunNodeByNode();
+  void RunLockStep();
+};

@@ -1,0 +1,139 @@
+// The time loop of the run: node by node without connections, in lock-step
+// with them, then the uncoupled hardening pass.
+#include <cmath>
+#include <iostream>
+#include <limits>
+
+#include "run/nodekalinor.h"
+
+namespace {
+
+// Two times closer than this count as the same time.
+double const timeTolerance = std::numeric_limits<double>::epsilon();
+
+bool RunGoesOn(double time, double endTime) {
+  return time < endTime && std::fabs(time - endTime) > timeTolerance;
+}
+
+}  // namespace
+
+void NodeKalinor::Run() {
+  if (numberOfConnections == 0) {
+    RunNodeByNode();
+  } else {
+    RunLockStep();
+  }
+  if (hardeningComputation && !mechanicalHardeningCoupling && !mechanicalSemiHardeningCoupling) {
+    for (Kalinor& node : nodes) node.WriteMechanicalHardeningResults(false, true);
+  }
+  for (Kalinor& node : nodes) node.output.ClosePlotPipes();
+}
+
+void NodeKalinor::RunNodeByNode() {
+  // Work copies live across attempts so that their storage is reused.
+  std::vector<Precipitate> workPrecipitates;
+  std::vector<Element> workElements;
+  Matrix workMatrix;
+  for (std::size_t k = 0; k < nodes.size(); ++k) {
+    Kalinor& node = nodes[k];
+    unsigned int step = 1;
+    unsigned int rejections = 0;
+    commonTimeStep = node.timeStep;
+    double const endTime = node.temperature.GetTotalTime();
+    double T = node.temperature.GetTemperature(node.time);
+    while (RunGoesOn(node.time, endTime)) {
+      workPrecipitates = node.precipitates;
+      workElements = node.elements;
+      workMatrix = node.matrix;
+      T = node.temperature.GetTemperature(node.time);
+      if (node.ValidNuclGrowthDiss(workMatrix, workElements, workPrecipitates, T, step)) {
+        node.mechanicalComputation(false, false, 0, workMatrix, workElements, workPrecipitates, T);
+        commonTimeStep = node.PostNuclGrowthDiss(workMatrix, workElements, workPrecipitates, T,
+                                                 step, lastTimeStepRejected);
+        ++step;
+        lastTimeStepRejected = false;
+        if (!notVerbose) std::cout << "Simulation time " << node.time << std::endl;
+      } else {
+        ++rejections;
+        commonTimeStep *= reduceDT;
+        lastTimeStepRejected = true;
+        if (!notVerbose) std::cout << "Time step rejected by node " << k << std::endl;
+      }
+      node.timeStep = commonTimeStep;
+    }
+    node.output.TimeStepOutput(node.mechanical, node.matrix, node.elements, node.precipitates,
+                               node.temperature, node.temperatureTimeIndex, node.time, T,
+                               node.timeStep, static_cast<int>(step), node.nodeIndex, true);
+    if (!notVerbose) {
+      std::cout << "Computation ended for node " << k << std::endl;
+      std::cout << "Time steps: " << step << std::endl;
+      std::cout << "Rejected time steps: " << rejections << std::endl;
+    }
+  }
+}
+
+void NodeKalinor::RunLockStep() {
+  std::size_t const count = nodes.size();
+  std::vector<std::vector<Precipitate>> workPrecipitates(count);
+  std::vector<std::vector<Element>> workElements(count);
+  std::vector<Matrix> workMatrices(count);
+  std::vector<double> temperatures(count, 0.0);
+  unsigned int step = 1;
+  unsigned int rejections = 0;
+  // All nodes share the first and last times of the base node's profile.
+  double const endTime = Kalinor::temperature.GetTotalTime();
+  while (count > 0 && RunGoesOn(nodes[0].time, endTime)) {
+    bool accepted = true;
+    bool rejectedByNode = false;
+    std::size_t rejectingNode = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      Kalinor& node = nodes[i];
+      workPrecipitates[i] = node.precipitates;
+      workElements[i] = node.elements;
+      workMatrices[i] = node.matrix;
+      temperatures[i] = node.temperature.GetTemperature(node.time);
+      if (!node.ValidNuclGrowthDiss(workMatrices[i], workElements[i], workPrecipitates[i],
+                                    temperatures[i], step)) {
+        accepted = false;
+        rejectedByNode = true;
+        rejectingNode = i;
+        ++rejections;
+        break;
+      }
+    }
+    if (accepted && !connectivities.empty() &&
+        !validFluxManagement(nodes, workElements, workMatrices, workPrecipitates, temperatures)) {
+      accepted = false;
+      ++rejections;
+    }
+
+    if (accepted) {
+      double const startTime = nodes[0].time;
+      commonTimeStep = 1e300;
+      for (std::size_t i = 0; i < count; ++i) {
+        Kalinor& node = nodes[i];
+        node.mechanicalComputation(false, false, 0, workMatrices[i], workElements[i],
+                                   workPrecipitates[i], temperatures[i]);
+        double const proposal = node.PostNuclGrowthDiss(workMatrices[i], workElements[i],
+                                                        workPrecipitates[i], temperatures[i],
+                                                        step, lastTimeStepRejected);
+        if (proposal < commonTimeStep) commonTimeStep = proposal;
+      }
+      ++step;
+      lastTimeStepRejected = false;
+      if (!notVerbose) std::cout << "Simulation time " << startTime << std::endl;
+    } else {
+      commonTimeStep *= reduceDT;
+      lastTimeStepRejected = true;
+      // A rejection by the flux test has no node to name and prints nothing.
+      if (rejectedByNode && !notVerbose) {
+        std::cout << "Time step rejected by node " << rejectingNode << std::endl;
+      }
+    }
+    for (Kalinor& node : nodes) node.timeStep = commonTimeStep;
+  }
+  if (!notVerbose) {
+    std::cout << "Time steps: " << step << std::endl;
+    std::cout << "Rejected time steps: " << rejections << std::endl;
+  }
+}

@@ -1,0 +1,77 @@
+// Helpers of the end-to-end tests: run the built program in the current
+// (temporary) folder and read its result tables.
+#pragma once
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace e2e {
+
+inline std::string examplesDir() { return std::string(KALINOR_SOURCE_DIR) + "/examples/"; }
+
+// Runs kalinor with the given arguments in the working directory.
+inline testsupport::ProcessResult runKalinor(std::vector<std::string> const& args) {
+  return testsupport::runProgram(KALINOR_BINARY, args);
+}
+
+// Writes content as "data" in the working directory and runs kalinor on it.
+inline testsupport::ProcessResult runData(std::string const& content) {
+  testsupport::writeFile("data", content);
+  return runKalinor({});
+}
+
+inline std::vector<std::string> splitLines(std::string const& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+inline std::vector<std::string> tokens(std::string const& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  std::string word;
+  while (in >> word) words.push_back(word);
+  return words;
+}
+
+inline std::size_t countLines(std::vector<std::string> const& lines, std::string const& prefix) {
+  std::size_t count = 0;
+  for (std::string const& line : lines)
+    if (line.compare(0, prefix.size(), prefix) == 0) ++count;
+  return count;
+}
+
+// Rows of numbers of a result table, skipping the first headerLines lines.
+inline std::vector<std::vector<double>> numericRows(std::string const& file,
+                                                   std::size_t headerLines) {
+  std::vector<std::vector<double>> rows;
+  std::vector<std::string> const lines = testsupport::readLines(file);
+  for (std::size_t i = headerLines; i < lines.size(); ++i) {
+    std::vector<double> row;
+    for (std::string const& word : tokens(lines[i])) row.push_back(std::strtod(word.c_str(), nullptr));
+    if (!row.empty()) rows.push_back(row);
+  }
+  return rows;
+}
+
+// A small Al-0.2 wt% Sc data file at 623 K; profile and extra lines vary.
+inline std::string alscData(std::string const& profile, std::string const& extra,
+                            std::string const& nodes = "nodes 1\n") {
+  return "matrix Al 4.04e-10 1.6484e-29 26.98\n"
+         "element Sc 0.2 44.96 5.31e-4 164000\n"
+         "precipitate Al3Sc 1.7268e-29 0.12 3326 0.947 sphere homogeneous Sc 1 Al 3\n"
+         "classManagementType lin\n"
+         "targetClassNumber 100\n"
+         "temperatureProfile " + profile + "\n"
+         "savethermodynamics resultsThermo 1\n"
+         "savedistribution distribution 20\n" +
+         nodes + extra;
+}
+
+}  // namespace e2e

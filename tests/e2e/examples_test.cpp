@@ -1,0 +1,218 @@
+// The shipped examples run end to end, and their results obey the physics
+// they model: solute conservation, the equilibrium volume fraction given by
+// the solubility product, and coarsening in the late stage.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "e2e/e2e_run.h"
+#include "support/test_support.h"
+
+namespace {
+
+using testsupport::fileExists;
+using testsupport::readFile;
+using testsupport::readLines;
+using testsupport::ScopedTempDir;
+
+// Data of examples/AlSc_*.txt.
+double const molarMassSc = 44.96;
+double const molarMassAl = 26.98;
+double const contentSc = 0.2;  // wt%
+double const atomicVolumeAl = 1.6484e-29;
+double const atomicVolumeAl3Sc = 1.7268e-29;
+double const solProdA = 3326.0;
+double const solProdB = 0.947;
+
+double NominalSc() {
+  double const sc = contentSc / molarMassSc;
+  double const al = (100.0 - contentSc) / molarMassAl;
+  return sc / (sc + al);
+}
+
+// Volume fraction of Al3Sc at which the solid solution left by the mass
+// balance, X_i = (X0_i - r x_i f) / (1 - r f) with r = Vat(Al) / Vat(Al3Sc),
+// meets the solubility product X_Sc X_Al^3 = Ks(T) of a flat interface.
+double EquilibriumVolumeFraction(double T) {
+  double const r = atomicVolumeAl / atomicVolumeAl3Sc;
+  double const x0Sc = NominalSc();
+  double const x0Al = 1.0 - x0Sc;
+  double const ks = std::pow(10.0, solProdB - solProdA / T);
+  auto excess = [&](double f) {
+    double const xSc = (x0Sc - r * 0.25 * f) / (1.0 - r * f);
+    double const xAl = (x0Al - r * 0.75 * f) / (1.0 - r * f);
+    return xSc * xAl * xAl * xAl - ks;
+  };
+  double low = 0.0;
+  double high = x0Sc / (0.25 * r);  // all Sc in the phase
+  for (int i = 0; i < 200; ++i) {
+    double const middle = 0.5 * (low + high);
+    (excess(middle) > 0.0 ? low : high) = middle;
+  }
+  return 0.5 * (low + high);
+}
+
+// Column indices of resultsThermo_0.dat for elements Sc, Al and one phase.
+enum Column { kTime = 0, kStep, kT, kXSc, kXAl, kRMean, kRStar, kFv, kN, kNClass, kColumns };
+
+void ExpectSoluteConserved(std::vector<std::vector<double>> const& rows) {
+  double const r = atomicVolumeAl / atomicVolumeAl3Sc;
+  double const x0Sc = NominalSc();
+  for (std::vector<double> const& row : rows) {
+    ASSERT_EQ(row.size(), static_cast<std::size_t>(kColumns));
+    double const f = row[kFv];
+    // Solid solution plus precipitates hold the nominal content. The values
+    // are printed with 15 significant digits and the two terms add without
+    // cancellation, so 1e-11 leaves room only for printing.
+    EXPECT_NEAR(row[kXSc] * (1.0 - r * f) + 0.25 * r * f, x0Sc, 1e-11 * x0Sc) << "t=" << row[kTime];
+    EXPECT_NEAR(row[kXAl] * (1.0 - r * f) + 0.75 * r * f, 1.0 - x0Sc, 1e-11) << "t=" << row[kTime];
+  }
+}
+
+TEST(Examples, IsothermalAlScRunsToCompletionWithItsResultFiles) {
+  ScopedTempDir dir;
+  testsupport::writeFile("computation.end", "left by an earlier run");
+  auto const result = e2e::runKalinor({"-path", e2e::examplesDir(), "-file", "AlSc_isothermal.txt"});
+  ASSERT_EQ(result.exitStatus, 0) << result.console;
+  ASSERT_TRUE(fileExists("computation.end"));
+  EXPECT_EQ(readFile("computation.end"), "");
+
+  std::vector<std::string> const console = e2e::splitLines(result.console);
+  ASSERT_GE(console.size(), 4u);
+  EXPECT_EQ(console.front(), "Welcome to Kalinor v3.0");
+  EXPECT_EQ(console[console.size() - 3], "Computation ended for node 0");
+  std::vector<std::string> const steps = e2e::tokens(console[console.size() - 2]);
+  std::vector<std::string> const rejected = e2e::tokens(console[console.size() - 1]);
+  ASSERT_EQ(steps.size(), 3u);
+  ASSERT_EQ(rejected.size(), 4u);
+  EXPECT_EQ(steps[0] + " " + steps[1], "Time steps:");
+  EXPECT_EQ(rejected[0] + " " + rejected[1] + " " + rejected[2], "Rejected time steps:");
+  // "Time steps: " counts the accepted steps plus one.
+  EXPECT_EQ(std::stoul(steps[2]), e2e::countLines(console, "Simulation time ") + 1);
+  EXPECT_EQ(std::stoul(rejected[3]), e2e::countLines(console, "Time step rejected by node 0"));
+
+  // The critical radius of reference is 0 before the first nucleation, so
+  // the first attempts are rejected until the step falls below 1e-9 s:
+  // 1e-6 * 0.5^10 < 1e-9, ten rejections.
+  std::size_t first = 0;
+  while (first < console.size() && console[first] != "1 node in NodeKalinor: OK") ++first;
+  ASSERT_LT(first + 11, console.size());
+  for (std::size_t i = first + 1; i <= first + 10; ++i) EXPECT_EQ(console[i], "Time step rejected by node 0");
+  EXPECT_EQ(console[first + 11].compare(0, 16, "Simulation time "), 0);
+
+  std::vector<std::string> const log = readLines("log.log");
+  ASSERT_GE(log.size(), 4u);
+  EXPECT_EQ(log[0], "Constant parameters values");
+  EXPECT_EQ(log[1], "Max precision for double: 2.22045e-16");
+  EXPECT_EQ(log[2], "Gas constant: 8.314");
+  EXPECT_EQ(log[3], "Boltzman constant: 1.38e-23");
+
+  std::vector<std::string> const thermo = readLines("resultsThermo_0.dat");
+  ASSERT_GE(thermo.size(), 5u);
+  EXPECT_EQ(thermo[0], "Elements: Sc Al");
+  EXPECT_EQ(thermo[1], "(volume=1m3)Precipitates: Al3Sc");
+  EXPECT_EQ(thermo[2],
+            "t[s] dt[s] T[K] X_Sc X_Al rmean_Al3Sc[m] r*_Al3Sc[m] fv_Al3Sc N_Al3Sc Nclass_Al3Sc ");
+  std::vector<std::string> const distribution = readLines("distributionAl3Sc_0.dat");
+  ASSERT_GE(distribution.size(), 6u);
+  EXPECT_EQ(distribution[0], "R*(t) R(i) R(i+1) ...");
+  EXPECT_EQ(distribution[1], "t[s] N(i) N(i+1) ...");
+  EXPECT_EQ(distribution[2], "t[s] D(i) D(i+1) ...");
+
+  std::vector<std::vector<double>> const rows = e2e::numericRows("resultsThermo_0.dat", 3);
+  ASSERT_GE(rows.size(), 3u);
+  EXPECT_EQ(rows.front()[kTime], 0.0);
+  EXPECT_EQ(rows.front()[kStep], 0.0);
+  // The last step ends exactly on the end of the profile, and the forced
+  // final output repeats that row with the proposed next step.
+  EXPECT_EQ(rows[rows.size() - 2][kTime], 1e6);
+  EXPECT_EQ(rows.back()[kTime], 1e6);
+  EXPECT_EQ(rows.back()[kFv], rows[rows.size() - 2][kFv]);
+  for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_GE(rows[i][kTime], rows[i - 1][kTime]);
+}
+
+TEST(Examples, IsothermalAlScConservesSoluteApproachesEquilibriumAndCoarsens) {
+  ScopedTempDir dir;
+  auto const result = e2e::runKalinor({"-path", e2e::examplesDir(), "-file", "AlSc_isothermal.txt"});
+  ASSERT_EQ(result.exitStatus, 0) << result.console;
+  std::vector<std::vector<double>> const rows = e2e::numericRows("resultsThermo_0.dat", 3);
+  ASSERT_GE(rows.size(), 50u);
+  ExpectSoluteConserved(rows);
+
+  double const equilibrium = EquilibriumVolumeFraction(623.0);
+  for (std::vector<double> const& row : rows) EXPECT_LE(row[kFv], equilibrium) << "t=" << row[kTime];
+  // The curvature of finite precipitates keeps a little more Sc in solution
+  // than a flat interface would (Gibbs-Thomson): after 1e6 s the fraction is
+  // within 1 % below the flat-interface equilibrium.
+  EXPECT_GT(rows.back()[kFv], 0.99 * equilibrium);
+
+  // Late stage: coarsening at constant volume fraction. The mean radius
+  // equals the critical radius (LSW), and rmean^3 grows linearly in time, so
+  // its rate is the same over two windows of the late stage.
+  std::vector<double> const& last = rows.back();
+  EXPECT_NEAR(last[kRMean], last[kRStar], 0.03 * last[kRMean]);
+  auto radiusAt = [&](double t) {
+    for (std::vector<double> const& row : rows)
+      if (row[kTime] >= t) return row;
+    return rows.back();
+  };
+  std::vector<double> const a = radiusAt(1e5), b = radiusAt(4e5), c = radiusAt(1e6);
+  double const rateEarly = (std::pow(b[kRMean], 3) - std::pow(a[kRMean], 3)) / (b[kTime] - a[kTime]);
+  double const rateLate = (std::pow(c[kRMean], 3) - std::pow(b[kRMean], 3)) / (c[kTime] - b[kTime]);
+  // The distribution is only approaching its self-similar shape; 15 %
+  // covers that transient.
+  EXPECT_NEAR(rateLate / rateEarly, 1.0, 0.15);
+  EXPECT_LT(c[kN], 0.5 * a[kN]);  // the number density falls while coarsening
+}
+
+TEST(Examples, HeatTreatmentWritesResultsAtEveryProfilePoint) {
+  ScopedTempDir dir;
+  auto const result = e2e::runKalinor({"-path", e2e::examplesDir(), "-file", "AlSc_heat_treatment.txt"});
+  ASSERT_EQ(result.exitStatus, 0) << result.console;
+  ASSERT_TRUE(fileExists("computation.end"));
+  std::vector<std::vector<double>> const rows = e2e::numericRows("resultsThermo_0.dat", 3);
+  // Initial row, one row per later profile point, and the forced final row.
+  std::vector<double> const points = {0,     600,   1200,  1800,  10800, 19800,
+                                      28800, 37800, 39600, 41400, 41400};
+  ASSERT_EQ(rows.size(), points.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i][kTime], points[i]) << "row " << i;
+  ExpectSoluteConserved(rows);
+  // Ten hours at 623 K bring the fraction close to its equilibrium there.
+  EXPECT_GT(rows[7][kFv], 0.95 * EquilibriumVolumeFraction(623.0));
+  EXPECT_LE(rows[7][kFv], EquilibriumVolumeFraction(623.0));
+  std::vector<std::string> const distribution = readLines("distributionAl3Sc_0.dat");
+  EXPECT_EQ(distribution.size(), 3u + 3u * points.size());
+}
+
+TEST(Examples, RunRestartsFromASavedSizeDistribution) {
+  ScopedTempDir dir;
+  testsupport::writeFile("first", e2e::alscData("0 623 2e4 623", ""));
+  ASSERT_EQ(e2e::runKalinor({"-file", "first"}).exitStatus, 0);
+  std::vector<std::vector<double>> const before = e2e::numericRows("resultsThermo_0.dat", 3);
+  std::vector<std::string> const saved = readLines("distributionAl3Sc_0.dat");
+  ASSERT_GE(saved.size(), 6u);
+  std::size_t const classes = e2e::tokens(saved[saved.size() - 3]).size() - 1;
+  ASSERT_GT(classes, 10u);
+  testsupport::writeFile("saved.dat", readFile("distributionAl3Sc_0.dat"));
+
+  testsupport::writeFile("second",
+                         e2e::alscData("0 623 1e4 623", "initialDistrib Al3Sc saved.dat\n"));
+  auto const result = e2e::runKalinor({"-file", "second"});
+  ASSERT_EQ(result.exitStatus, 0) << result.console;
+  std::vector<std::vector<double>> const after = e2e::numericRows("resultsThermo_0.dat", 3);
+  ASSERT_GE(after.size(), 2u);
+  // The restart begins where the first run ended: the classes are read back
+  // from 15 significant digits (and classes below 1e-15 per m3 are not
+  // written), hence 1e-9.
+  EXPECT_NEAR(after.front()[kFv], before.back()[kFv], 1e-9 * before.back()[kFv]);
+  EXPECT_NEAR(after.front()[kN], before.back()[kN], 1e-9 * before.back()[kN]);
+  EXPECT_NEAR(after.front()[kXSc], before.back()[kXSc], 1e-9 * before.back()[kXSc]);
+  EXPECT_EQ(after.front()[kNClass], static_cast<double>(classes));
+  ExpectSoluteConserved(after);
+  // Coarsening goes on from there.
+  EXPECT_GT(after.back()[kRMean], before.back()[kRMean]);
+}
+
+}  // namespace

@@ -1,0 +1,257 @@
+// Start-up, node lines, run-level keywords and the node-by-node loop,
+// observed from outside through the console, "log.log" and the files left
+// in a fresh working directory.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/e2e_run.h"
+#include "support/test_support.h"
+
+namespace {
+
+using testsupport::fileExists;
+using testsupport::readLines;
+using testsupport::ScopedTempDir;
+
+std::string const shortProfile = "0 623 100 623";
+
+// A refused run: status 1, the fatal line last on the console and in the
+// log, and no marker file, even where an earlier run left one.
+void ExpectFatal(testsupport::ProcessResult const& result, std::string const& message) {
+  std::string const line = "FATAL ERROR: " + message;
+  EXPECT_EQ(result.exitStatus, 1) << result.console;
+  std::vector<std::string> const console = e2e::splitLines(result.console);
+  ASSERT_FALSE(console.empty());
+  EXPECT_EQ(console.back(), line);
+  std::vector<std::string> const log = readLines("log.log");
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), line);
+  EXPECT_FALSE(fileExists("computation.end"));
+  EXPECT_EQ(result.console.find("Computation ended"), std::string::npos);
+}
+
+struct FatalCase {
+  std::string name;
+  std::string data;
+  std::string message;
+};
+
+TEST(RunControl, RefusedDataFilesStopWithTheirExactMessage) {
+  std::string const twoNodes = "nodes 2\nnode 0 0 0 0 1\nnode 1 1e-3 0 0 1\n";
+  std::vector<FatalCase> const cases = {
+      {"missing nodes", e2e::alscData(shortProfile, "", ""), "keyword nodes not found in datafile."},
+      {"nodes twice", e2e::alscData(shortProfile, "nodes 1\n"), "number of nodes defined more than once."},
+      {"nodes without count", e2e::alscData(shortProfile, "", "nodes\n"),
+       "nodes command needs 1 argument and 0 were given."},
+      {"negative node count", e2e::alscData(shortProfile, "", "nodes -2\n"),
+       "Incorrect value for nodes (must be a finite number >= 0)"},
+      {"node count not finite", e2e::alscData(shortProfile, "", "nodes inf\n"),
+       "Incorrect value for nodes (must be a finite number >= 0)"},
+      {"node count beyond memory", e2e::alscData(shortProfile, "", "nodes 1e13\n"),
+       "Incorrect value for nodes (1e13 nodes cannot be held in memory)"},
+      {"node count beyond any vector", e2e::alscData(shortProfile, "", "nodes 1e30\n"),
+       "Incorrect value for nodes (1e30 nodes cannot be held in memory)"},
+      {"no node line for two nodes", e2e::alscData(shortProfile, "", "nodes 2\n"),
+       "keyword node not found in datafile."},
+      {"zero nodes", e2e::alscData(shortProfile, "node 0 0 0 0 1\n", "nodes 0\n"),
+       "the number of described nodes (1) does not match the indicated number of nodes (0)."},
+      {"two node lines for one node", e2e::alscData(shortProfile, "node 7 0 0 0 1\nnode 8 0 0 0 1\n"),
+       "the number of described nodes (2) does not match the indicated number of nodes (1)."},
+      {"one node, four numbers", e2e::alscData(shortProfile, "node 7 0 0 0\n"),
+       "node command needs 5 arguments and 4 were given for node 0"},
+      {"node number too high", e2e::alscData(shortProfile, "node 0 0 0 0 1\nnode 2 0 0 0 1\n", "nodes 2\n"),
+       "node number too high. An incorrect shift due to the index of the first described node might "
+       "be the reason."},
+      {"node defined twice", e2e::alscData(shortProfile, "node 1 0 0 0 1\nnode 1 0 0 0 1\n", "nodes 2\n"),
+       "node 0 defined twice."},
+      {"negative index", e2e::alscData(shortProfile, "node 3 0 0 0 1\nnode 1 0 0 0 1\nnode 2 0 0 0 1\n",
+                                       "nodes 3\n"),
+       "negative node index. An incorrect shift due to the index of the first described node might be "
+       "the reason."},
+      {"second node line short", e2e::alscData(shortProfile, "node 0 0 0 0 1\nnode 1 0 0 0\nnode 2 0 0 0 1\n",
+                                               "nodes 3\n"),
+       "node command needs 5 arguments and 4 were given for node 1"},
+      {"node number beyond int", e2e::alscData(shortProfile, "node 3e9 0 0 0 1\nnode 1 0 0 0 1\n", "nodes 2\n"),
+       "node number 3e9 of node line 0 does not fit an int."},
+      {"later node number beyond int",
+       e2e::alscData(shortProfile, "node 0 0 0 0 1\nnode -4e9 0 0 0 1\n", "nodes 2\n"),
+       "node number -4e9 of node line 1 does not fit an int."},
+      {"reduceDT of 1", e2e::alscData(shortProfile, twoNodes + "reduceDT 1\n", ""),
+       "Incorrect value for reduceDT (must be ]0;1[)"},
+      {"reduceDT of 0", e2e::alscData(shortProfile, twoNodes + "reduceDT 0\n", ""),
+       "Incorrect value for reduceDT (must be ]0;1[)"},
+      {"reduceDT not a number", e2e::alscData(shortProfile, twoNodes + "reduceDT nan\n", ""),
+       "Incorrect value for reduceDT (must be ]0;1[)"},
+      {"reduceDT twice", e2e::alscData(shortProfile, twoNodes + "reduceDT 0.5\nreduceDT 0.5\n", ""),
+       "reduceDT defined twice."},
+      {"reduceDT without value", e2e::alscData(shortProfile, twoNodes + "reduceDT\n", ""),
+       "Too low nb of arguments defined for reduceDT."},
+      {"coeffCFLcondition of 0", e2e::alscData(shortProfile, twoNodes + "coeffCFLcondition 0\n", ""),
+       "Incorrect value for 'coeffCFLcondition' (must be>0)"},
+      {"coeffCFLcondition not a number", e2e::alscData(shortProfile, twoNodes + "coeffCFLcondition nan\n", ""),
+       "Incorrect value for 'coeffCFLcondition' (must be>0)"},
+      {"smallestTimeStep of 0", e2e::alscData(shortProfile, twoNodes + "smallestTimeStep 0\n", ""),
+       "Incorrect value for smallestTimeStep (must be >0)"},
+      {"smallestTimeStep not a number", e2e::alscData(shortProfile, twoNodes + "smallestTimeStep abc\n", ""),
+       "Incorrect value for smallestTimeStep (must be >0)"},
+      {"unstationnaryNucleation twice",
+       e2e::alscData(shortProfile, twoNodes + "unstationnaryNucleation\nunstationnaryNucleation\n", ""),
+       "unstationnaryNucleation defined twice."},
+      {"notVerbose twice", e2e::alscData(shortProfile, "notVerbose\nnotVerbose\n"), "notVerbose defined twice."},
+      {"connections", e2e::alscData(shortProfile, twoNodes + "connect 0 1 1e-6\n", ""),
+       "Keyword 'connect' is not available yet"},
+      {"node properties", e2e::alscData(shortProfile, twoNodes + "nodeProperty 0 1 noPrecipitation\n", ""),
+       "Keyword 'nodeProperty' is not available yet"},
+      {"mechanics only", e2e::alscData(shortProfile, "onlyMechanic\n"), "Keyword 'onlyMechanic' is not available yet"},
+  };
+  for (FatalCase const& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    testsupport::writeFile("computation.end", "");
+    ExpectFatal(e2e::runData(c.data), c.message);
+  }
+}
+
+TEST(RunControl, CommandLineAndDataFileFailures) {
+  {
+    SCOPED_TRACE("missing data file");
+    ScopedTempDir dir;
+    auto const result = e2e::runKalinor({"-file", "nothere.txt"});
+    ExpectFatal(result, "File nothere.txt not found");
+    // The parameter block is written before the data file is read.
+    std::vector<std::string> const log = readLines("log.log");
+    ASSERT_EQ(log.size(), 5u);
+    EXPECT_EQ(log[0], "Constant parameters values");
+  }
+  for (std::vector<std::string> const& args : {std::vector<std::string>{"-file"},
+                                               std::vector<std::string>{"-file", "data", "-path"}}) {
+    SCOPED_TRACE(args.back());
+    ScopedTempDir dir;
+    testsupport::writeFile("data", e2e::alscData(shortProfile, ""));
+    testsupport::writeFile("computation.end", "");
+    auto const result = e2e::runKalinor(args);
+    ExpectFatal(result, "Kalinor have been launch with an incorrect number of arguments");
+    // Refused before the parameter block: the fatal line is the whole log.
+    EXPECT_EQ(readLines("log.log").size(), 1u);
+    EXPECT_EQ(e2e::splitLines(result.console).front(), "Welcome to Kalinor v3.0");
+  }
+  {
+    SCOPED_TRACE("path prefix joined to the file name");
+    ScopedTempDir dir;
+    testsupport::writeFile("case1data", e2e::alscData(shortProfile, ""));
+    EXPECT_EQ(e2e::runKalinor({"-path", "case1", "-file", "data", "ignored"}).exitStatus, 0);
+    EXPECT_TRUE(fileExists("computation.end"));
+  }
+}
+
+TEST(RunControl, OneNodeRunWithNodePropertyWritesInitialOutputsThenStops) {
+  ScopedTempDir dir;
+  auto const result = e2e::runData(e2e::alscData(shortProfile, "nodeProperty 0 0 noPrecipitation\n"));
+  ExpectFatal(result, "With 1node you cannot have node property!");
+  std::vector<std::vector<double>> const rows = e2e::numericRows("resultsThermo_0.dat", 3);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][0], 0.0);
+}
+
+TEST(RunControl, OneNodeRunIgnoresRunLevelKeywordsAndTakesTheNodeVolume) {
+  ScopedTempDir dir;
+  auto const result = e2e::runData(e2e::alscData(
+      shortProfile, "node 7 1 2 3 2.5\nreduceDT 7\nreduceDT x\ncoeffCFLcondition -1\nsmallestTimeStep\n"));
+  ASSERT_EQ(result.exitStatus, 0) << result.console;
+  for (std::string const keyword : {"reduceDT", "coeffCFLcondition", "smallestTimeStep"})
+    EXPECT_EQ(result.console.find(keyword), std::string::npos);
+  EXPECT_EQ(result.console.find("in NodeKalinor: OK\nNode"), std::string::npos);
+  std::vector<std::string> const thermo = readLines("resultsThermo_0.dat");
+  ASSERT_GE(thermo.size(), 2u);
+  EXPECT_EQ(thermo[1], "(volume=2.5m3)Precipitates: Al3Sc");
+  for (std::string const& line : readLines("log.log")) EXPECT_EQ(line.find("shifted"), std::string::npos);
+}
+
+TEST(RunControl, NotVerboseSilencesEverythingButTheWelcomeLine) {
+  ScopedTempDir dir;
+  auto const result = e2e::runData(e2e::alscData(shortProfile, "notVerbose\n"));
+  ASSERT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.console, "Welcome to Kalinor v3.0\n");
+  EXPECT_TRUE(fileExists("computation.end"));
+}
+
+TEST(RunControl, UnconnectedNodesRunOneAfterTheOther) {
+  ScopedTempDir dir;
+  std::string const nodes =
+      "nodes 2.7\nnode 1 0 0 0 1\nnode 2 1e-3 0 0 2\n"
+      "reduceDT 0.25\ncoeffCFLcondition 0.5\nsmallestTimeStep 1e-10 extra\nunstationnaryNucleation\n";
+  testsupport::writeFile("single", e2e::alscData(shortProfile, "reduceDT 0.25\nsmallestTimeStep 1e-10\n"));
+  auto const result = e2e::runData(e2e::alscData(shortProfile, nodes, ""));
+  ASSERT_EQ(result.exitStatus, 0) << result.console;
+  std::vector<std::string> const console = e2e::splitLines(result.console);
+
+  auto position = [&](std::string const& line) {
+    for (std::size_t i = 0; i < console.size(); ++i)
+      if (console[i] == line) return i;
+    return console.size();
+  };
+  std::size_t const made = position("2 nodes in NodeKalinor: OK");
+  ASSERT_LT(made, console.size());
+  EXPECT_EQ(console[made + 1], "Node 0 in NodeKalinor: OK");
+  EXPECT_EQ(console[made + 2], "Node 1 in NodeKalinor: OK");
+  EXPECT_EQ(console[made + 3], "reduceDT changed to: 0.25");
+  EXPECT_EQ(console[made + 4], "coeffCFLcondition changed to: 0.5");
+  EXPECT_EQ(console[made + 5], "smallestTimeStep changed to: 1e-10");
+  // Node 0 finishes, with its counters, before node 1 takes a step.
+  std::size_t const end0 = position("Computation ended for node 0");
+  std::size_t const end1 = position("Computation ended for node 1");
+  ASSERT_LT(end0, end1);
+  ASSERT_LT(end1, console.size());
+  EXPECT_EQ(console[end0 + 1].compare(0, 12, "Time steps: "), 0);
+  EXPECT_EQ(console[end0 + 2].compare(0, 21, "Rejected time steps: "), 0);
+  for (std::size_t i = made; i < end0; ++i) EXPECT_NE(console[i], "Time step rejected by node 1");
+  EXPECT_GT(e2e::countLines({console.begin() + static_cast<long>(end0), console.end()},
+                            "Time step rejected by node 1"),
+            0u);
+  EXPECT_EQ(console.back().compare(0, 21, "Rejected time steps: "), 0);
+
+  std::vector<std::string> const log = readLines("log.log");
+  std::size_t shifted = 0, extra = 0, unstationnary = 0;
+  for (std::string const& line : log) {
+    shifted += line == "WARNING: first node number is not 0, the nodes number are shifted.";
+    extra += line == "WARNING: Too many arguments defined for smallestTimeStep, only the first is taken into account.";
+    unstationnary += line == "WARNING: 'unstationnaryNucleation' changed to true in nodeKalinor";
+  }
+  EXPECT_EQ(shifted, 1u);
+  EXPECT_EQ(extra, 1u);
+  EXPECT_EQ(unstationnary, 1u);
+
+  ASSERT_TRUE(fileExists("resultsThermo_0.dat"));
+  ASSERT_TRUE(fileExists("resultsThermo_1.dat"));
+  EXPECT_TRUE(fileExists("distributionAl3Sc_1.dat"));
+  EXPECT_EQ(readLines("resultsThermo_1.dat")[1], "(volume=2m3)Precipitates: Al3Sc");
+  // Both nodes share the alloy and the profile, and the node volume does
+  // not enter the kinetics: the same history, step by step.
+  std::vector<std::vector<double>> const node0 = e2e::numericRows("resultsThermo_0.dat", 3);
+  std::vector<std::vector<double>> const node1 = e2e::numericRows("resultsThermo_1.dat", 3);
+  EXPECT_EQ(node0, node1);
+}
+
+TEST(RunControl, SmallestTimeStepOfTheRunBoundsEveryNode) {
+  // The burst of rejections at the start ends once the step falls below the
+  // smallest time step: 1e-6 * 0.5^k < 1e-7 takes 4 halvings, < 1e-9 ten.
+  for (auto const& [smallest, rejections] : {std::pair<std::string, std::size_t>{"1e-7", 4},
+                                             std::pair<std::string, std::size_t>{"1e-9", 10}}) {
+    SCOPED_TRACE(smallest);
+    ScopedTempDir dir;
+    auto const result = e2e::runData(e2e::alscData(
+        "0 623 1e-3 623", "smallestTimeStep " + smallest + "\n",
+        "nodes 2\nnode 0 0 0 0 1\nnode 1 1 0 0 1\n"));
+    ASSERT_EQ(result.exitStatus, 0) << result.console;
+    std::vector<std::string> const console = e2e::splitLines(result.console);
+    std::size_t start = 0;
+    while (start < console.size() && console[start].compare(0, 16, "smallestTimeStep") != 0) ++start;
+    std::size_t burst = 0;
+    for (std::size_t i = start + 1; i < console.size() && console[i] == "Time step rejected by node 0"; ++i) ++burst;
+    EXPECT_EQ(burst, rejections);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,294 @@
+// A node's trial step, its acceptance test and the commit of an accepted
+// step with the proposal of the next one, on a node built from a data file.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "node/kalinor.h"
+#include "support/test_support.h"
+
+namespace {
+
+using testsupport::readLines;
+using testsupport::ScopedTempDir;
+
+// Profile points at 0, 10, 11.5, 14 and 20 s; a row of results at every step.
+std::string const kData =
+    "matrix Al 4.04e-10 1.6484e-29 26.98\n"
+    "element Sc 0.2 44.96 5.31e-4 164000\n"
+    "precipitate Al3Sc 1.7268e-29 0.12 3326 0.947 sphere homogeneous Sc 1 Al 3\n"
+    "classManagementType lin\n"
+    "temperatureProfile 0 600 10 600 11.5 650 14 650 20 600\n"
+    "savethermodynamics resultsThermo 1\n"
+    "savedistribution distribution 1\n";
+
+class Stepping : public testing::Test {
+protected:
+  void SetUp() override { Build(kData); }
+
+  void Build(std::string const& data) {
+    testsupport::writeFile("data", data);
+    node = Kalinor();
+    testing::internal::CaptureStdout();
+    node.Initialize("data");
+    testing::internal::GetCapturedStdout();
+  }
+
+  // Commits the node's own state as an accepted step from `from` over `dt`
+  // with next profile point `index`.
+  double Commit(double from, double dt, std::size_t index, bool lastRejected = false) {
+    node.time = from;
+    node.timeStep = dt;
+    node.temperatureTimeIndex = index;
+    Matrix matrix = node.matrix;
+    std::vector<Element> elements = node.elements;
+    std::vector<Precipitate> precipitates = node.precipitates;
+    return node.PostNuclGrowthDiss(matrix, elements, precipitates, 600.0, 5, lastRejected);
+  }
+
+  // Time and time step of the last row of the results file.
+  std::pair<double, double> LastRow() {
+    std::vector<std::string> const lines = readLines("resultsThermo_0.dat");
+    double const t = std::strtod(lines.back().c_str(), nullptr);
+    double const dt = std::strtod(lines.back().substr(lines.back().find(' ')).c_str(), nullptr);
+    return {t, dt};
+  }
+
+  ScopedTempDir dir;
+  Kalinor node;
+};
+
+TEST_F(Stepping, ModeThreeWritesTheEndOfTheStepAndCutsTheNextStepOntoThePoint) {
+  // From 10 s over 1 s, grown to 1.1 s, with the point 11.5 s ahead.
+  double const next = Commit(10.0, 1.0, 2);
+  EXPECT_EQ(LastRow(), std::make_pair(11.0, 1.0));
+  EXPECT_EQ(node.time, 11.0);
+  EXPECT_EQ(next, 0.5);
+  EXPECT_EQ(node.timeStep, 0.5);
+  EXPECT_TRUE(node.temperatureTimeReached);
+  EXPECT_EQ(node.temperatureTimeIndex, 2u);
+
+  // The next step ends on the point: the index moves on, and the grown step
+  // 0.55 s does not reach the point at 14 s.
+  double const after = Commit(node.time, node.timeStep, node.temperatureTimeIndex);
+  EXPECT_EQ(node.time, 11.5);
+  EXPECT_EQ(node.temperatureTimeIndex, 3u);
+  EXPECT_DOUBLE_EQ(after, 0.55);
+  EXPECT_FALSE(node.temperatureTimeReached);
+}
+
+TEST_F(Stepping, ModeOneWritesTheStartOfTheStepAndAdvancesByTheGrownStep) {
+  node.timeStepManagement = 1;
+  double const next = Commit(10.0, 1.0, 2);
+  EXPECT_EQ(LastRow(), std::make_pair(10.0, 1.0));
+  EXPECT_DOUBLE_EQ(node.time, 11.1);
+  // The grown step of 1.1 s from 11.1 s would pass 11.5 s: cut to 0.4 s.
+  EXPECT_NEAR(next, 0.4, 1e-14);  // 11.5 - 11.1 in binary
+  EXPECT_TRUE(node.temperatureTimeReached);
+
+  // The cut step, grown again, takes the node past the point: reached.
+  Commit(node.time, next, node.temperatureTimeIndex);
+  EXPECT_GT(node.time, 11.5);
+  EXPECT_EQ(node.temperatureTimeIndex, 3u);
+}
+
+TEST_F(Stepping, AStepThatMeetsAPointWithoutACutPassesItsIndex) {
+  node.increaseDT = 2.0;
+  // From 11 s over 1 s: the grown step of 2 s ends exactly on 14 s, which
+  // therefore does not cut it and sets no flag.
+  double const next = Commit(11.0, 1.0, 3);
+  EXPECT_EQ(next, 2.0);
+  EXPECT_FALSE(node.temperatureTimeReached);
+  // Taking that step lands on 14 s: the point is reached all the same, and
+  // later steps are cut by the next point (20 s), not stuck on 14 s.
+  double const after = Commit(node.time, next, node.temperatureTimeIndex);
+  EXPECT_EQ(node.time, 14.0);
+  EXPECT_EQ(node.temperatureTimeIndex, 4u);
+  EXPECT_EQ(after, 4.0);
+  double const last = Commit(node.time, after, node.temperatureTimeIndex);
+  EXPECT_EQ(node.time, 18.0);
+  EXPECT_EQ(last, 2.0);  // 8 s cut onto 20 s
+  EXPECT_TRUE(node.temperatureTimeReached);
+}
+
+TEST_F(Stepping, AShortenedRetryEndsBeforeThePointAndIsCutAgain) {
+  // The step from 11 s was cut to 0.5 s; its retry after a rejection is 0.25 s.
+  double const next = Commit(11.0, 0.25, 2, true);
+  EXPECT_EQ(node.time, 11.25);
+  EXPECT_EQ(node.temperatureTimeIndex, 2u);
+  EXPECT_EQ(next, 0.25);
+  EXPECT_TRUE(node.temperatureTimeReached);
+}
+
+TEST_F(Stepping, TheLastPointStaysTheIndexAndNoLongerCutsOnceReached) {
+  Commit(19.0, 1.0, 4);
+  EXPECT_EQ(node.time, 20.0);
+  EXPECT_EQ(node.temperatureTimeIndex, 4u);
+  double const next = Commit(node.time, 1.0, node.temperatureTimeIndex);
+  EXPECT_EQ(next, 1.1);
+  EXPECT_FALSE(node.temperatureTimeReached);
+}
+
+TEST_F(Stepping, AStepCutOntoAPointOfManyDigitsEndsExactlyOnIt) {
+  // 0.0017505358719747826 - 0.0007311595923480406, added back, misses the
+  // point by one unit in the last place in binary arithmetic.
+  double const point = 0.0017505358719747826;
+  double const from = 0.0007311595923480406;
+  ASSERT_NE(from + (point - from), point);
+  Build("matrix Al 4.04e-10 1.6484e-29 26.98\n"
+        "element Sc 0.2 44.96 5.31e-4 164000\n"
+        "precipitate Al3Sc 1.7268e-29 0.12 3326 0.947 sphere homogeneous Sc 1 Al 3\n"
+        "temperatureProfile 0 600 0.0017505358719747826 600 1 600\n"
+        "savethermodynamics resultsThermo coupling\n"
+        "savedistribution distribution 1\n"
+        "outputPrecision 17\n");
+  Commit(from, point - from, 1);
+  EXPECT_EQ(node.time, point);
+  EXPECT_EQ(node.temperatureTimeIndex, 2u);
+  // The row due at the point in coupling mode is written.
+  EXPECT_EQ(LastRow().first, point);
+}
+
+TEST_F(Stepping, TheCommitCopiesTheWorkCopiesIntoTheNode) {
+  node.time = 1.0;
+  node.timeStep = 1.0;
+  Matrix matrix = node.matrix;
+  std::vector<Element> elements = node.elements;
+  std::vector<Precipitate> precipitates = node.precipitates;
+  elements[0].SetSolidSolContent(1e-4);
+  precipitates[0].DefineInitialDistribution({1e-9, 2e-9}, {1e20, 3e20});
+  bool rejected = false;
+  node.PostNuclGrowthDiss(matrix, elements, precipitates, 600.0, 2, rejected);
+  EXPECT_EQ(node.elements[0].GetSolidSolContent(), 1e-4);
+  EXPECT_EQ(node.precipitates[0].GetNumberOfClass(), 2u);
+}
+
+// ---- Acceptance test -------------------------------------------------------
+
+TEST_F(Stepping, TheFirstTrialsAreRejectedUntilTheStepFallsBelowTheSmallest) {
+  // The reference critical radius is 0 before the first nucleation, so any
+  // nucleated class makes the relative change infinite.
+  ASSERT_EQ(node.criterionValues, std::vector<double>{0.0});
+  node.nodeIndex = 3;
+  Matrix matrix = node.matrix;
+  std::vector<Element> elements = node.elements;
+  std::vector<Precipitate> precipitates = node.precipitates;
+  EXPECT_FALSE(node.ValidNuclGrowthDiss(matrix, elements, precipitates, 600.0, 1));
+  EXPECT_GT(precipitates[0].GetNumberOfClass(), 0u);  // nucleated in the work copy only
+  EXPECT_EQ(node.precipitates[0].GetNumberOfClass(), 0u);
+  EXPECT_EQ(node.criterionValues, std::vector<double>{0.0});
+
+  node.timeStep = 0.5e-9;
+  matrix = node.matrix;
+  elements = node.elements;
+  precipitates = node.precipitates;
+  EXPECT_TRUE(node.ValidNuclGrowthDiss(matrix, elements, precipitates, 600.0, 1));
+  ASSERT_EQ(node.criterionValues.size(), 1u);
+  EXPECT_GT(node.criterionValues[0], 0.0);
+  EXPECT_EQ(node.criterionValues[0], precipitates[0].GetRStar());
+  std::vector<std::string> const log = readLines("log.log");
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), "WARNING: Time step < lowerLimite. Node : 3");
+}
+
+TEST_F(Stepping, APhaseWithoutClassesNeverRejectsButGivesItsReference) {
+  node.timeStep = 1.0;
+  node.criterionValues = {123.0};
+  std::vector<Precipitate> precipitates = node.precipitates;
+  ASSERT_EQ(precipitates[0].GetNumberOfClass(), 0u);
+  EXPECT_TRUE(node.validTimeStep(node.elements, precipitates, 600.0, 2));
+  EXPECT_EQ(node.criterionValues, std::vector<double>{precipitates[0].GetRStar()});
+}
+
+TEST_F(Stepping, SolidSolutionCriterionLetsSmallAbsoluteChangesThroughAtTheFirstStep) {
+  node.criterion = 2;
+  node.timeStep = 1.0;
+  std::vector<Element> elements = node.elements;
+  std::vector<Precipitate> precipitates = node.precipitates;
+  double const al = elements[1].GetSolidSolContent();
+  // A content of 1e-8 that changes by 50 %: the absolute change, 5e-9, is
+  // below 1e-6.
+  elements[0].SetSolidSolContent(1.5e-8);
+  node.criterionValues = {1e-8, al};
+  EXPECT_TRUE(node.validTimeStep(elements, precipitates, 600.0, 1));
+  EXPECT_EQ(node.criterionValues, (std::vector<double>{1.5e-8, al}));
+  node.criterionValues = {1e-8, al};
+  EXPECT_FALSE(node.validTimeStep(elements, precipitates, 600.0, 2));
+  EXPECT_EQ(node.criterionValues, (std::vector<double>{1e-8, al}));
+  // Within maxCriterionIncrease (0.01) at any step.
+  elements[0].SetSolidSolContent(1.009e-8);
+  EXPECT_TRUE(node.validTimeStep(elements, precipitates, 600.0, 7));
+}
+
+TEST_F(Stepping, AMechanicsOnlyNodeAcceptsWithoutComputing) {
+  node.onlyMechanic = true;
+  std::vector<double> const references = node.criterionValues;
+  Matrix matrix = node.matrix;
+  std::vector<Element> elements = node.elements;
+  std::vector<Precipitate> precipitates = node.precipitates;
+  EXPECT_TRUE(node.ValidNuclGrowthDiss(matrix, elements, precipitates, 600.0, 1));
+  EXPECT_EQ(precipitates[0].GetNumberOfClass(), 0u);
+  EXPECT_EQ(elements[0].GetSolidSolContent(), node.elements[0].GetSolidSolContent());
+  EXPECT_EQ(node.criterionValues, references);
+}
+
+struct ImpossibleContent {
+  double content;
+  std::string fatal;       // message once the step is below the smallest
+  bool warning;            // the NaN warning is logged
+};
+
+TEST_F(Stepping, ImpossibleContentsRejectAndAreFatalBelowTheSmallestStep) {
+  std::vector<ImpossibleContent> const cases = {
+      {1.0000001, "Smallest time step value reached with incorrect solid solution content values.", false},
+      {-1e-12, "Smallest time step value reached with incorrect solid solution content values.", false},
+      {std::numeric_limits<double>::infinity(),
+       "Smallest time step value reached with incorrect solid solution content values.", false},
+      {std::numeric_limits<double>::quiet_NaN(), "Smallest time step value reached with nan or inf solid solution.",
+       true},
+  };
+  for (ImpossibleContent const& c : cases) {
+    SCOPED_TRACE(c.content);
+    std::vector<Element> elements = node.elements;
+    std::vector<Precipitate> precipitates = node.precipitates;
+    elements[0].SetSolidSolContent(c.content);
+    std::remove("log.log");
+    for (double dt : {1.0, 1e-10}) {
+      node.timeStep = dt;
+      auto const result = testsupport::runInChild([&] {
+        bool const accepted = node.validTimeStep(elements, precipitates, 600.0, 2);
+        std::exit(accepted ? 10 : 20);
+      });
+      if (dt == 1.0) {
+        EXPECT_EQ(result.exitStatus, 20);  // rejected
+        EXPECT_EQ(result.console, "Sc\n");
+      } else {
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.console, "Sc\nFATAL ERROR: " + c.fatal + "\n");
+      }
+    }
+    std::string const log = testsupport::readFile("log.log");
+    EXPECT_EQ(log.find("WARNING: GetSolidSolContent is nan or inf in valid time step") != std::string::npos,
+              c.warning);
+    // Quiet nodes print no element name.
+    node.notVerbose = true;
+    node.timeStep = 1.0;
+    auto const quiet = testsupport::runInChild([&] { node.validTimeStep(elements, precipitates, 600.0, 2); });
+    EXPECT_EQ(quiet.console, "");
+    node.notVerbose = false;
+  }
+}
+
+TEST_F(Stepping, AnUnknownCriterionIsFatal) {
+  node.criterion = 5;
+  node.timeStep = 1.0;
+  auto const result = testsupport::runInChild(
+      [&] { node.validTimeStep(node.elements, node.precipitates, 600.0, 2); });
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.console, "FATAL ERROR: Incorrect kind of criterion in 'validTimeStep'\n");
+}
+
+}  // namespace
