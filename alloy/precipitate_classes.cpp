@@ -254,7 +254,8 @@ void Precipitate::LinClassManagement() {
 
 // As lin, but the density at a new radius comes from the parabola through the
 // nearest old class and its two neighbours, falling back to a straight line
-// where the parabola dips below zero or at the ends of the old list.
+// at the ends of the old list and where the parabola leaves the range of the
+// three densities it passes through.
 void Precipitate::QuadClassManagement() {
   const std::size_t n = numberOfClass;
   const unsigned int T = targetClassNumber;
@@ -298,7 +299,14 @@ void Precipitate::QuadClassManagement() {
     } else {
       density = mathematic.LagrangeInterpolation(x, oldR[nearest - 1], oldR[nearest], oldR[nearest + 1],
                                                  f[nearest - 1], f[nearest], f[nearest + 1]);
-      if (density < 0.0)
+      // Beside a pair of classes far closer than the grid step, the parabola
+      // overshoots its data many times over, and the excess number then
+      // pulls the mean-radius rescaling far off. So the line is used wherever
+      // the parabola dips below zero or leaves the range of its three
+      // densities.
+      const double lowest = std::min(f[nearest - 1], std::min(f[nearest], f[nearest + 1]));
+      const double highest = std::max(f[nearest - 1], std::max(f[nearest], f[nearest + 1]));
+      if (density < 0.0 || density < lowest || density > highest)
         density = mathematic.LinearInterpolation(x, oldR[nearest - 1], oldR[nearest + 1], f[nearest - 1],
                                                  f[nearest + 1]);
     }

@@ -273,6 +273,62 @@ TEST(RegridSchemes, RealisticDistributionForEveryTarget) {
   }
 }
 
+TEST(QuadClassManagement, ParabolaAboveItsThreeDensitiesFallsBackToTheLine) {
+  // Radii 1, 3.1, 3.2, 5 nm, each 1e20 per m3: densities (per nm) f0 = 1e20/2.1,
+  // f1 = 1e21, f2 = f3 = 1e20/1.8. The one interior grid radius, 3 nm, is
+  // nearest to 3.1 nm; the parabola through 1, 3.1 and 3.2 nm gives there
+  // 0.004329 f0 + 1.9048 f1 - 0.9091 f2, about 1.85e21, above all three
+  // densities. The line through 1 and 3.2 nm is used instead:
+  // f0 + (2 / 2.2) (f2 - f0) = f0 (1 + (10/11) (1/6)) = f0 x 38/33.
+  Precipitate p = MakePhase({1 * nm, 3.1 * nm, 3.2 * nm, 5 * nm}, {1e20, 1e20, 1e20, 1e20}, 3);
+  const double m0 = p.MeanRadius();
+  const double v0 = p.VolumeFraction();
+  p.QuadClassManagement();
+  ExpectRegridded(p, 3, m0, v0, "quad");
+  // Every new number is a density times the same dR and the same V0 / V1, so
+  // ratios to the first class are ratios of densities: 38/33 and
+  // f3 / f0 = 2.1 / 1.8. A handful of roundings: 1e-13 relative.
+  std::vector<double> const& n = Access::number(p);
+  EXPECT_NEAR(n[1] / n[0], 38.0 / 33.0, 1e-13 * 38.0 / 33.0);
+  EXPECT_NEAR(n[2] / n[0], 2.1 / 1.8, 1e-13 * 2.1 / 1.8);
+}
+
+TEST(QuadClassManagement, CloseSmallPairDoesNotInflateTheSmallClasses) {
+  // Classes taken from a cooling run: a peak near 4 nm on a 27 pm grid and,
+  // below it, small classes of which two lie 0.5 pm apart. Their densities,
+  // number over a 0.5 pm gap, exceed the peak's; an unbounded parabola there
+  // put about four times the phase's number at 0.17 nm, and the mean-radius
+  // rescaling then stretched every radius about 3.5 times. Re-gridded, quad
+  // must stay close to lin, which only interpolates between neighbours.
+  std::vector<double> radius;
+  std::vector<double> number;
+  for (std::string const& line : testsupport::readLines(testsupport::dataPath("cm_quad_close_pair.txt"))) {
+    if (line.empty() || line[0] == '#') continue;
+    char* end = nullptr;
+    radius.push_back(std::strtod(line.c_str(), &end));
+    number.push_back(std::strtod(end, nullptr));
+  }
+  ASSERT_EQ(radius.size(), 200u);
+  Precipitate quad = MakePhase(radius, number, 200);
+  Precipitate lin = quad;
+  const double m0 = quad.MeanRadius();
+  const double v0 = quad.VolumeFraction();
+  quad.QuadClassManagement();
+  lin.LinClassManagement();
+  ExpectRegridded(quad, 200, m0, v0, "quad");
+  // The first grid radius is the smallest old radius times M0 / M1.
+  const double quadFactor = Access::radius(quad).front() / radius.front();
+  const double linFactor = Access::radius(lin).front() / radius.front();
+  double quadTotal = 0.0;
+  double linTotal = 0.0;
+  for (double v : Access::number(quad)) quadTotal += v;
+  for (double v : Access::number(lin)) linTotal += v;
+  // Two interpolations of the same densities differ by a few per cent; the
+  // fault they guard against is a factor of about 3.5 and 10.
+  EXPECT_NEAR(quadFactor, linFactor, 0.1 * linFactor);
+  EXPECT_NEAR(quadTotal, linTotal, 0.2 * linTotal);
+}
+
 TEST(QuadClassManagement, NegativeParabolaFallsBackToTheLine) {
   // A sharp peak between two near-empty classes: the parabola through three
   // neighbours dips below zero beside the peak, where the straight line
