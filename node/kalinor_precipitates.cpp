@@ -115,7 +115,10 @@ void Kalinor::InitializePrecipitates(std::string const& dataFile) {
   // wraps round to about 4e9) cannot work, so both are refused.
   ValueRule classNumberRule = MustBe("targetClassNumber", "in [2;1000000]", nullptr);
   classNumberRule.accept = [](double v, std::string const& argument) {
-    return argument.find('-') == std::string::npos && v >= 2.0 && v <= 1000000.0;
+    // The sign strtoul honours: the first character after leading white space.
+    std::size_t const first = argument.find_first_not_of(" \t\n\v\f\r");
+    bool const negative = first != std::string::npos && argument[first] == '-';
+    return !negative && v >= 2.0 && v <= 1000000.0;
   };
   reader.SingleValue({"targetClassNumber", "targetClassNumber", "targetClassNumber"},
                      ToUnsigned32, classNumberRule,

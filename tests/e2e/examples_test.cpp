@@ -143,10 +143,11 @@ TEST(Examples, IsothermalAlScConservesSoluteApproachesEquilibriumAndCoarsens) {
 
   double const equilibrium = EquilibriumVolumeFraction(623.0);
   for (std::vector<double> const& row : rows) EXPECT_LE(row[kFv], equilibrium) << "t=" << row[kTime];
-  // The curvature of finite precipitates keeps a little more Sc in solution
-  // than a flat interface would (Gibbs-Thomson): after 1e6 s the fraction is
-  // within 1 % below the flat-interface equilibrium.
-  EXPECT_GT(rows.back()[kFv], 0.99 * equilibrium);
+  // The curvature of finite precipitates keeps more Sc in solution than a
+  // flat interface would (Gibbs-Thomson): at rmean ~ 7 nm the exponent
+  // 4 * 2 gamma Vat / (kT R) ~ 0.28 raises X_Sc ~ 30 % above Xe ~ 4e-5, which
+  // is ~ 1 % of the precipitated Sc; 2 % bounds it.
+  EXPECT_GT(rows.back()[kFv], 0.98 * equilibrium);
 
   // Late stage: coarsening at constant volume fraction. The mean radius
   // equals the critical radius (LSW), and rmean^3 grows linearly in time, so

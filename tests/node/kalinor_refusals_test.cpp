@@ -86,8 +86,10 @@ std::vector<RefusalCase> SolverRangeCases() {
   for (std::string const value : {"0", "-1e-9", "nan", "abc"})
     cases.push_back({"tolBrentDicho_" + value, kBase + "tol_Brent_Dicho " + value + "\n",
                      "Incorrect value for BrentDichoTolerance (must be >0)"});
-  // -1 and -5 wrap round to huge unsigned values; "abc" reads 0.
-  for (std::string const value : {"0", "1", "1000001", "-1", "-5", "-0x10", "abc", "0x100000000"})
+  // -1 and -5 wrap round to huge unsigned values; "abc" reads 0;
+  // -4294967196 keeps the low 32 bits 100, refused for its sign alone.
+  for (std::string const value :
+       {"0", "1", "1000001", "-1", "-5", "-0x10", "abc", "0x100000000", "-4294967196"})
     cases.push_back({"targetClassNumber_" + value, kBase + "targetClassNumber " + value + "\n",
                      "Incorrect value for targetClassNumber (must be in [2;1000000])"});
   return cases;

@@ -136,6 +136,39 @@ TEST_F(NodeTest, ContentCriterionStoresEveryEntryMatrixLast) {
   EXPECT_DOUBLE_EQ(node.criterionValues[2], (99.0 / 27.0) / sum);
 }
 
+// Fe-0.1 wt% C with Fe3C classes of 1 nm, 1e23 per m3 (volume fraction
+// f = 4 pi / 3 1e-27 1e23). Carbon is interstitial: the first mass balance
+// runs with VatSS = (1 - X0) Vat from the nominal fraction X0, and the stored
+// VatSS is then (1 - Xss) Vat from the solid-solution fraction
+// Xss = (X0 - r f / 4) / (1 - r f), r = VatSS / 1e-29. Under mode 1 the
+// matrix keeps VatSS = Vat.
+TEST_F(NodeTest, SolidSolutionAtomicVolumeComesFromTheSolidSolutionAfterTheFirstBalance) {
+  writeFile("fe3c.dat", "R 1e-9\nt 1e23\nt 0\n");
+  std::string const steel =
+      "matrix Fe 2.87e-10 1.18e-29 55.845\nelement C 0.1 12.011 2e-6 8e4\n"
+      "precipitate Fe3C 1e-29 0.2 100 1 sphere homogeneous C 1 Fe 3\n"
+      "savethermodynamics th 10\nsavedistribution di 10\ninitialDistrib Fe3C fe3c.dat\nnotVerbose\n";
+  // X0 = (0.1/12.011) / (0.1/12.011 + 99.9/55.845), computed by hand.
+  double const solid = 0.004511804304218406;
+  double const vatSS = 1.1746760709210223e-29;
+  // Relative 1e-12: the hand values carry 16 digits, the code rounds along
+  // another order of operations.
+  Kalinor mode3;
+  Build(mode3, steel + "temperatureProfile 0 700 100 700\n");
+  EXPECT_NEAR(mode3.elements[0].GetSolidSolContent(), solid, solid * 1e-12);
+  EXPECT_NEAR(mode3.matrix.GetAtomicVolumeSS(), vatSS, vatSS * 1e-12);
+
+  testsupport::ScopedTempDir local;
+  writeFile("fe3c.dat", "R 1e-9\nt 1e23\nt 0\n");
+  Kalinor mode1;
+  std::string const console =
+      Build(mode1, steel + "temperatureProfile 10 700 100 700\ntimeStepManagement 1\n");
+  EXPECT_EQ(mode1.matrix.GetAtomicVolumeSS(), 1.18e-29);
+  EXPECT_EQ(console,
+            "If time step management is not 3 then VatSS=VatM\n"
+            "If time step management is not 3 then VatSS=VatM\n");
+}
+
 TEST_F(NodeTest, SettingUpTheStateTwiceGivesTheSameValues) {
   writeFile("a.dat", "R 1e-9 2e-9\nt 1e22 5e21\nt 0\n");
   Kalinor node;
