@@ -223,6 +223,32 @@ TEST_F(Stepping, SolidSolutionCriterionLetsSmallAbsoluteChangesThroughAtTheFirst
   EXPECT_TRUE(node.validTimeStep(elements, precipitates, 600.0, 7));
 }
 
+TEST_F(Stepping, TheImprovedBalanceUpdatesTheSolidSolutionAtomicVolumeAfterTheBalance) {
+  // Carbon is interstitial: Vat_SS = (1 - X_C) Vat_M, X_C its solid-solution
+  // content. The work matrix starts from a stale value (X_C taken as 0).
+  for (bool const improved : {true, false}) {
+    SCOPED_TRACE(improved);
+    Build(std::string(kData) + "element C 0.05 12.01 2e-6 80000\n" +
+          (improved ? "improvedMassBalance\n" : ""));
+    ASSERT_EQ(node.elements[1].GetName(), "C");
+    Matrix matrix = node.matrix;
+    std::vector<Element> elements = node.elements;
+    std::vector<Precipitate> precipitates = node.precipitates;
+    elements[1].SetSolidSolContent(0.0);
+    matrix.SetAtomicVolumeSS(elements, false);
+    double const stale = matrix.GetAtomicVolumeSS();
+    ASSERT_EQ(stale, matrix.GetAtomicVolume());
+    node.ValidNuclGrowthDiss(matrix, elements, precipitates, 600.0, 1);
+    double const carbon = elements[1].GetSolidSolContent();
+    ASSERT_GT(carbon, 0.0);  // the balance gave carbon back to the solution
+    if (improved) {
+      EXPECT_EQ(matrix.GetAtomicVolumeSS(), (1.0 - carbon) * matrix.GetAtomicVolume());
+    } else {
+      EXPECT_EQ(matrix.GetAtomicVolumeSS(), stale);
+    }
+  }
+}
+
 TEST_F(Stepping, AMechanicsOnlyNodeAcceptsWithoutComputing) {
   node.onlyMechanic = true;
   std::vector<double> const references = node.criterionValues;
