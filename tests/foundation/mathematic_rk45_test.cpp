@@ -133,3 +133,21 @@ TEST(MathematicRk45, FatalErrors) {
   // A relaxation time so short that no representable step passes.
   ExpectFatal([&] { m.rk45adaptive(0.1, {1e6, 1e6 + 1.0}, {1.0}, 1, {0.0, 1e-300}); }, stuck);
 }
+
+TEST(MathematicRk45, OneStepFollowsTheDormandPrinceStabilityPolynomial) {
+  // For dy/dt = -y one Dormand-Prince 5(4) step multiplies y by
+  // R(z) = 1 + z + z^2/2 + z^3/6 + z^4/24 + z^5/120 + z^6/600, z = -h: the
+  // z^6/600 term (not 1/720) is specific to this tableau. A state of 1e-20
+  // makes the absolute scale 1e-15 dominate, so a step as large as 0.5 is
+  // accepted and R(-0.5) differs from exp(-0.5) by 4e-6 relative.
+  const Mathematic m;
+  const double z = -0.5;
+  const double R =
+      1.0 + z + z * z / 2.0 + z * z * z / 6.0 + z * z * z * z / 24.0 +
+      z * z * z * z * z / 120.0 + z * z * z * z * z * z / 600.0;
+  const Rows rows = m.rk45adaptive(0.5, {0.0, 0.5}, {1e-20}, 1, {0.0, 1.0});
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1][0], 0.5);
+  // Seven stage sums of terms below 1e-20: relative 1e-14 of rounding.
+  EXPECT_NEAR(rows[1][1], 1e-20 * R, 1e-14 * 1e-20);
+}

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/test_support.h"
@@ -211,6 +212,31 @@ TEST(MathematicNewton, IterationLimitFallsBackOnBrentWithAWarning) {
             "algorithm\n"
             "WARNING: Constraied NewtonRaphson met its maximum nb of iterations->switch on "
             "dichotomy algorithm\n");
+}
+
+TEST(MathematicNewton, CounterTestFollowsTheLoop) {
+  // f(x) = x - 0.03 is solved exactly by one Newton step from 0.05. A limit
+  // of 2 permits that one step, but the counter then equals the limit, so
+  // the solvers still warn and return Brent's root; a limit of 3 does not.
+  const std::vector<double> c = TwoElement(0.0, 0.0, 1.0, -0.03, 1.0, 1.0);
+  const std::vector<std::pair<double, std::string>> cases = {
+      {2.0,
+       "WARNING: NewtonRaphson met its maximum nb of iterations->switch on dichotomy "
+       "algorithm\n"
+       "WARNING: Constraied NewtonRaphson met its maximum nb of iterations->switch on "
+       "dichotomy algorithm\n"},
+      {3.0, ""},
+  };
+  for (const auto& k : cases) {
+    ScopedTempDir dir;
+    Mathematic m;
+    m.SetNRmaximumCount(k.first);
+    // One exact step, or Brent's bracket width 1e-9.
+    EXPECT_NEAR(m.newtonRaphson(0.0, 0.1, "2elementSphere", 1.5, c, unusedTable), 0.03, 1e-9);
+    EXPECT_NEAR(m.constrainedNewtonRaphson(0.0, 0.1, "2elementSphere", 1.5, c, unusedTable), 0.03,
+                1e-9);
+    EXPECT_EQ(readFile("log.log"), k.second) << "limit " << k.first;
+  }
 }
 
 TEST(MathematicNewton, ToleranceBecomesRelativeNearAnAlmostRootEnd) {
