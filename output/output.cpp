@@ -136,6 +136,13 @@ void Output::SetActivationOfMechanicalOutputs(bool active) { activationOfMechani
 
 void Output::SetMechanicalModelWritting(int model) { mechanicalModelWritting = model; }
 
+int Output::StreamPrecision() const {
+  // The exact decimal value of a double has at most 767 significant digits,
+  // and %g drops trailing zeros, so any precision from here on prints alike.
+  const int fullDoubleDigits = 800;
+  return outputPrecision < fullDoubleDigits ? outputPrecision : fullDoubleDigits;
+}
+
 std::string Output::ThermoFileNameOfNode(std::size_t nodeIndex) const {
   return thermoFileName + "_" + std::to_string(nodeIndex) + ".dat";
 }

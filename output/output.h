@@ -172,6 +172,10 @@ private:
                            std::vector<Precipitate> const& precipitates,
                            std::vector<bool>& selection) const;
   std::string ThermoFileNameOfNode(std::size_t nodeIndex) const;
+  // outputPrecision as given to the result streams: capped where every
+  // double already prints in full, so that a huge precision neither changes
+  // the text nor makes each number cost gigabytes of formatting memory.
+  int StreamPrecision() const;
 
   int outputPrecision;                 // significant digits of result files, >= 1
   bool firstThermoWrite;               // next thermodynamic write starts the file with its header

@@ -31,7 +31,7 @@ void Output::TimeStepDistributionResults(double const& time,
       error.Warning("Unable to open file:" + fileName + ". Computation continues.");
       continue;
     }
-    block.precision(outputPrecision);
+    block.precision(StreamPrecision());
     // Classes below the last are written only when they hold more than what
     // the printed precision can tell from nothing; a NaN fails the test too.
     const double threshold = std::pow(10.0, -static_cast<double>(outputPrecision));

@@ -77,7 +77,7 @@ void Output::TimeStepThermoResults(double const& time, double const& timeStep, d
   if (firstThermoWrite) {
     std::ofstream header(fileName, std::ios::out | std::ios::trunc);
     if (header.is_open()) {
-      header.precision(outputPrecision);
+      header.precision(StreamPrecision());
       header << "Elements: ";
       for (std::size_t j = 0; j < elements.size(); ++j) {
         if (j > 0) header << ' ';
@@ -119,7 +119,7 @@ void Output::TimeStepThermoResults(double const& time, double const& timeStep, d
     error.Warning("Unable to open file:" + fileName + ". Computation continues.");
     return;
   }
-  row.precision(outputPrecision);
+  row.precision(StreamPrecision());
   row << time << ' ' << timeStep << ' ' << T << ' ';
   for (Element const& element : elements) {
     row << element.GetSolidSolContent() << ' ';

@@ -3,6 +3,8 @@
 
 #include <filesystem>
 
+#include <unistd.h>
+
 #include "output_fixture.h"
 #include "support/test_support.h"
 
@@ -84,6 +86,12 @@ TEST(ThermoResults, NodeWithoutPhasesAndDefaultPrecision) {
   ScopedTempDir other;
   output.TimeStepThermoResults(1e-9, 1.0 / 3.0, 500.0, node.matrix, node.elements, {}, 0);
   EXPECT_EQ(readLines("resultsThermo_0.dat")[2], "1e-09 0.333333333333333 500 0.25 0.25 0.5 ");
+
+  // The node volume keeps its 6 digits at the default precision too.
+  ScopedTempDir third;
+  node.matrix.SetVolumeNode(123.456789);
+  output.TimeStepThermoResults(0.0, 0.0, 500.0, node.matrix, node.elements, node.precipitates, 0);
+  EXPECT_EQ(readLines("resultsThermo_0.dat")[1], "(volume=123.457m3)Precipitates: beta theta");
 }
 
 TEST(ThermoResults, UnopenableFileWarnsTwiceAndLaterRowsLackTheHeader) {
@@ -218,4 +226,32 @@ TEST(OutputSchedule, ProfileIndexPastTheLastPointIsFatal) {
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.console, "FATAL ERROR: Time index out of range\n");
   EXPECT_FALSE(fileExists("resultsThermo_0.dat"));
+}
+
+TEST(ThermoResults, HugePrecisionPrintsEveryDigitAtOnce) {
+  ScopedTempDir dir;
+  // Formatting 1e-300 with %.2147483647g asks the C library for gigabytes
+  // and minutes; the alarm turns such a regression into a failed child.
+  const ProcessResult result = runInChild([] {
+    alarm(20);
+    Node node;
+    Output output;
+    output.SetOutputPrecision(2147483647.0);
+    const std::vector<Precipitate> phases{Phase(node.elements, "beta", {1e-300, 0.1}, {1e20, 0.0})};
+    output.TimeStepThermoResults(0.1, 1e-300, 500.0, node.matrix, node.elements, {}, 0);
+    output.TimeStepDistributionResults(0.1, phases, 0);
+  });
+  ASSERT_EQ(result.exitStatus, 0);
+  // A double's exact decimal value has at most 767 significant digits, so
+  // %.800g already writes every digit that a larger precision would.
+  auto full = [](double value) {
+    char text[1024];
+    std::snprintf(text, sizeof text, "%.800g", value);
+    return std::string(text);
+  };
+  const std::string tenth = full(0.1);
+  const std::string tiny = full(1e-300);
+  EXPECT_EQ(tenth.rfind("0.1000000000000000055511151231257827021181583404541015625", 0), 0u);
+  EXPECT_EQ(readLines("resultsThermo_0.dat")[2], tenth + " " + tiny + " 500 0.25 0.25 0.5 ");
+  EXPECT_EQ(readLines("distributionbeta_0.dat")[3], "0 " + tiny + " " + tenth);
 }
