@@ -131,8 +131,7 @@ public:
                                  std::size_t const& nodeIndex);
 
   // --- gnuplot plots -----------------------------------------------------------
-  // The plotting program is $KALINOR_GNUPLOT when that variable is set (no
-  // other is tried then), else /opt/local/bin/gnuplot when executable, else
+  // The plotting program is /opt/local/bin/gnuplot when executable, else
   // gnuplot on the PATH. Without one, or when a write to it fails, the
   // warning "Unable to open gnuplot. Computation continues." is logged and
   // that plot stops; the run goes on.

@@ -25,13 +25,10 @@ bool IsExecutableFile(std::string const& path) {
          access(path.c_str(), X_OK) == 0;
 }
 
-// The plotting program: $KALINOR_GNUPLOT when set (then nothing else is
-// tried), else the fixed install path, else gnuplot on the PATH; "" for none.
-// popen of a missing program succeeds on Linux, so the program is looked up
-// before the pipe is opened.
+// The plotting program: the fixed install path, else gnuplot on the PATH;
+// "" for none. popen of a missing program succeeds on Linux, so the program
+// is looked up before the pipe is opened.
 std::string FindGnuplot() {
-  const char* chosen = std::getenv("KALINOR_GNUPLOT");
-  if (chosen != nullptr && *chosen != '\0') return IsExecutableFile(chosen) ? chosen : "";
   const std::string fixed = "/opt/local/bin/gnuplot";
   if (IsExecutableFile(fixed)) return fixed;
   const char* path = std::getenv("PATH");

@@ -1,10 +1,11 @@
 // gnuplot plots: the command streams, recorded by a stand-in plotting
-// program named through KALINOR_GNUPLOT; a missing or failing program; and
+// stand-in program found on the PATH; a missing or failing program; and
 // a real final plot when gnuplot is installed.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <unistd.h>
 #include <filesystem>
 #include <thread>
 
@@ -23,18 +24,28 @@ namespace {
 const char* const gnuplotWarning = "WARNING: Unable to open gnuplot. Computation continues.";
 
 // A fresh working directory with a stand-in plotting program given by its
-// shell body; KALINOR_GNUPLOT points at it for the test's lifetime.
+// shell body, found as the only gnuplot on the PATH for the test's lifetime.
 class PlotTest : public ::testing::Test {
 protected:
-  void UsePlotter(const std::string& body) {
-    const std::string program = dir.path() + "/plotter.sh";
-    writeFile(program, "#!/bin/sh\n" + body + "\n");
-    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
-    setenv("KALINOR_GNUPLOT", program.c_str(), 1);
+  void SetUp() override {
+    // The fixed install path is looked up before the PATH, so a machine that
+    // has it cannot run these tests against a stand-in.
+    if (access("/opt/local/bin/gnuplot", X_OK) == 0)
+      GTEST_SKIP() << "/opt/local/bin/gnuplot takes precedence over a stand-in";
+    const char* path = std::getenv("PATH");
+    savedPath = path != nullptr ? path : "";
+    std::filesystem::create_directory(dir.path() + "/bin");
+    setenv("PATH", (dir.path() + "/bin").c_str(), 1);
   }
-  // Appends everything it is sent to record.txt beside itself.
-  void UseRecorder() { UsePlotter("cat >> \"$(dirname \"$0\")/record.txt\""); }
-  void TearDown() override { unsetenv("KALINOR_GNUPLOT"); }
+  void UsePlotter(const std::string& body) {
+    const std::string program = dir.path() + "/bin/gnuplot";
+    writeFile(program, "#!/bin/sh\nPATH=/usr/bin:/bin\n" + body + "\n");
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  }
+  // Appends everything it is sent to record.txt in the working folder.
+  void UseRecorder() { UsePlotter("cat >> \"$(dirname \"$0\")/../record.txt\""); }
+  void TearDown() override { setenv("PATH", savedPath.c_str(), 1); }
+  std::string savedPath;
 
   std::vector<std::string> Record() const { return readLines(dir.path() + "/record.txt"); }
 
@@ -231,7 +242,7 @@ TEST_F(PlotTest, FinalPlotAtEveryDueCallWithEmptyPanels) {
 }
 
 TEST_F(PlotTest, MissingPlottingProgramWarnsAndTheRunGoesOn) {
-  setenv("KALINOR_GNUPLOT", (dir.path() + "/no-such-gnuplot").c_str(), 1);
+  // No plotter written: the PATH holds an empty folder only.
   precipitates = {Phase(elements, "beta", {1e-9, 2e-9}, {1e20, 1e20})};
   Output output;
   output.SetNodeToPlotDistrib("0");
@@ -268,7 +279,7 @@ TEST_F(PlotTest, PlottingProgramThatEndsEarlyStopsOnlyItsPlot) {
 }
 
 TEST_F(PlotTest, RealGnuplotWritesThePostScriptFinalPlot) {
-  unsetenv("KALINOR_GNUPLOT");
+  setenv("PATH", savedPath.c_str(), 1);
   if (runProgram("/bin/sh", {"-c", "test -x /opt/local/bin/gnuplot || command -v gnuplot"})
           .exitStatus != 0) {
     GTEST_SKIP() << "gnuplot is not installed";
