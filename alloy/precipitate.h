@@ -152,6 +152,8 @@ public:
   void GrowthOneElement(double alpha, double const& dt, double const& T,
                         std::vector<Element> const& limiting,
                         std::vector<Element> const& equilibrium);
+  // Two elements: the interface contents are the root of the equal-velocity
+  // equation that keeps both below their levels in the phase (alpha x).
   void GrowthTwoElementNumeric(double alpha, double const& dt, double const& T,
                                std::vector<Element> const& limiting,
                                std::vector<Element> const& equilibrium);

@@ -91,9 +91,13 @@ void Precipitate::Growth(std::vector<Element> const& elements, Matrix const& mat
     aspectRatio = shapeIndex == 4 ? AspectRatioFromCylinderFunction(MeanRadius())
                                   : AspectRatioFromRodFunction(MeanRadius());
     const double newFraction = VolumeFraction();
-    const double rescale = oldFraction / newFraction;
-    for (size_t i = 0; i < numberOfClass; ++i) {
-      number[i] *= rescale;
+    // Classes that all hold no precipitate have no volume to preserve: 0/0
+    // would turn their numbers into NaN.
+    if (oldFraction != 0.0 || newFraction != 0.0) {
+      const double rescale = oldFraction / newFraction;
+      for (size_t i = 0; i < numberOfClass; ++i) {
+        number[i] *= rescale;
+      }
     }
   }
 }
@@ -156,10 +160,36 @@ void Precipitate::GrowthTwoElementNumeric(double alpha, double const& dt, double
   const double lower = 0.0;
   const double upper = x1;
   const double inverseN2 = 1.0 / n2;
+  const double xHigh = alpha * x1;
+  const double yHigh = alpha * x2;
+
+  auto solve = [&](double a, double b) {
+    if (nonLinearAlgorithm == 1.0) {
+      return mathematic.newtonRaphson(a, b, "2elementSphere", alpha, c, table);
+    }
+    if (nonLinearAlgorithm == 2.0) {
+      return mathematic.constrainedNewtonRaphson(a, b, "2elementSphere", alpha, c, table);
+    }
+    if (nonLinearAlgorithm == 3.0) {
+      return mathematic.BrentAlgorithm(a, b, "2elementSphere", alpha, c, table);
+    }
+    return mathematic.Dichotomy(a, b, "2elementSphere", alpha, c, table);
+  };
 
   // Equal velocities for both elements, D'1 (X1 - x) / (alpha x1 - x) =
   // D'2 (X2 - y) / (alpha x2 - y), with x^n1 y^n2 = K: with y eliminated, a
   // scalar equation in the interface content x of element 1.
+  //
+  // Only one root has both interface contents below their levels in the
+  // phase (x < alpha x1 and y < alpha x2): the one the velocity law stands
+  // for. On [xLow, alpha x1], where y(xLow) = alpha x2, the equation falls
+  // from positive to negative through that root alone. The bracket [0, x1]
+  // (widened once to alpha x1) can hold other roots as well: below xLow when
+  // element 1 is much the faster one, and between alpha x1 and x1 when the
+  // phase is less dense in atoms than the solid solution (alpha < 1). A root
+  // found there would give a wrong, often huge, velocity, and the bracketing
+  // finders refuse such a bracket when it holds two roots. The root is then
+  // sought on [xLow, alpha x1] instead.
   for (size_t i = 0; i < numberOfClass; ++i) {
     const double R = radius[i];
     if (R == 0.0) {
@@ -172,15 +202,31 @@ void Precipitate::GrowthTwoElementNumeric(double alpha, double const& dt, double
     c[2] = (D1 - D2) * K2;
     c[3] = (D2 * alpha * x1 - D1 * X1) * K2;
 
+    const double xLow = std::pow(K / std::pow(yHigh, n2), 1.0 / n1);
+    const bool physicalBracket = xLow < xHigh && mathematic.Sphere2elem(xLow, c) > 0.0 &&
+                                 mathematic.Sphere2elem(xHigh, c) < 0.0;
+    auto physical = [&](double root) { return root > xLow && root < xHigh; };
+
+    // The same sign tests as the bracketing finders make on [0, x1], then on
+    // [0, alpha x1]: where both fail, they (and the Newton solvers, which
+    // fall back on Brent there) would end the run.
+    bool refused = false;
+    if (physicalBracket) {
+      const double f0 = mathematic.Sphere2elem(lower, c);
+      refused = f0 * mathematic.Sphere2elem(upper, c) > 0.0 &&
+                f0 * mathematic.Sphere2elem(upper * alpha, c) > 0.0;
+    }
     double x = 0.0;
-    if (nonLinearAlgorithm == 1.0) {
-      x = mathematic.newtonRaphson(lower, upper, "2elementSphere", alpha, c, table);
-    } else if (nonLinearAlgorithm == 2.0) {
-      x = mathematic.constrainedNewtonRaphson(lower, upper, "2elementSphere", alpha, c, table);
-    } else if (nonLinearAlgorithm == 3.0) {
-      x = mathematic.BrentAlgorithm(lower, upper, "2elementSphere", alpha, c, table);
-    } else {
-      x = mathematic.Dichotomy(lower, upper, "2elementSphere", alpha, c, table);
+    const bool solved = !refused;
+    if (solved) {
+      x = solve(lower, upper);
+    }
+    if (physicalBracket && !(solved && physical(x))) {
+      x = solve(xLow, xHigh);
+      // Plain Newton may still leave the bracket; Brent cannot.
+      if (!physical(x)) {
+        x = mathematic.BrentAlgorithm(xLow, xHigh, "2elementSphere", alpha, c, table);
+      }
     }
     const double velocity = D1 / R * (X1 - x) / std::fabs(alpha * x1 - x);
     radius[i] = R + velocity * dt;

@@ -180,6 +180,79 @@ TEST(Growth, FourRootFindersAgreeOnTheTwoElementGrowthRate) {
   }
 }
 
+// Al3(Sc0.5Zr0.5)-like phase at 673 K, less dense in atoms than Al
+// (alpha ~ 0.96), with Sc ~1600 times faster than Zr. Besides the physical
+// root (both interface contents below their levels in the phase) the bracket
+// [0, x1] then holds a root above alpha x1 when the slow Zr comes first, and a
+// root near 0 when the fast Sc comes first: Newton used to find the former (a
+// shrink rate of ~3e-10 m/s) and Brent and dichotomy refused the latter
+// bracket. Whatever the finder and the order of the element lines, the step
+// must be the one of equal fluxes of both elements with local equilibrium.
+TEST(Growth, TwoElementGrowthFindsThePhysicalRootWhateverTheElementOrder) {
+  ScopedTempDir dir;  // a Newton fallback would write its warning to log.log
+  const double T673 = 673.0;
+  const double a = vatSS / 1.727e-29;
+  const double xPhase = 0.125;  // Sc and Zr each 0.5 of 4 atoms
+  const std::vector<std::string> sc = {"Sc", "5.31e-4", "173e3"};
+  const std::vector<std::string> zr = {"Zr", "7.28e-2", "242e3"};
+  const double XSc = 0.002, XZr = 0.0005;
+  const std::vector<double> radii = {3e-10, 1e-9, 3e-9, 2e-8};
+  const double dt = 1.0;
+
+  // Reference: equal velocities D (X - c) / (alpha xPhase - c) of Zr (content
+  // z) and Sc (content w = K^2 / z from z^0.5 w^0.5 = K), solved by bisection
+  // in z on the interval where both contents stay below alpha xPhase; the
+  // difference of velocities falls from +inf to -inf across it.
+  Alloy reference = makeAlloy({sc, zr}, {XSc, XZr});
+  Precipitate referencePhase = makePhase(reference, {"sphere"}, "-4.3",
+                                         {"Al", "3", "Sc", "0.5", "Zr", "0.5"}, "1.727e-29");
+  referencePhase.SetSurfaceEnergy(0.1);
+  const long double DSc = reference.elements[0].GetDiffusionCoefficient(T673);
+  const long double DZr = reference.elements[1].GetDiffusionCoefficient(T673);
+  const long double Xal = reference.elements[2].GetSolidSolContent();
+  const long double top = static_cast<long double>(a) * xPhase;
+  std::vector<double> expected;
+  for (double R : radii) {
+    const long double K = referencePhase.SolProdGibbsThomsonCalculation(T673, R) / (Xal * Xal * Xal);
+    long double low = K * K / top, high = top;
+    for (int k = 0; k < 200; ++k) {
+      const long double z = (low + high) / 2;
+      const long double w = K * K / z;
+      const long double g = DZr * (XZr - z) / (top - z) - DSc * (XSc - w) / (top - w);
+      (g > 0 ? low : high) = z;
+    }
+    const long double z = (low + high) / 2;
+    expected.push_back(static_cast<double>(DZr / R * (XZr - z) / (top - z)));
+  }
+  // The set shrinks below the critical radius and grows above it.
+  ASSERT_LT(expected.front(), 0.0);
+  ASSERT_GT(expected.back(), 0.0);
+
+  for (bool scFirst : {true, false}) {
+    Alloy alloy = scFirst ? makeAlloy({sc, zr}, {XSc, XZr}) : makeAlloy({zr, sc}, {XZr, XSc});
+    for (double algorithm : {1.0, 2.0, 3.0, 4.0}) {
+      Precipitate phase = makePhase(alloy, {"sphere"}, "-4.3",
+                                    {"Al", "3", "Sc", "0.5", "Zr", "0.5"}, "1.727e-29");
+      phase.SetSurfaceEnergy(0.1);
+      // Tight finders, so that the comparison tests the root and not the
+      // tolerances: the content of Sc, when it is the unknown, sits within
+      // 1e-4 of its bulk value and its velocity is that small difference.
+      phase.SetBrentDichoAlgorithmTolerance(1e-15);
+      phase.SetNewtonRaphsonAlgorithmTolerance(1e12);
+      phase.SetNonLinearAlgorithm(algorithm);
+      phase.DefineInitialDistribution(radii, std::vector<double>(radii.size(), 1e20));
+      phase.Growth(alloy.elements, alloy.matrix, dt, T673);
+      for (size_t i = 0; i < radii.size(); ++i) {
+        const double v = (phase.GetRadius(i) - radii[i]) / dt;
+        // A root to ~1e-13 of the Sc content becomes ~1e-9 of the velocity
+        // through that difference; 1e-6 leaves room for the dichotomy.
+        EXPECT_NEAR(v, expected[i], 1e-6 * std::fabs(expected[i]))
+            << (scFirst ? "Sc" : "Zr") << " first, finder " << algorithm << ", class " << i;
+      }
+    }
+  }
+}
+
 // Aspect ratio laws: after growth the ratio follows the law at the new mean
 // radius, and the numbers are rescaled so that the volume fraction is the one
 // of the new radii with the old ratio.
@@ -213,6 +286,15 @@ TEST(Growth, AspectRatioLawsFollowTheMeanRadiusAtConstantVolume) {
                 1e-12 * oldShape.VolumeFraction())
         << c.shape[0];
     EXPECT_NEAR(phase.GetNumber(1) / phase.GetNumber(0), 3.0, 1e-12) << c.shape[0];
+
+    // Classes that hold no precipitate (an initial distribution with empty
+    // classes) keep a number of 0, not the NaN of a 0/0 rescaling.
+    Precipitate empty = makePhase(alloy, c.shape, "-5", {"Sc", "1", "Al", "3"});
+    empty.DefineInitialDistribution({2e-9, 4e-9}, {0.0, 0.0});
+    empty.Growth(alloy.elements, alloy.matrix, 1e3, T);
+    EXPECT_EQ(empty.GetNumber(0), 0.0) << c.shape[0];
+    EXPECT_EQ(empty.GetNumber(1), 0.0) << c.shape[0];
+    EXPECT_GT(empty.GetRadius(0), 2e-9) << c.shape[0];
   }
 }
 
