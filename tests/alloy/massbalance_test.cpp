@@ -11,7 +11,7 @@
 #include "alloy/precipitate.h"
 #include "support/test_support.h"
 
-using testsupport::readFile;
+using testsupport::ExpectFatal;
 using testsupport::runInChild;
 using testsupport::ScopedTempDir;
 
@@ -49,14 +49,6 @@ Precipitate spherePhase(const std::vector<Element>& list, const std::string& nam
 
 // Number density that gives a sphere class of radius r the volume fraction f.
 double numberForFraction(double f, double r) { return f / (4.0 * pi / 3.0 * r * r * r); }
-
-void expectFatal(const std::function<void()>& body, const std::string& message) {
-  ScopedTempDir dir;
-  auto result = runInChild(body);
-  EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(result.console, "FATAL ERROR: " + message + "\n");
-  EXPECT_EQ(readFile("log.log"), "FATAL ERROR: " + message + "\n");
-}
 
 void expectQuiet(const std::function<void()>& body) {
   ScopedTempDir dir;
@@ -220,18 +212,18 @@ TEST(MassBalance, FirstMassBalanceRefusesUnphysicalResults) {
   list[0].SetContentAtFrac(0.01);
   list[1].SetContentAtFrac(0.99);
 
-  expectFatal([&] {
+  ExpectFatal([&] {
     Element e = list[0];
     e.SetFirstMassBalance(true);
     e.MassBalance(matrix, phases, list);
   }, "X is not >0 for first massBalance, so initialDistrib have a problem");
-  expectFatal([&] {
+  ExpectFatal([&] {
     Element e = list[1];
     e.SetImprovedMassBalance();
     e.SetFirstMassBalance(true);
     e.MassBalance(matrix, phases, list);
   }, "Initial Distribution leads to unphysical atomic fractions");
-  expectFatal([&] {
+  ExpectFatal([&] {
     Element e = list[0];
     e.SetImprovedMassBalance();
     e.SetFirstMassBalance(true);
@@ -239,13 +231,13 @@ TEST(MassBalance, FirstMassBalanceRefusesUnphysicalResults) {
   }, "Initial Distribution leads to unphysical atomic fractions");
   // A phase of atomic volume 0 makes rp infinite: not finite is refused.
   std::vector<Precipitate> degenerate = {spherePhase(list, "Zero", "0", {"Sc", "1"}, {}, {})};
-  expectFatal([&] {
+  ExpectFatal([&] {
     Element e = list[0];
     e.SetFirstMassBalance(true);
     e.MassBalance(matrix, degenerate, list);
   }, "X is not >0 for first massBalance, so initialDistrib have a problem");
   // The flag travels with a copy.
-  expectFatal([&] {
+  ExpectFatal([&] {
     Element e = list[0];
     e.SetFirstMassBalance(true);
     Element copy = e;

@@ -10,9 +10,7 @@
 #include "alloy/precipitateclass.h"
 #include "support/test_support.h"
 
-using testsupport::readFile;
-using testsupport::runInChild;
-using testsupport::ScopedTempDir;
+using testsupport::ExpectFatal;
 
 // Reads the members that no accessor returns.
 struct PrecipitateTestAccess {
@@ -49,14 +47,6 @@ Precipitate TiN() {
                    "Ti",          "1",   "N",     "1"};
   p.DefinePrecipitate(tokens);
   return p;
-}
-
-void ExpectFatal(std::function<void()> const& body, std::string const& message) {
-  ScopedTempDir dir;
-  const auto result = runInChild(body);
-  EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(result.console, "FATAL ERROR: " + message + "\n");
-  EXPECT_EQ(readFile("log.log"), "FATAL ERROR: " + message + "\n");
 }
 
 }  // namespace

@@ -9,9 +9,7 @@
 #include "alloy/precipitate.h"
 #include "support/test_support.h"
 
-using testsupport::readFile;
-using testsupport::runInChild;
-using testsupport::ScopedTempDir;
+using testsupport::ExpectFatal;
 
 // Reads the thermodynamic state that no accessor returns.
 struct PrecipitateTestAccess {
@@ -60,14 +58,6 @@ Precipitate NbN(std::string const& shape) {
 
 void ExpectNear(double actual, double expected) {
   EXPECT_NEAR(actual, expected, std::fabs(expected) * kRelative);
-}
-
-void ExpectFatal(std::function<void()> const& body, std::string const& message) {
-  ScopedTempDir dir;
-  const auto result = runInChild(body);
-  EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(result.console, "FATAL ERROR: " + message + "\n");
-  EXPECT_EQ(readFile("log.log"), "FATAL ERROR: " + message + "\n");
 }
 
 }  // namespace

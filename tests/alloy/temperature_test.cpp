@@ -9,9 +9,7 @@
 
 #include "support/test_support.h"
 
-using testsupport::readFile;
-using testsupport::runInChild;
-using testsupport::ScopedTempDir;
+using testsupport::ExpectFatal;
 
 namespace {
 
@@ -23,14 +21,6 @@ Temperature profile(const Tokens& values) {
   Temperature t;
   t.DefineTemperature(tokens);
   return t;
-}
-
-void expectFatal(const std::function<void()>& body, const std::string& message) {
-  ScopedTempDir dir;
-  auto result = runInChild(body);
-  EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(result.console, "FATAL ERROR: " + message + "\n");
-  EXPECT_EQ(readFile("log.log"), "FATAL ERROR: " + message + "\n");
 }
 
 }  // namespace
@@ -84,7 +74,7 @@ TEST(TemperatureLine, RefusalsAreFatalWithTheirMessage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    expectFatal([&] { profile(c.values); }, c.message);
+    ExpectFatal([&] { profile(c.values); }, c.message);
   }
 }
 
@@ -115,11 +105,11 @@ TEST(Temperature, InnerPointIsReturnedExactly) {
 
 TEST(Temperature, TimeOutsideTheProfileIsFatal) {
   Temperature t = profile({"0", "300", "100", "500"});
-  expectFatal([&] { t.GetTemperature(101.0); }, "time out of range");
-  expectFatal([&] { t.GetTemperature(-1.0); }, "time out of range");
-  expectFatal([&] { t.GetTemperature(std::numeric_limits<double>::quiet_NaN()); },
+  ExpectFatal([&] { t.GetTemperature(101.0); }, "time out of range");
+  ExpectFatal([&] { t.GetTemperature(-1.0); }, "time out of range");
+  ExpectFatal([&] { t.GetTemperature(std::numeric_limits<double>::quiet_NaN()); },
               "Bad interpolation in GetTemperature");
-  expectFatal([] { Temperature().GetTemperature(0.0); }, "time out of range");
+  ExpectFatal([] { Temperature().GetTemperature(0.0); }, "time out of range");
 }
 
 TEST(Temperature, ProfileSpanAndIndexAccess) {
@@ -129,7 +119,7 @@ TEST(Temperature, ProfileSpanAndIndexAccess) {
   EXPECT_EQ(t.GetAndCheckInitialTime(), 0.0);
   EXPECT_EQ(t.GetNumberOfTime(), 2u);
   EXPECT_EQ(t.GetTimeWithIndex(1), 100.0);
-  expectFatal([&] { t.GetTimeWithIndex(2); }, "Time index out of range");
+  ExpectFatal([&] { t.GetTimeWithIndex(2); }, "Time index out of range");
 
   Temperature later = profile({"20", "300", "80", "500"});
   EXPECT_EQ(later.GetAndCheckInitialTime(), 20.0);
@@ -139,8 +129,8 @@ TEST(Temperature, ZeroSumsAreRefusedByTheInitialTimeCheck) {
   // A single point at time 0 has a time sum of 0.
   Temperature single = profile({"0", "300"});
   EXPECT_EQ(single.GetInitialTime(), 0.0);
-  expectFatal([&] { single.GetAndCheckInitialTime(); }, "total time or Temperature is zero.");
-  expectFatal([] { Temperature().GetAndCheckInitialTime(); }, "total time or Temperature is zero.");
+  ExpectFatal([&] { single.GetAndCheckInitialTime(); }, "total time or Temperature is zero.");
+  ExpectFatal([] { Temperature().GetAndCheckInitialTime(); }, "total time or Temperature is zero.");
 }
 
 TEST(Temperature, EmptyProfileHasAZeroSpan) {
@@ -148,7 +138,7 @@ TEST(Temperature, EmptyProfileHasAZeroSpan) {
   EXPECT_EQ(t.GetNumberOfTime(), 0u);
   EXPECT_EQ(t.GetInitialTime(), 0.0);
   EXPECT_EQ(t.GetTotalTime(), 0.0);
-  expectFatal([&] { t.GetTimeWithIndex(0); }, "Time index out of range");
+  ExpectFatal([&] { t.GetTimeWithIndex(0); }, "Time index out of range");
 }
 
 TEST(Temperature, RedefinitionReplacesEveryPoint) {
@@ -158,7 +148,7 @@ TEST(Temperature, RedefinitionReplacesEveryPoint) {
   EXPECT_EQ(t.GetInitialTime(), 10.0);
   EXPECT_EQ(t.GetTotalTime(), 30.0);
   EXPECT_EQ(t.GetTemperature(20.0), 400.0);
-  expectFatal([&] { t.GetTemperature(100.0); }, "time out of range");
+  ExpectFatal([&] { t.GetTemperature(100.0); }, "time out of range");
 
   // A copy is independent of its original.
   Temperature copy = t;

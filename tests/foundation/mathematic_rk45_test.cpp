@@ -9,21 +9,11 @@
 #include "foundation/mathematic.h"
 #include "support/test_support.h"
 
-using testsupport::readFile;
-using testsupport::runInChild;
-using testsupport::ScopedTempDir;
+using testsupport::ExpectFatal;
 
 namespace {
 
 using Rows = std::vector<std::vector<double>>;
-
-void ExpectFatal(const std::function<void()>& body, const std::string& message) {
-  ScopedTempDir dir;
-  auto result = runInChild(body);
-  EXPECT_EQ(result.exitStatus, 1) << message;
-  EXPECT_EQ(result.console, "FATAL ERROR: " + message + "\n");
-  EXPECT_EQ(readFile("log.log"), "FATAL ERROR: " + message + "\n");
-}
 
 }  // namespace
 

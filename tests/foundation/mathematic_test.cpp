@@ -10,8 +10,8 @@
 
 #include "support/test_support.h"
 
+using testsupport::ExpectFatal;
 using testsupport::readFile;
-using testsupport::runInChild;
 using testsupport::ScopedTempDir;
 
 namespace {
@@ -43,14 +43,6 @@ std::vector<double> TwoElement(double c0, double c1, double c2, double c3, doubl
 double Solve(const Mathematic& m, Finder finder, double a, double b, double boundFactor,
              const std::vector<double>& c) {
   return (m.*finder)(a, b, "2elementSphere", boundFactor, c, unusedTable);
-}
-
-void ExpectFatal(const std::function<void()>& body, const std::string& message) {
-  ScopedTempDir dir;
-  auto result = runInChild(body);
-  EXPECT_EQ(result.exitStatus, 1) << message;
-  EXPECT_EQ(result.console, "FATAL ERROR: " + message + "\n");
-  EXPECT_EQ(readFile("log.log"), "FATAL ERROR: " + message + "\n");
 }
 
 }  // namespace

@@ -17,16 +17,6 @@ std::vector<Precipitate> BetaThetaEta() {
           Phase(elements, "eta", {}, {})};
 }
 
-// Runs body in a child and checks that it ends with the fatal message, on the
-// console and in the log.
-void ExpectFatal(const std::function<void()>& body, const std::string& message) {
-  ScopedTempDir dir;
-  const ProcessResult result = runInChild(body);
-  EXPECT_EQ(result.exitStatus, 1) << message;
-  EXPECT_EQ(result.console, "FATAL ERROR: " + message + "\n");
-  EXPECT_EQ(readFile("log.log"), "FATAL ERROR: " + message + "\n");
-}
-
 }  // namespace
 
 TEST(OutputSettings, DefaultsOfAFreshWriter) {

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 namespace testsupport {
 
 ScopedTempDir::ScopedTempDir() {
@@ -111,6 +113,14 @@ ProcessResult runProgram(const std::string& program, const std::vector<std::stri
     _exit(127);
   }
   return collect(child, captureName);
+}
+
+void ExpectFatal(const std::function<void()>& body, const std::string& message) {
+  ScopedTempDir dir;
+  const ProcessResult result = runInChild(body);
+  EXPECT_EQ(result.exitStatus, 1) << message;
+  EXPECT_EQ(result.console, "FATAL ERROR: " + message + "\n");
+  EXPECT_EQ(readFile("log.log"), "FATAL ERROR: " + message + "\n");
 }
 
 std::string dataPath(const std::string& name) { return std::string(KALINOR_TEST_DATA_DIR) + "/" + name; }

@@ -42,6 +42,11 @@ ProcessResult runInChild(const std::function<void()>& body);
 // output captured (standard error goes to the same capture).
 ProcessResult runProgram(const std::string& program, const std::vector<std::string>& args);
 
+// Runs body in a child inside a fresh working directory and expects it to
+// end with the fatal message: exit status 1, and "FATAL ERROR: " + message
+// as the only console line and the only line of "log.log".
+void ExpectFatal(const std::function<void()>& body, const std::string& message);
+
 // Path of a file under tests/data.
 std::string dataPath(const std::string& name);
 
