@@ -110,14 +110,6 @@ public:
   // integration (final true); first starts the file with its header.
   void WriteMechanicalHardeningResults(bool first, bool final);
 
-  // ---- Node changes (multi-node properties) ----------------------------------
-  void ChangeElement(std::vector<std::string> const& tokens);
-  void ChangePrecipitate(std::vector<std::string>& tokens);
-  void ChangeBoostPrecipitateDiffusion(std::vector<std::string> const& tokens);
-  void ChangeMatrixAndAssiocedElemPreci(bool reportNoPrecipitation,
-                                        std::string const& fileOfNewMatrix,
-                                        std::size_t firstNode, std::size_t lastNode);
-
   // ---- State (declaration order is construction order) ---------------------
   Input input;             // data-file reader
   Output output;           // result files and plots of the node
