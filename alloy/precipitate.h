@@ -179,6 +179,11 @@ public:
   void QuadClassManagement();              // code 5
 
 private:
+  // Shared frame of LinClassManagement and QuadClassManagement; fillInterior
+  // (oldR, f, m, T, dR) sets the grid classes 1 to T-2 from the m old radii
+  // oldR and their densities per unit radius f.
+  template <typename FillInterior>
+  void RegridOnEvenGrid(FillInterior fillInterior);
   // Lets a unit test (which defines this struct itself) set up and inspect
   // states that only a whole run would otherwise reach.
   friend struct PrecipitateTestAccess;

@@ -216,10 +216,12 @@ void Precipitate::OldClassManagementWithLessClass() {
   ScaleTo(number, V0, VolumeFraction());
 }
 
-// Re-grid on targetClassNumber equally spaced classes; each new class takes
-// the old number per unit radius, linearly interpolated at its radius, times
-// the grid step.
-void Precipitate::LinClassManagement() {
+// Frame of the grid schemes lin and quad: sorts, turns the classes into
+// densities per unit radius, lays the new grid of targetClassNumber classes
+// with its two end classes, lets fillInterior set the classes between the
+// ends, then restores the mean radius and the volume fraction.
+template <typename FillInterior>
+void Precipitate::RegridOnEvenGrid(FillInterior fillInterior) {
   const std::size_t n = numberOfClass;
   const unsigned int T = targetClassNumber;
   // Below two grid classes there is no grid step and no pair of end classes.
@@ -237,19 +239,29 @@ void Precipitate::LinClassManagement() {
   const double dR = BuildGrid(radius, number, T, oldR[0], oldR[m - 1]);
   number[0] = f[0] * dR;
   number[T - 1] = f[m - 1] * dR;
-  // Interior class s lies in the old interval (oldR[w-1], oldR[w]]; both the
-  // grid and the old radii increase, so one sweep finds every interval.
-  std::size_t w = 1;
-  for (unsigned int s = 1; s + 1 < T; ++s) {
-    const double x = radius[s];
-    while (w < m && oldR[w] < x) ++w;
-    if (w == m) break;
-    if (oldR[w - 1] < x)
-      number[s] = mathematic.LinearInterpolation(x, oldR[w - 1], oldR[w], f[w - 1], f[w]) * dR;
-  }
+  fillInterior(oldR, f, m, T, dR);
   numberOfClass = T;
   ScaleTo(radius, M0, MeanRadius());
   ScaleTo(number, V0, VolumeFraction());
+}
+
+// Re-grid on targetClassNumber equally spaced classes; each new class takes
+// the old number per unit radius, linearly interpolated at its radius, times
+// the grid step.
+void Precipitate::LinClassManagement() {
+  RegridOnEvenGrid([this](std::vector<double> const& oldR, std::vector<double> const& f, std::size_t m,
+                          unsigned int T, double dR) {
+    // Interior class s lies in the old interval (oldR[w-1], oldR[w]]; both the
+    // grid and the old radii increase, so one sweep finds every interval.
+    std::size_t w = 1;
+    for (unsigned int s = 1; s + 1 < T; ++s) {
+      const double x = radius[s];
+      while (w < m && oldR[w] < x) ++w;
+      if (w == m) break;
+      if (oldR[w - 1] < x)
+        number[s] = mathematic.LinearInterpolation(x, oldR[w - 1], oldR[w], f[w - 1], f[w]) * dR;
+    }
+  });
 }
 
 // As lin, but the density at a new radius comes from the parabola through the
@@ -257,64 +269,49 @@ void Precipitate::LinClassManagement() {
 // at the ends of the old list and where the parabola leaves the range of the
 // three densities it passes through.
 void Precipitate::QuadClassManagement() {
-  const std::size_t n = numberOfClass;
-  const unsigned int T = targetClassNumber;
-  if (n < 2 || T < 2) return;
-  if (HasStrictDescent(radius, n)) SortDistribution();
-  Workspace& scratch = workspace();
-  std::vector<double>& oldR = scratch.radius;
-  std::vector<double>& f = scratch.value;
-  const std::size_t m = BuildDensities(radius, number, n, oldR, f);
-  if (m < 2) return;
-  const double V0 = VolumeFraction();
-  const double M0 = MeanRadius();
+  RegridOnEvenGrid([this](std::vector<double> const& oldR, std::vector<double> const& f, std::size_t m,
+                          unsigned int T, double dR) {
+    const double span = oldR[m - 1] - oldR[0];
+    // The nearest old class (lowest index on a tie, index 0 unless one is
+    // strictly closer than the span) is oldR[w-1] or oldR[w], w being the first
+    // old radius not below x; computed distances can tie further left only
+    // through rounding, hence the walk down over equal distances.
+    std::size_t w = 0;
+    for (unsigned int s = 1; s + 1 < T; ++s) {
+      const double x = radius[s];
+      while (w < m && oldR[w] < x) ++w;
+      std::size_t c = 0;
+      if (w == m) {
+        c = m - 1;
+      } else if (w > 0) {
+        c = std::fabs(x - oldR[w]) < std::fabs(x - oldR[w - 1]) ? w : w - 1;
+      }
+      const double dMin = std::fabs(x - oldR[c]);
+      while (c > 0 && std::fabs(x - oldR[c - 1]) == dMin) --c;
+      const std::size_t nearest = dMin < span ? c : 0;
 
-  const double span = oldR[m - 1] - oldR[0];
-  const double dR = BuildGrid(radius, number, T, oldR[0], oldR[m - 1]);
-  number[0] = f[0] * dR;
-  number[T - 1] = f[m - 1] * dR;
-  // The nearest old class (lowest index on a tie, index 0 unless one is
-  // strictly closer than the span) is oldR[w-1] or oldR[w], w being the first
-  // old radius not below x; computed distances can tie further left only
-  // through rounding, hence the walk down over equal distances.
-  std::size_t w = 0;
-  for (unsigned int s = 1; s + 1 < T; ++s) {
-    const double x = radius[s];
-    while (w < m && oldR[w] < x) ++w;
-    std::size_t c = 0;
-    if (w == m) {
-      c = m - 1;
-    } else if (w > 0) {
-      c = std::fabs(x - oldR[w]) < std::fabs(x - oldR[w - 1]) ? w : w - 1;
+      double density = 0.0;
+      if (nearest == 0) {
+        density = mathematic.LinearInterpolation(x, oldR[0], oldR[1], f[0], f[1]);
+      } else if (nearest == m - 1) {
+        density = mathematic.LinearInterpolation(x, oldR[m - 2], oldR[m - 1], f[m - 2], f[m - 1]);
+      } else {
+        density = mathematic.LagrangeInterpolation(x, oldR[nearest - 1], oldR[nearest], oldR[nearest + 1],
+                                                   f[nearest - 1], f[nearest], f[nearest + 1]);
+        // Beside a pair of classes far closer than the grid step, the parabola
+        // overshoots its data many times over, and the excess number then
+        // pulls the mean-radius rescaling far off. So the line is used wherever
+        // the parabola dips below zero or leaves the range of its three
+        // densities.
+        const double lowest = std::min(f[nearest - 1], std::min(f[nearest], f[nearest + 1]));
+        const double highest = std::max(f[nearest - 1], std::max(f[nearest], f[nearest + 1]));
+        if (density < 0.0 || density < lowest || density > highest)
+          density = mathematic.LinearInterpolation(x, oldR[nearest - 1], oldR[nearest + 1], f[nearest - 1],
+                                                   f[nearest + 1]);
+      }
+      number[s] = density * dR;
     }
-    const double dMin = std::fabs(x - oldR[c]);
-    while (c > 0 && std::fabs(x - oldR[c - 1]) == dMin) --c;
-    const std::size_t nearest = dMin < span ? c : 0;
-
-    double density = 0.0;
-    if (nearest == 0) {
-      density = mathematic.LinearInterpolation(x, oldR[0], oldR[1], f[0], f[1]);
-    } else if (nearest == m - 1) {
-      density = mathematic.LinearInterpolation(x, oldR[m - 2], oldR[m - 1], f[m - 2], f[m - 1]);
-    } else {
-      density = mathematic.LagrangeInterpolation(x, oldR[nearest - 1], oldR[nearest], oldR[nearest + 1],
-                                                 f[nearest - 1], f[nearest], f[nearest + 1]);
-      // Beside a pair of classes far closer than the grid step, the parabola
-      // overshoots its data many times over, and the excess number then
-      // pulls the mean-radius rescaling far off. So the line is used wherever
-      // the parabola dips below zero or leaves the range of its three
-      // densities.
-      const double lowest = std::min(f[nearest - 1], std::min(f[nearest], f[nearest + 1]));
-      const double highest = std::max(f[nearest - 1], std::max(f[nearest], f[nearest + 1]));
-      if (density < 0.0 || density < lowest || density > highest)
-        density = mathematic.LinearInterpolation(x, oldR[nearest - 1], oldR[nearest + 1], f[nearest - 1],
-                                                 f[nearest + 1]);
-    }
-    number[s] = density * dR;
-  }
-  numberOfClass = T;
-  ScaleTo(radius, M0, MeanRadius());
-  ScaleTo(number, V0, VolumeFraction());
+  });
 }
 
 // Re-grid on targetClassNumber equally spaced classes; each old class shares

@@ -11,6 +11,7 @@
 #include "alloy/element.h"
 #include "alloy/precipitate.h"
 #include "support/test_support.h"
+#include "class_fixture.h"
 
 struct PrecipitateTestAccess {
   static std::vector<double> const& radius(Precipitate const& p) { return p.radius; }
@@ -19,6 +20,8 @@ struct PrecipitateTestAccess {
 };
 
 namespace {
+
+using classfixture::LoadRealistic;
 
 using Access = PrecipitateTestAccess;
 
@@ -56,17 +59,6 @@ void ExpectConsistent(Precipitate const& p) {
     EXPECT_TRUE(std::isfinite(Access::radius(p)[i])) << "class " << i;
     EXPECT_TRUE(std::isfinite(Access::number(p)[i])) << "class " << i;
     EXPECT_GE(Access::number(p)[i], 0.0) << "class " << i;
-  }
-}
-
-// The distribution of a run after some growth: classes ascending except one
-// pair crossed by growth, and a class just nucleated at the end.
-void LoadRealistic(std::vector<double>& radius, std::vector<double>& number) {
-  for (std::string const& line : testsupport::readLines(testsupport::dataPath("cm_distribution.txt"))) {
-    if (line.empty() || line[0] == '#') continue;
-    char* end = nullptr;
-    radius.push_back(std::strtod(line.c_str(), &end));
-    number.push_back(std::strtod(end, nullptr));
   }
 }
 

@@ -11,6 +11,7 @@
 #include "alloy/element.h"
 #include "alloy/precipitate.h"
 #include "support/test_support.h"
+#include "class_fixture.h"
 
 struct PrecipitateTestAccess {
   static std::vector<double> const& radius(Precipitate const& p) { return p.radius; }
@@ -18,6 +19,8 @@ struct PrecipitateTestAccess {
 };
 
 namespace {
+
+using classfixture::LoadRealistic;
 
 using Access = PrecipitateTestAccess;
 
@@ -38,15 +41,6 @@ Precipitate MakePhase(std::vector<double> const& radius, std::vector<double> con
   p.DefineInitialDistribution(radius, number);
   p.SetTargetClassNumber(target);
   return p;
-}
-
-void LoadRealistic(std::vector<double>& radius, std::vector<double>& number) {
-  for (std::string const& line : testsupport::readLines(testsupport::dataPath("cm_distribution.txt"))) {
-    if (line.empty() || line[0] == '#') continue;
-    char* end = nullptr;
-    radius.push_back(std::strtod(line.c_str(), &end));
-    number.push_back(std::strtod(end, nullptr));
-  }
 }
 
 // What every re-grid promises: T classes, equally spaced in increasing
