@@ -1,11 +1,12 @@
 #include <cstdlib>
 
 #include "alloy/precipitate.h"
+#include "foundation/input.h"
 
 namespace {
 
 // True when strtod consumes the whole (non-empty) token, as it reads numbers:
-// decimal or hexadecimal, inf and nan included.
+// decimal or hexadecimal, inf and nan included (refused later as not finite).
 bool IsWholeNumber(std::string const& token, double& value) {
   char const* begin = token.c_str();
   char* end = nullptr;
@@ -25,7 +26,7 @@ void Precipitate::DefinePrecipitate(std::vector<std::string>& tokens) {
     }
     return tokens[k];
   };
-  auto numberAt = [&](std::size_t k) { return std::strtod(token(k).c_str(), nullptr); };
+  auto numberAt = [&](std::size_t k) { return NumberOf("precipitate", token(k)); };
   auto remove = [&](std::size_t k) { tokens.erase(tokens.begin() + static_cast<long>(k)); };
 
   if (token(2) == "dormant") {
@@ -34,7 +35,7 @@ void Precipitate::DefinePrecipitate(std::vector<std::string>& tokens) {
   }
   double optionalC = 0;
   if (IsWholeNumber(token(6), optionalC)) {
-    solProdC = optionalC;
+    solProdC = numberAt(6);
     remove(6);
   }
 

@@ -1,5 +1,6 @@
 #include "foundation/input.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sys/stat.h>
@@ -70,6 +71,41 @@ void Input::Parse(std::string line, std::vector<std::string>& tokens) const {
   }
 }
 
+namespace {
+
+// Whole-token strtod; finiteness is the caller's question.
+bool ReadWholeNumber(std::string const& token, double& value) {
+  char const* begin = token.c_str();
+  char* end = nullptr;
+  value = std::strtod(begin, &end);
+  return end != begin && *end == '\0';
+}
+
+}  // namespace
+
+bool ReadFiniteNumber(std::string const& token, double& value) {
+  double number = 0.0;
+  if (!ReadWholeNumber(token, number) || !std::isfinite(number)) return false;
+  value = number;
+  return true;
+}
+
+double NumberOf(std::string const& name, std::string const& token) {
+  double value = 0.0;
+  if (!ReadWholeNumber(token, value))
+    Error().Fatal("Incorrect value for " + name + ": '" + token + "' is not a number");
+  if (!std::isfinite(value))
+    Error().Fatal("Incorrect value for " + name + ": '" + token + "' is not a finite number");
+  return value;
+}
+
+double IntegerOf(std::string const& name, std::string const& token) {
+  double const value = NumberOf(name, token);
+  if (value != std::trunc(value))
+    Error().Fatal("Incorrect value for " + name + ": '" + token + "' is not an integer");
+  return value;
+}
+
 double TokenNumber(std::vector<std::string> const& tokens, std::size_t i) {
-  return i < tokens.size() ? std::strtod(tokens[i].c_str(), nullptr) : 0.0;
+  return i < tokens.size() ? NumberOf(tokens[0], tokens[i]) : 0.0;
 }

@@ -33,7 +33,22 @@ private:
   Error error;
 };
 
-// Number in token i of a keyword line as strtod reads it (a token that is no
-// number reads 0); a token the line does not have reads 0 too, so a short
-// line never reads past its end.
+// Every number read from a data file, an initial-distribution file or a
+// strain-load file goes through these: the whole token must be a number as
+// strtod writes them (decimal or hexadecimal), and a finite one.
+
+// True, with value set, when the whole (non-empty) token is a finite number.
+bool ReadFiniteNumber(std::string const& token, double& value);
+
+// The number in token, or fatal "Incorrect value for <name>: '<token>' is
+// not a number" ("is not a finite number" for inf, nan and overflow).
+double NumberOf(std::string const& name, std::string const& token);
+
+// As NumberOf, and the number must have no fractional part: fatal
+// "Incorrect value for <name>: '<token>' is not an integer" otherwise.
+double IntegerOf(std::string const& name, std::string const& token);
+
+// Number in token i of a keyword line (NumberOf, named by the keyword in
+// token 0); a token the line does not have reads 0, so a short line never
+// reads past its end.
 double TokenNumber(std::vector<std::string> const& tokens, std::size_t i);

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -34,6 +35,18 @@ bool OpenRegularFile(std::ifstream& file, std::string const& name) {
   if (std::filesystem::is_directory(name, ignored)) return false;
   file.open(name);
   return file.is_open();
+}
+
+// A number of a distribution line: a token that is not wholly a number is
+// refused naming the file; a non-finite one gets the caller's message.
+double DistributionNumber(std::string const& fileName, std::string const& token,
+                          std::string const& nonFinite) {
+  double value = 0.0;
+  if (ReadFiniteNumber(token, value)) return value;
+  char* end = nullptr;
+  std::strtod(token.c_str(), &end);
+  if (end != token.c_str() && *end == '\0') Error().Fatal(nonFinite);
+  return NumberOf("initialDistrib file " + fileName, token);
 }
 
 }  // namespace
@@ -76,9 +89,9 @@ void Kalinor::LoadInitialDistrib(std::vector<std::string>& tokens) {
     std::vector<double> radii;
     std::vector<bool> dropped;
     for (std::size_t i = 1; i < radiusLine.size(); ++i) {
-      double const r = ToDouble(radiusLine[i]);
-      if (!std::isfinite(r) || r < 0.0)
-        error.Fatal("In initial distrib there is a nan or inf or radius < 0");
+      char const* const badRadius = "In initial distrib there is a nan or inf or radius < 0";
+      double const r = DistributionNumber(fileName, radiusLine[i], badRadius);
+      if (r < 0.0) error.Fatal(badRadius);
       bool const drop = r < epsilon;
       if (drop) error.Warning("In initial distrib a class with a radius=0 is not taken into account");
       radii.push_back(r);
@@ -86,9 +99,9 @@ void Kalinor::LoadInitialDistrib(std::vector<std::string>& tokens) {
     }
     std::vector<double> numbers;
     for (std::size_t i = 1; i < numberLine.size(); ++i) {
-      double const n = ToDouble(numberLine[i]);
-      if (!std::isfinite(n) || n < 0.0)
-        error.Fatal("In initial distrib there is a nan or inf or number < 0");
+      char const* const badNumber = "In initial distrib there is a nan or inf or number < 0";
+      double const n = DistributionNumber(fileName, numberLine[i], badNumber);
+      if (n < 0.0) error.Fatal(badNumber);
       numbers.push_back(n);
     }
     if (radii.size() != numbers.size())

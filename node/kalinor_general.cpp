@@ -95,7 +95,7 @@ void Kalinor::InitializeMatrixAndElementsAndGeneral(std::string const& dataFile)
     if (line.size() > 3)
       error.Warning("Too many arguments defined for inflateDiffusionCoeff (element " + name +
                     " only the 2 first are taken into account.");
-    double const factor = ToDouble(line[2]);
+    double const factor = NumberOf("inflateDiffusionCoeff", line[2]);
     bool found = false;
     for (Element& element : elements) {
       if (element.GetName() == name) {

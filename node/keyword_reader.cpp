@@ -14,14 +14,19 @@ ValueRule MustBe(std::string const& msgName, std::string const& range,
   return rule;
 }
 
-double ToDouble(std::string const& argument) {
-  return std::strtod(argument.c_str(), nullptr);
+double ToDouble(std::string const& name, std::string const& argument) {
+  return NumberOf(name, argument);
 }
 
-double ToUnsigned32(std::string const& argument) {
+double ToUnsigned32(std::string const& name, std::string const& argument) {
   // strtoul negates a leading minus sign in unsigned arithmetic; the setting
   // is an unsigned 32-bit integer, so only the low 32 bits are kept.
-  unsigned long const value = std::strtoul(argument.c_str(), nullptr, 0);
+  char* end = nullptr;
+  unsigned long const value = std::strtoul(argument.c_str(), &end, 0);
+  if (end == argument.c_str() || *end != '\0') {
+    double const whole = IntegerOf(name, argument);
+    return whole < 0.0 || whole > 4294967295.0 ? 4294967295.0 : whole;
+  }
   return static_cast<double>(static_cast<std::uint32_t>(value));
 }
 
@@ -36,8 +41,7 @@ std::vector<std::vector<std::string>> KeywordReader::Lines(std::string const& ke
   return lines;
 }
 
-bool KeywordReader::SingleValue(SettingNames const& names,
-                                std::function<double(std::string const&)> const& convert,
+bool KeywordReader::SingleValue(SettingNames const& names, Conversion const& convert,
                                 ValueRule const& rule,
                                 std::function<void(double)> const& store) {
   std::vector<std::vector<std::string>> const lines = Lines(names.keyword);
@@ -49,7 +53,7 @@ bool KeywordReader::SingleValue(SettingNames const& names,
     error.Warning("Too many arguments defined for " + names.msgName +
                   ", only the first is taken into account.");
   std::string const& argument = line[1];
-  double const value = convert(argument);
+  double const value = convert(names.msgName, argument);
   if (rule.accept && !rule.accept(value, argument)) {
     if (rule.fatal) error.Fatal(rule.refusal);
     error.Warning(rule.refusal);

@@ -31,9 +31,15 @@ struct ValueRule {
 ValueRule MustBe(std::string const& msgName, std::string const& range,
                  std::function<bool(double)> inRange);
 
-// Conversions of a first argument; no syntax check (a non-number reads 0).
-double ToDouble(std::string const& argument);          // strtod
-double ToUnsigned32(std::string const& argument);      // strtoul, base 0, low 32 bits
+// Conversion of a first argument; name is the setting's name in messages.
+using Conversion = std::function<double(std::string const& name, std::string const& argument)>;
+
+// Conversions of a number; a token that is not wholly a finite number is
+// fatal "Incorrect value for <name>: '<argument>' is not a number".
+double ToDouble(std::string const& name, std::string const& argument);
+// strtoul, base 0, low 32 bits; a whole number written as a double (2e2,
+// 200.0) is taken too.
+double ToUnsigned32(std::string const& name, std::string const& argument);
 
 class KeywordReader {
 public:
@@ -53,8 +59,7 @@ public:
   // warning "Too many arguments defined for <msg>, only the first is taken
   // into account."; the converted first argument goes through rule; store
   // receives it; unless notVerbose "<say> changed to: <first argument>".
-  bool SingleValue(SettingNames const& names,
-                   std::function<double(std::string const&)> const& convert,
+  bool SingleValue(SettingNames const& names, Conversion const& convert,
                    ValueRule const& rule, std::function<void(double)> const& store);
 
 private:

@@ -4,14 +4,14 @@
 #include <cstdlib>
 
 #include "alloy/precipitate.h"
+#include "foundation/input.h"
 
 namespace {
 
-// atoi without its undefined overflow: leading sign and digits, anything
-// after them ignored, a token that is no number giving 0, values beyond the
-// int range clamped to it.
-int IntegerValue(std::string const& token) {
-  const long value = std::strtol(token.c_str(), nullptr, 10);
+// A whole-token integer (fatal otherwise, naming the keyword), values beyond
+// the int range clamped to it.
+int IntegerValue(std::string const& keyword, std::string const& token) {
+  const double value = IntegerOf(keyword, token);
   if (value > INT_MAX) return INT_MAX;
   if (value < INT_MIN) return INT_MIN;
   return static_cast<int>(value);
@@ -48,11 +48,11 @@ Output::Output()
       nodeToPlotFinal(-1),
       heavyOuputs(false) {}
 
-void Output::SetNodeToPlotDistrib(std::string const& token) { nodeToPlotDistrib = IntegerValue(token); }
+void Output::SetNodeToPlotDistrib(std::string const& token) { nodeToPlotDistrib = IntegerValue("plot_distrib", token); }
 
-void Output::SetNodeToPlotThermo(std::string const& token) { nodeToPlotThermo = IntegerValue(token); }
+void Output::SetNodeToPlotThermo(std::string const& token) { nodeToPlotThermo = IntegerValue("plot_thermo", token); }
 
-void Output::SetNodeToPlotFinal(std::string const& token) { nodeToPlotFinal = IntegerValue(token); }
+void Output::SetNodeToPlotFinal(std::string const& token) { nodeToPlotFinal = IntegerValue("plot_final", token); }
 
 void Output::DefinePeriodicOutputs(std::vector<std::string> const& tokens, std::string const& keyword,
                                    std::string& fileName, bool& coupling, int& period) {
@@ -67,7 +67,7 @@ void Output::DefinePeriodicOutputs(std::vector<std::string> const& tokens, std::
     }
     error.Fatal("either '" + keyword + "' don't begin by 'coupling' either nb is grather than 999999");
   }
-  period = IntegerValue(word);
+  period = IntegerValue(keyword, word);
   if (period < 1 || period > 999999) {
     error.Fatal("'" + keyword + "' number argument must be in ]0,999999]");
   }
@@ -103,7 +103,7 @@ void Output::DefinePlotSelection(std::vector<std::string> const& tokens, std::si
 
 void Output::DefinePlotDistributionOutputs(std::vector<std::string> const& tokens,
                                            std::vector<Precipitate> const& precipitates) {
-  plotDistributionPeriod = IntegerValue(tokens[2]);
+  plotDistributionPeriod = IntegerValue("plot_distrib", tokens[2]);
   // The schedule takes the step number modulo this period.
   if (plotDistributionPeriod < 1) error.Fatal("Incorrect value for plot_distrib (must be >0)");
   DefinePlotSelection(tokens, 3, precipitates, precipitatesToPlotDistribution);
@@ -111,7 +111,7 @@ void Output::DefinePlotDistributionOutputs(std::vector<std::string> const& token
 
 void Output::DefinePlotThermoOutputs(std::vector<std::string> const& tokens,
                                      std::vector<Precipitate> const& precipitates) {
-  plotThermoPeriod = IntegerValue(tokens[2]);
+  plotThermoPeriod = IntegerValue("plot_thermo", tokens[2]);
   if (plotThermoPeriod < 1) error.Fatal("Incorrect value for plot_thermo (must be >0)");
   DefinePlotSelection(tokens, 3, precipitates, precipitatesToPlotThermo);
 }

@@ -97,7 +97,7 @@ void NodeKalinor::InitializeNumberOfNodes(std::string const& dataFile) {
   if (arguments != 1) {
     error.Fatal("nodes command needs 1 argument and " + std::to_string(arguments) + " were given.");
   }
-  double const value = std::strtod(lines[0][1].c_str(), nullptr);
+  double const value = IntegerOf("nodes", lines[0][1]);
   // Checked before any node is made: a count that cannot be converted, or
   // that no memory could hold, would otherwise crash the copy below.
   if (!(value >= 0.0) || !std::isfinite(value)) {
@@ -139,7 +139,7 @@ void NodeKalinor::InitializeNodes(std::string const& dataFile, bool oneNode) {
     std::size_t const arguments = lines[0].size() - 1;
     if (arguments != 5) error.Fatal(WrongNodeArguments(arguments, 0));
     // Only the volume is used; index and position of a lone node stay 0.
-    nodes[0].setVolume(std::strtod(lines[0][5].c_str(), nullptr));
+    nodes[0].setVolume(NumberOf("node", lines[0][5]));
     nodes[0].InitializeThermodynamicData();
     return;
   }
@@ -148,7 +148,7 @@ void NodeKalinor::InitializeNodes(std::string const& dataFile, bool oneNode) {
   if (lines.size() != numberOfNodes) error.Fatal(CountMismatch(lines.size(), numberOfNodes));
 
   if (lines[0].size() < 2) error.Fatal(WrongNodeArguments(0, 0));
-  double const firstNumber = std::strtod(lines[0][1].c_str(), nullptr);
+  double const firstNumber = IntegerOf("node", lines[0][1]);
   if (!FitsInt(firstNumber)) {
     error.Fatal("node number " + lines[0][1] + " of node line 0 does not fit an int.");
   }
@@ -162,7 +162,7 @@ void NodeKalinor::InitializeNodes(std::string const& dataFile, bool oneNode) {
     std::vector<std::string> const& line = lines[i];
     std::size_t const arguments = line.size() - 1;
     if (arguments != 5) error.Fatal(WrongNodeArguments(arguments, i));
-    double const number = std::strtod(line[1].c_str(), nullptr);
+    double const number = IntegerOf("node", line[1]);
     if (!FitsInt(number)) {
       error.Fatal("node number " + line[1] + " of node line " + std::to_string(i) +
                   " does not fit an int.");
@@ -181,10 +181,10 @@ void NodeKalinor::InitializeNodes(std::string const& dataFile, bool oneNode) {
     if (alreadySet[position]) error.Fatal("node " + std::to_string(position) + " defined twice.");
     Kalinor& node = nodes[position];
     node.setNodeIndex(position);
-    node.setXPos(std::strtod(line[2].c_str(), nullptr));
-    node.setYPos(std::strtod(line[3].c_str(), nullptr));
-    node.setZPos(std::strtod(line[4].c_str(), nullptr));
-    node.setVolume(std::strtod(line[5].c_str(), nullptr));
+    node.setXPos(NumberOf("node", line[2]));
+    node.setYPos(NumberOf("node", line[3]));
+    node.setZPos(NumberOf("node", line[4]));
+    node.setVolume(NumberOf("node", line[5]));
     alreadySet[position] = true;
     if (!notVerbose) std::cout << "Node " << position << " in NodeKalinor: OK" << std::endl;
   }

@@ -35,8 +35,6 @@ TEST(ElementLine, AcceptedLayoutsStoreTheirValues) {
       {"ordinary line", {"element", "Cu", "1.5", "63.5", "1e-4", "1.3e5"}, 1.5, 63.5, 1e-4, 1.3e5},
       {"bounds are inclusive", {"element", "Al", "100", "0", "0", "0"}, 100, 0, 0, 0},
       {"content of 0", {"element", "Mg", "0", "24.3", "2e-5", "1e5"}, 0, 24.3, 2e-5, 1e5},
-      {"non-numbers read 0", {"element", "Si", "abc", "x", "", "-"}, 0, 0, 0, 0},
-      {"number with trailing text", {"element", "Zn", "2wt", "65.4g", "1e-5", "1e5J"}, 2, 65.4, 1e-5, 1e5},
       {"extra tokens are not read", {"element", "Ti", "0.1", "47.9", "1e-5", "2e5", "-7"}, 0.1, 47.9, 1e-5, 2e5},
       {"missing tokens read 0", {"element", "V"}, 0, 0, 0, 0},
   };
@@ -55,17 +53,15 @@ TEST(ElementLine, AcceptedLayoutsStoreTheirValues) {
   }
 }
 
-TEST(ElementLine, NaNPassesEveryCheck) {
-  Element e({"element", "X", "nan", "nan", "nan", "nan"}, 0);
-  EXPECT_TRUE(std::isnan(e.GetContentWtPc()));
-  EXPECT_TRUE(std::isnan(e.GetMolarMass()));
-  EXPECT_TRUE(std::isnan(e.GetDiffusionD0()));
-  EXPECT_TRUE(std::isnan(e.GetDiffusionQ()));
-}
-
 TEST(ElementLine, RefusalsAreFatalWithTheirMessage) {
   const RefusedLine cases[] = {
       {"content above 100", {"element", "Cu", "101", "63.5", "1e-4", "1e5"}, "Invalid content in wt% for element: Cu"},
+      {"number with trailing text", {"element", "Zn", "2wt", "65.4", "1e-5", "1e5"},
+       "Incorrect value for element: '2wt' is not a number"},
+      {"empty word", {"element", "Si", "1", "28", "", "1e5"}, "Incorrect value for element: '' is not a number"},
+      {"nan", {"element", "X", "1", "28", "1e-5", "nan"}, "Incorrect value for element: 'nan' is not a finite number"},
+      {"overflow", {"element", "X", "1", "1e400", "1e-5", "1e5"},
+       "Incorrect value for element: '1e400' is not a finite number"},
       {"content just above 100", {"element", "Cu", "100.0000001", "63.5", "1e-4", "1e5"},
        "Invalid content in wt% for element: Cu"},
       {"negative content", {"element", "Cu", "-1", "63.5", "1e-4", "1e5"}, "Invalid content in wt% for element: Cu"},

@@ -52,7 +52,6 @@ TEST(MatrixLine, AcceptedLayoutsStoreTheirValues) {
   const Case cases[] = {
       {"aluminium", {"matrix", "Al", "4.05e-10", "1.66e-29", "27"}, 4.05e-10, 1.66e-29, 27},
       {"zeros pass", {"matrix", "Fe", "0", "0", "0"}, 0, 0, 0},
-      {"non-numbers read 0", {"matrix", "Ni", "a", "b", "c"}, 0, 0, 0},
       {"tokens after the molar mass are not read", {"matrix", "Cu", "3.6e-10", "1.18e-29", "63.5", "-1"},
        3.6e-10, 1.18e-29, 63.5},
       {"missing tokens read 0", {"matrix", "Ti"}, 0, 0, 0},
@@ -67,11 +66,6 @@ TEST(MatrixLine, AcceptedLayoutsStoreTheirValues) {
     EXPECT_EQ(m.GetAtomicVolumeSS(), c.atomicVolume);
     EXPECT_EQ(m.GetMolarMass(), c.molarMass);
   }
-  Matrix m;
-  m.DefineMatrix({"matrix", "X", "nan", "nan", "nan"});
-  EXPECT_TRUE(std::isnan(m.GetLatticeParameter()));
-  EXPECT_TRUE(std::isnan(m.GetAtomicVolumeSS()));
-  EXPECT_TRUE(std::isnan(m.GetMolarMass()));
 }
 
 TEST(MatrixLine, RefusalsAreFatalWithTheirMessage) {
@@ -83,6 +77,12 @@ TEST(MatrixLine, RefusalsAreFatalWithTheirMessage) {
   const Case cases[] = {
       {"negative lattice parameter", {"matrix", "Al", "-4.05e-10", "1.66e-29", "27"},
        "Invalid lattice parameter for the matrix"},
+      {"trailing text", {"matrix", "Al", "12abc", "1.66e-29", "27"},
+       "Incorrect value for matrix: '12abc' is not a number"},
+      {"decimal comma", {"matrix", "Al", "4.05e-10", "1,6484e-29", "27"},
+       "Incorrect value for matrix: '1,6484e-29' is not a number"},
+      {"nan", {"matrix", "Al", "4.05e-10", "1.66e-29", "nan"},
+       "Incorrect value for matrix: 'nan' is not a finite number"},
       {"negative atomic volume", {"matrix", "Al", "4.05e-10", "-1.66e-29", "27"}, "Invalid atomic volume for the matrix"},
       {"negative molar mass", {"matrix", "Al", "4.05e-10", "1.66e-29", "-27"}, "Invalid molar mass for the matrix"},
       {"atomic volume reported before molar mass", {"matrix", "Al", "4.05e-10", "-1", "-27"},

@@ -99,13 +99,6 @@ TEST(PrecipitateLine, AcceptedLayoutsStoreTheirValues) {
       {"hexadecimal third coefficient", plain + "0x10 sphere homogeneous Nb 1",
        plain + "sphere homogeneous Nb 1", false, 1e-29, 0.3, 800, 3.5, 16, 1, 1.0, 1, 1.0, 0,
        {1, 0, 0}},
-      {"capitalised Dormant is the atomic volume",
-       "precipitate P Dormant 1e-29 0.3 800 3.5 sphere homogeneous Nb 1",
-       "precipitate P Dormant 1e-29 0.3 800 sphere homogeneous Nb 1", false, 0, 1e-29, 0.3, 800,
-       3.5, 1, 1.0, 1, 1.0, 0, {1, 0, 0}},
-      {"trailing text after a number is ignored", plain + "rod 4x homogeneous Nb 1abc",
-       plain + "rod homogeneous Nb 1abc", false, 1e-29, 0.3, 800, 3.5, 0, 2, 4.0, 1, 1.0, 0,
-       {1, 0, 0}},
   };
   for (const AcceptedLine& c : cases) {
     SCOPED_TRACE(c.label);
@@ -196,6 +189,14 @@ TEST(PrecipitateLine, RefusalsEndTheRunWithTheirMessage) {
       {plain + "RodFunction 1e7", tooShort},
       {"precipitate P 1e-29 0.3 800 3.5 20 rod 4", tooShort},
       {plain + "sphere heterogeneous 0.5", tooShort},
+      // Numbers are whole tokens, and finite.
+      {"precipitate P Dormant 1e-29 0.3 800 3.5 sphere homogeneous Nb 1",
+       "Incorrect value for precipitate: 'Dormant' is not a number"},
+      {plain + "rod 4x homogeneous Nb 1", "Incorrect value for precipitate: '4x' is not a number"},
+      {plain + "sphere homogeneous Nb 1abc", "Incorrect value for precipitate: '1abc' is not a number"},
+      {plain + "inf sphere homogeneous Nb 1", "Incorrect value for precipitate: 'inf' is not a finite number"},
+      {"precipitate P 1,6e-29 0.3 800 3.5 sphere homogeneous Nb 1",
+       "Incorrect value for precipitate: '1,6e-29' is not a number"},
   };
   for (const Refused& c : cases) {
     SCOPED_TRACE(c.line);

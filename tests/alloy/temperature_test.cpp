@@ -35,7 +35,6 @@ TEST(TemperatureLine, AcceptedLayoutsStoreTheirPoints) {
   const Case cases[] = {
       {"two points", {"0", "300", "100", "500"}, {0, 100}, {300, 500}},
       {"three points", {"10", "293", "3600", "773", "7200", "293.5"}, {10, 3600, 7200}, {293, 773, 293.5}},
-      {"a non-numeric first time reads 0", {"start", "300", "100", "500"}, {0, 100}, {300, 500}},
       {"exponent notation", {"0", "3e2", "1e4", "4.5e2"}, {0, 1e4}, {300, 450}},
       {"one point", {"5", "400"}, {5}, {400}},
   };
@@ -69,7 +68,8 @@ TEST(TemperatureLine, RefusalsAreFatalWithTheirMessage) {
       {"negative temperature", {"0", "300", "100", "-500"}, badTemperature},
       {"0 K", {"0", "0", "100", "500"}, badTemperature},
       {"0 K at a later point", {"0", "300", "100", "0"}, badTemperature},
-      {"non-numeric temperature reads 0 K", {"0", "hot", "100", "500"}, badTemperature},
+      {"non-numeric temperature", {"0", "hot", "100", "500"},
+       "Incorrect value for temperatureProfile: 'hot' is not a number"},
       {"a time without its temperature", {"0", "300", "100"}, badTemperature},
   };
   for (const Case& c : cases) {

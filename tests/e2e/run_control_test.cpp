@@ -48,7 +48,9 @@ TEST(RunControl, RefusedDataFilesStopWithTheirExactMessage) {
       {"negative node count", e2e::alscData(shortProfile, "", "nodes -2\n"),
        "Incorrect value for nodes (must be a finite number >= 0)"},
       {"node count not finite", e2e::alscData(shortProfile, "", "nodes inf\n"),
-       "Incorrect value for nodes (must be a finite number >= 0)"},
+       "Incorrect value for nodes: 'inf' is not a finite number"},
+      {"node count not whole", e2e::alscData(shortProfile, "", "nodes 2.7\n"),
+       "Incorrect value for nodes: '2.7' is not an integer"},
       {"node count beyond memory", e2e::alscData(shortProfile, "", "nodes 1e13\n"),
        "Incorrect value for nodes (1e13 nodes cannot be held in memory)"},
       {"node count beyond any vector", e2e::alscData(shortProfile, "", "nodes 1e30\n"),
@@ -83,7 +85,7 @@ TEST(RunControl, RefusedDataFilesStopWithTheirExactMessage) {
       {"reduceDT of 0", e2e::alscData(shortProfile, twoNodes + "reduceDT 0\n", ""),
        "Incorrect value for reduceDT (must be ]0;1[)"},
       {"reduceDT not a number", e2e::alscData(shortProfile, twoNodes + "reduceDT nan\n", ""),
-       "Incorrect value for reduceDT (must be ]0;1[)"},
+       "Incorrect value for reduceDT: 'nan' is not a finite number"},
       {"reduceDT twice", e2e::alscData(shortProfile, twoNodes + "reduceDT 0.5\nreduceDT 0.5\n", ""),
        "reduceDT defined twice."},
       {"reduceDT without value", e2e::alscData(shortProfile, twoNodes + "reduceDT\n", ""),
@@ -91,11 +93,11 @@ TEST(RunControl, RefusedDataFilesStopWithTheirExactMessage) {
       {"coeffCFLcondition of 0", e2e::alscData(shortProfile, twoNodes + "coeffCFLcondition 0\n", ""),
        "Incorrect value for 'coeffCFLcondition' (must be>0)"},
       {"coeffCFLcondition not a number", e2e::alscData(shortProfile, twoNodes + "coeffCFLcondition nan\n", ""),
-       "Incorrect value for 'coeffCFLcondition' (must be>0)"},
+       "Incorrect value for coeffCFLcondition: 'nan' is not a finite number"},
       {"smallestTimeStep of 0", e2e::alscData(shortProfile, twoNodes + "smallestTimeStep 0\n", ""),
        "Incorrect value for smallestTimeStep (must be >0)"},
       {"smallestTimeStep not a number", e2e::alscData(shortProfile, twoNodes + "smallestTimeStep abc\n", ""),
-       "Incorrect value for smallestTimeStep (must be >0)"},
+       "Incorrect value for smallestTimeStep: 'abc' is not a number"},
       {"unstationnaryNucleation twice",
        e2e::alscData(shortProfile, twoNodes + "unstationnaryNucleation\nunstationnaryNucleation\n", ""),
        "unstationnaryNucleation defined twice."},
@@ -180,7 +182,7 @@ TEST(RunControl, NotVerboseSilencesEverythingButTheWelcomeLine) {
 TEST(RunControl, UnconnectedNodesRunOneAfterTheOther) {
   ScopedTempDir dir;
   std::string const nodes =
-      "nodes 2.7\nnode 1 0 0 0 1\nnode 2 1e-3 0 0 2\n"
+      "nodes 2\nnode 1 0 0 0 1\nnode 2 1e-3 0 0 2\n"
       "reduceDT 0.25\ncoeffCFLcondition 0.5\nsmallestTimeStep 1e-10 extra\nunstationnaryNucleation\n";
   testsupport::writeFile("single", e2e::alscData(shortProfile, "reduceDT 0.25\nsmallestTimeStep 1e-10\n"));
   auto const result = e2e::runData(e2e::alscData(shortProfile, nodes, ""));

@@ -164,3 +164,42 @@ TEST(InputLines, FatalErrors) {
         "File folder not found");
   }
 }
+
+TEST(InputNumbers, WholeFiniteTokensOnly) {
+  struct Case {
+    std::string token;
+    bool accepted;
+    double value;
+  };
+  const Case cases[] = {
+      {"623", true, 623},      {"-1.5e-3", true, -1.5e-3}, {"0x10", true, 16},
+      {"1e308", true, 1e308},  {"12abc", false, 0},        {"1,6484e-29", false, 0},
+      {"", false, 0},          {"K", false, 0},            {"nan", false, 0},
+      {"-inf", false, 0},      {"1e400", false, 0},        {"5 ", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.token);
+    double value = -7.0;
+    EXPECT_EQ(ReadFiniteNumber(c.token, value), c.accepted);
+    EXPECT_EQ(value, c.accepted ? c.value : -7.0);  // untouched when refused
+  }
+  EXPECT_EQ(IntegerOf("nodes", "1e2"), 100.0);
+  EXPECT_EQ(TokenNumber({"matrix", "Al"}, 3), 0.0);  // a missing token reads 0
+}
+
+TEST(InputNumbers, RefusalsNameTheKeywordAndTheToken) {
+  const std::pair<std::function<void()>, std::string> cases[] = {
+      {[] { NumberOf("matrix", "12abc"); }, "Incorrect value for matrix: '12abc' is not a number"},
+      {[] { NumberOf("increaseDT", "inf"); }, "Incorrect value for increaseDT: 'inf' is not a finite number"},
+      {[] { IntegerOf("nodes", "1.5"); }, "Incorrect value for nodes: '1.5' is not an integer"},
+      {[] { TokenNumber({"element", "Sc", "0.2x"}, 2); }, "Incorrect value for element: '0.2x' is not a number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.second);
+    ScopedTempDir dir;
+    const auto result = runInChild(c.first);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.console, "FATAL ERROR: " + c.second + "\n");
+    EXPECT_EQ(readFile("log.log"), "FATAL ERROR: " + c.second + "\n");
+  }
+}

@@ -83,13 +83,21 @@ std::vector<RefusalCase> PrecipitateCases() {
 // The bounds that keep the root finders and the class management working.
 std::vector<RefusalCase> SolverRangeCases() {
   std::vector<RefusalCase> cases;
-  for (std::string const value : {"0", "-1e-9", "nan", "abc"})
+  for (std::string const value : {"0", "-1e-9"})
     cases.push_back({"tolBrentDicho_" + value, kBase + "tol_Brent_Dicho " + value + "\n",
                      "Incorrect value for BrentDichoTolerance (must be >0)"});
-  // -1 and -5 wrap round to huge unsigned values; "abc" reads 0;
-  // -4294967196 keeps the low 32 bits 100, refused for its sign alone.
+  cases.push_back({"tolBrentDicho_nan", kBase + "tol_Brent_Dicho nan\n",
+                   "Incorrect value for BrentDichoTolerance: 'nan' is not a finite number"});
+  cases.push_back({"tolBrentDicho_abc", kBase + "tol_Brent_Dicho abc\n",
+                   "Incorrect value for BrentDichoTolerance: 'abc' is not a number"});
+  cases.push_back({"targetClassNumber_abc", kBase + "targetClassNumber abc\n",
+                   "Incorrect value for targetClassNumber: 'abc' is not a number"});
+  cases.push_back({"targetClassNumber_half", kBase + "targetClassNumber 200.5\n",
+                   "Incorrect value for targetClassNumber: '200.5' is not an integer"});
+  // -1 and -5 wrap round to huge unsigned values; -4294967196 keeps the low
+  // 32 bits 100, refused for its sign alone.
   for (std::string const value :
-       {"0", "1", "1000001", "-1", "-5", "-0x10", "abc", "0x100000000", "-4294967196"})
+       {"0", "1", "1000001", "-1", "-5", "-0x10", "0x100000000", "-4294967196"})
     cases.push_back({"targetClassNumber_" + value, kBase + "targetClassNumber " + value + "\n",
                      "Incorrect value for targetClassNumber (must be in [2;1000000])"});
   return cases;
@@ -112,7 +120,8 @@ std::vector<RefusalCase> TimeCases() {
       {"profileFiveArguments", noProfile + "temperatureProfile 0 623 10 623 20\n",
        "incorrect number of arguments for temperature profile."},
       {"increaseDTBelow1", kBase + "increaseDT 0.99\n", "Incorrect value for increaseDT (must be >=1)"},
-      {"increaseDTNan", kBase + "increaseDT nan\n", "Incorrect value for increaseDT (must be >=1)"},
+      {"increaseDTNan", kBase + "increaseDT nan\n",
+       "Incorrect value for increaseDT: 'nan' is not a finite number"},
       {"increaseDTTwiceSame", kBase + "increaseDT 1.2\nincreaseDT 1.2\n", "increaseDT defined twice."},
       {"initialDTZero", kBase + "initialDT 0\n", "Incorrect value for initialDT (must be >0)"},
       {"initialDTNegative", kBase + "initialDT -1e-6\n", "Incorrect value for initialDT (must be >0)"},

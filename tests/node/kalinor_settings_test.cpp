@@ -119,9 +119,8 @@ std::vector<SettingCase> SettingCases() {
       {"targetHex", "targetClassNumber 0x20", "targetClassNumber changed to: 0x20", EveryPhase(A::targetClassNumber, 32u)},
       {"targetOctal", "targetClassNumber 010", "targetClassNumber changed to: 010", EveryPhase(A::targetClassNumber, 8u)},
       {"targetLowest", "targetClassNumber 2", "targetClassNumber changed to: 2", EveryPhase(A::targetClassNumber, 2u)},
-      // Only a leading minus sign is a sign; strtoul stops at a later one.
-      {"targetMinusAfterDigits", "targetClassNumber 20-5", "targetClassNumber changed to: 20-5",
-       EveryPhase(A::targetClassNumber, 20u)},
+      {"targetWrittenAsDouble", "targetClassNumber 2e2", "targetClassNumber changed to: 2e2",
+       EveryPhase(A::targetClassNumber, 200u)},
       {"targetHighest", "targetClassNumber 1000000", "targetClassNumber changed to: 1000000",
        EveryPhase(A::targetClassNumber, 1000000u)},
       {"limitOfPreci", "limitOfpreciInClassForDissolution 1e10", "limitOfpreciInClassForDissolution changed to: 1e10",

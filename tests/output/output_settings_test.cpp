@@ -77,7 +77,9 @@ TEST(OutputSettings, RefusedPeriodArguments) {
       "either 'savethermodynamics' don't begin by 'coupling' either nb is grather than 999999";
   const std::pair<std::string, std::string> cases[] = {
       {"1000000", thermoRange}, {"0", thermoRange},       {"-5", thermoRange},
-      {"couplin", thermoRange}, {"Coupling", thermoWord}, {"00000010", thermoWord},
+      {"couplin", "Incorrect value for savethermodynamics: 'couplin' is not a number"},
+      {"2.5", "Incorrect value for savethermodynamics: '2.5' is not an integer"},
+      {"Coupling", thermoWord}, {"00000010", thermoWord},
       {"10000000", thermoWord},
   };
   for (const auto& c : cases) {
@@ -119,21 +121,25 @@ TEST(OutputSettings, PlotSelectionsByNameAndAll) {
   EXPECT_TRUE(output.GetPrecipitatesToPlotFinal().empty());
 }
 
-TEST(OutputSettings, NodeNumbersReadLikeAtoi) {
+TEST(OutputSettings, NodeNumbersAreWholeIntegersClampedToInt) {
   const std::pair<std::string, int> cases[] = {
-      {"3", 3}, {"-2", -2}, {"node", 0}, {"4x", 4}, {"99999999999", 2147483647}};
+      {"3", 3}, {"-2", -2}, {"5.0", 5}, {"99999999999", 2147483647}};
   for (const auto& c : cases) {
     Output output;
     output.SetNodeToPlotFinal(c.first);
     EXPECT_EQ(output.GetNodeToPlotFinal(), c.second) << c.first;
   }
+  ExpectFatal([] { Output().SetNodeToPlotFinal("4x"); },
+              "Incorrect value for plot_final: '4x' is not a number");
+  ExpectFatal([] { Output().SetNodeToPlotFinal("1.5"); },
+              "Incorrect value for plot_final: '1.5' is not an integer");
 }
 
 TEST(OutputSettings, PlotPeriodBelowOneIsRefused) {
   const std::vector<Precipitate> phases = BetaThetaEta();
-  // "0", a token that is no number (reads 0) and a negative period would all
-  // leave the schedule a remainder by a period that is not a step count.
-  for (const std::string period : {"0", "often", "-3"}) {
+  // "0" and a negative period would leave the schedule a remainder by a
+  // period that is not a step count.
+  for (const std::string period : {"0", "-3"}) {
     ExpectFatal(
         [&] { Output().DefinePlotDistributionOutputs({"plot_distrib", "0", period, "all"}, phases); },
         "Incorrect value for plot_distrib (must be >0)");
