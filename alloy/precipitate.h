@@ -122,6 +122,10 @@ public:
   // rStar (m) from surfaceEnergy, drivingForce and the shape family. T is
   // not used. Fatal for shape 5 and unknown shapes.
   void RStarCalculation(double const& T);
+  // Critical radius (m) that the three calculations above would give for the
+  // contents of list at T (K), with the phase's current surface energy; the
+  // phase is not changed.
+  double RStarAt(std::vector<Element> const& list, double T) const;
   // Solubility product at temperature T (K) in equilibrium with a precipitate
   // of radius R (m), Gibbs-Thomson corrected; 0 when R is exactly 0.
   double SolProdGibbsThomsonCalculation(double const& T, double const& R) const;
@@ -182,6 +186,14 @@ private:
   // Shared frame of LinClassManagement and QuadClassManagement; fillInterior
   // (oldR, f, m, T, dR) sets the grid classes 1 to T-2 from the m old radii
   // oldR and their densities per unit radius f.
+  // Pure forms of the thermodynamic chain, shared by the calculations that
+  // store their results and by RStarAt: prod(Xss_i^chemistry_i) / Ks(T),
+  // sum of chemistry, dGv (J/m3) from ln S, T (K) and the atoms per formula
+  // unit, and rStar (m) from dGv.
+  double SolubilityRatio(std::vector<Element> const& list, double T) const;
+  double AtomsPerFormulaUnit() const;
+  double DrivingForceOf(double logS, double T, double n) const;
+  double RStarOf(double dGv) const;
   template <typename FillInterior>
   void RegridOnEvenGrid(FillInterior fillInterior);
   // Lets a unit test (which defines this struct itself) set up and inspect

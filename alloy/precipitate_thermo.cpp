@@ -29,40 +29,57 @@ double SolubilityProduct(double A, double B, double C, double T) {
 
 }  // namespace
 
-void Precipitate::SuperSaturationCalculation(std::vector<Element> const& list, double const& T) {
+double Precipitate::SolubilityRatio(std::vector<Element> const& list, double T) const {
   double const Ks = SolubilityProduct(solProdA, solProdB, solProdC, T);
   // pow(0, 0) is 1: an element that is not in the phase never zeroes the product.
   double product = 1.0;
   for (std::size_t i = 0; i < elementCount; ++i)
     product *= std::pow(list[i].GetSolidSolContent(), chemistry[i]);
-  solubilityFraction = product / Ks;
-  logSuperSaturation = std::log(product / Ks);
+  return product / Ks;
 }
 
-void Precipitate::DrivingForceCalculation(double const& T) {
-  atomsPerMolecule = 0;
-  for (std::size_t i = 0; i < elementCount; ++i) atomsPerMolecule += chemistry[i];
+double Precipitate::AtomsPerFormulaUnit() const {
+  double n = 0;
+  for (std::size_t i = 0; i < elementCount; ++i) n += chemistry[i];
+  return n;
+}
+
+double Precipitate::DrivingForceOf(double logS, double T, double n) const {
   // dGv = -kT ln(S) per formula unit, spread over its n atoms of volume Vat.
-  drivingForce = -(kBoltzmann * T) * logSuperSaturation / (atomicVolume * atomsPerMolecule);
+  return -(kBoltzmann * T) * logS / (atomicVolume * n);
 }
 
-void Precipitate::RStarCalculation(double const& /*T*/) {
+double Precipitate::RStarOf(double dGv) const {
   double const gamma = surfaceEnergy;
   double const AR = aspectRatio;
   switch (FamilyOf(shapeIndex)) {
     case kSphere:
-      rStar = -2.0 * gamma / drivingForce;
-      break;
+      return -2.0 * gamma / dGv;
     case kRod:
-      rStar = -4.0 * gamma * AR / (3.0 * drivingForce * (AR - 2.0 / 3.0));
-      break;
+      return -4.0 * gamma * AR / (3.0 * dGv * (AR - 2.0 / 3.0));
     case kCylinder:
-      rStar = -2.0 * gamma * (2.0 + AR) / (3.0 * drivingForce);
-      break;
+      return -2.0 * gamma * (2.0 + AR) / (3.0 * dGv);
     case kNoFamily:
-      if (shapeIndex == 5) error.Fatal("TolmCylinder option valid only for debugging");
-      error.Fatal("This shape is not implemented in Rstar calculation");
+      break;
   }
+  if (shapeIndex == 5) error.Fatal("TolmCylinder option valid only for debugging");
+  error.Fatal("This shape is not implemented in Rstar calculation");
+}
+
+void Precipitate::SuperSaturationCalculation(std::vector<Element> const& list, double const& T) {
+  solubilityFraction = SolubilityRatio(list, T);
+  logSuperSaturation = std::log(solubilityFraction);
+}
+
+void Precipitate::DrivingForceCalculation(double const& T) {
+  atomsPerMolecule = AtomsPerFormulaUnit();
+  drivingForce = DrivingForceOf(logSuperSaturation, T, atomsPerMolecule);
+}
+
+void Precipitate::RStarCalculation(double const& /*T*/) { rStar = RStarOf(drivingForce); }
+
+double Precipitate::RStarAt(std::vector<Element> const& list, double T) const {
+  return RStarOf(DrivingForceOf(std::log(SolubilityRatio(list, T)), T, AtomsPerFormulaUnit()));
 }
 
 double Precipitate::SolProdGibbsThomsonCalculation(double const& T, double const& R) const {

@@ -124,6 +124,7 @@ public:
   double timeStep = 0.0;   // s, current time step
   std::vector<double> criterionValues;    // criterion at the last accepted step:
                                           // R* per phase (m) or content per element
+  double criterionTemperature = 0.0;      // K, temperature at which the R* values hold
   std::size_t temperatureTimeIndex = 1;   // next temperature-profile point
   std::size_t mechanicalTimeIndex = 1;    // next strain-load point
   std::size_t nodeIndex = 0;              // node number, from 0

@@ -1,5 +1,6 @@
 // One node's trial step, its acceptance test, the commit of an accepted step
 // with the proposal of the next step, and the initial output.
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <limits>
@@ -68,14 +69,23 @@ bool Kalinor::validTimeStep(std::vector<Element> const& workElements,
     // Relative change |(R - V) / R| against the reference R of the last
     // accepted step; 0/0 (NaN) does not reject, R = 0 with V != 0 does.
     if (criterion == 1) {
+      // In a ramp R* moves with the temperature alone. The trial is judged at
+      // the end of the step, so that a step over which the temperature runs
+      // away is refused, against the committed state at the start of the
+      // step, so that a shorter step always brings the two closer. Where
+      // the temperature is constant both are the stored values.
+      double const endTemperature = temperature.GetTemperature(std::min(time + timeStep, temperature.GetTotalTime()));
+      bool const referenceHolds = T == criterionTemperature;
       for (std::size_t i = 0; i < workPrecipitates.size(); ++i) {
         Precipitate& precipitate = workPrecipitates[i];
         if (precipitate.GetNumberOfClass() == 0) continue;
         precipitate.SuperSaturationCalculation(workElements, T);
         precipitate.DrivingForceCalculation(T);
         precipitate.RStarCalculation(T);
-        double const reference = criterionValues[i];
-        double const change = std::fabs((reference - precipitate.GetRStar()) / reference);
+        double const reference = referenceHolds ? criterionValues[i] : precipitates[i].RStarAt(elements, T);
+        double const value =
+            endTemperature == T ? precipitate.GetRStar() : precipitate.RStarAt(workElements, endTemperature);
+        double const change = std::fabs((reference - value) / reference);
         if (change > maxCriterionIncrease) return false;
       }
     } else if (criterion == 2) {
@@ -99,6 +109,7 @@ bool Kalinor::validTimeStep(std::vector<Element> const& workElements,
   if (criterion == 1) {
     criterionValues.resize(workPrecipitates.size());
     for (std::size_t i = 0; i < workPrecipitates.size(); ++i) criterionValues[i] = workPrecipitates[i].GetRStar();
+    criterionTemperature = T;
   } else if (criterion == 2) {
     criterionValues.resize(workElements.size());
     for (std::size_t i = 0; i < workElements.size(); ++i) {

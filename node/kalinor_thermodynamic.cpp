@@ -50,6 +50,7 @@ void Kalinor::InitializeTime(Temperature const& profile, std::vector<Element> co
   double const T0 = profile.GetTemperature(profile.GetAndCheckInitialTime());
 
   criterionValues.clear();
+  criterionTemperature = T0;
   if (criterion == 1) {
     for (Precipitate& phase : phases) {
       phase.SuperSaturationCalculation(list, T0);
