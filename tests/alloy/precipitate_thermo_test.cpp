@@ -120,6 +120,28 @@ TEST(PrecipitateThermo, CriticalRadiusPerShapeFamily) {
   }
 }
 
+TEST(PrecipitateThermo, CriticalRadiusAtAnyTemperatureLeavesThePhaseAsItIs) {
+  // Sphere, gamma = 0.2, P = 2e-4: R* = 2 gamma Vat n / (kT ln S) with
+  // ln S = 0.23263 at 1000 K and 2.17135 at 900 K (log10 Ks = -4.64198).
+  Precipitate p = NbN("sphere");
+  p.SetSurfaceEnergy(0.2);
+  std::vector<Element> const contents = Contents(0.01, 0.02, 0.97);
+  p.SuperSaturationCalculation(contents, 1000);
+  p.DrivingForceCalculation(1000);
+  p.RStarCalculation(1000);
+  ExpectNear(p.RStarAt(contents, 1000), 2.491981865293909e-09);
+  ExpectNear(p.RStarAt(contents, 900), 2.966460479487501e-10);
+  // The state computed at 1000 K stays.
+  ExpectNear(p.GetRStar(), 2.491981865293909e-09);
+  ExpectNear(Access::drivingForce(p), -160514811.75318372);
+  ExpectNear(Access::logSuperSaturation(p), 0.2326301619611358);
+  ExpectNear(p.GetSolubilityFraction(), 1.261914688960386);
+  // A phase that has computed nothing yet needs nothing stored.
+  Precipitate fresh = NbN("sphere");
+  fresh.SetSurfaceEnergy(0.2);
+  ExpectNear(fresh.RStarAt(contents, 900), 2.966460479487501e-10);
+}
+
 TEST(PrecipitateThermo, GibbsThomsonSolubilityProduct) {
   // Ks(1000 K) = 10^-3.8; exponents 2g Vat n / (R kT) = 0.5797 (sphere),
   // 4 AR g Vat n / ((3 AR - 2) R kT) = 0.4638 (rod 4), 2g Vat n (2 + AR) /

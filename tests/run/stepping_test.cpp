@@ -203,6 +203,45 @@ TEST_F(Stepping, APhaseWithoutClassesNeverRejectsButGivesItsReference) {
   EXPECT_EQ(node.criterionValues, std::vector<double>{precipitates[0].GetRStar()});
 }
 
+TEST_F(Stepping, InARampTheTrialIsJudgedAtTheEndOfTheStepAgainstTheStartOfTheStep) {
+  // The trial keeps the committed contents, so only the temperature moves
+  // R*. From 600 to 650 K R* grows by about 24 %, some 0.5 % per kelvin,
+  // against the 1 % that maxCriterionIncrease allows.
+  node.precipitates[0].SetSurfaceEnergy(0.12);
+  node.precipitates[0].DefineInitialDistribution({2e-9}, {1e22});
+  double const rStarAt600 = node.precipitates[0].RStarAt(node.elements, 600.0);
+  ASSERT_NEAR(node.precipitates[0].RStarAt(node.elements, 650.0) / rStarAt600, 1.24, 0.01);
+  struct Case {
+    double time, timeStep;  // s; profile 0 600 10 600 11.5 650 14 650 20 600
+    double reference;       // stored R* at 600 K, relative to its true value
+    bool accepted;
+    char const* why;
+  } const cases[] = {
+      {5.0, 1.0, 1.02, false, "at constant temperature the stored reference holds"},
+      {10.0, 1.0, 1.0, false, "the step heats by 33 K"},
+      {10.0, 0.01, 1.0, true, "the step heats by 0.3 K"},
+      {12.0, 1.0, 1.0, true, "the reference follows the start temperature, 650 K"},
+      {14.0, 1.0, 1.0, false, "the step cools by 8 K"},
+      {14.0, 0.01, 1.0, true, "the step cools by 0.08 K"},
+      {19.99, 0.010000000000004, 1.0, true, "a step that rounds past the end is judged at the end"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.why);
+    node.time = c.time;
+    node.timeStep = c.timeStep;
+    node.criterionValues = {c.reference * rStarAt600};
+    node.criterionTemperature = 600.0;
+    double const T = node.temperature.GetTemperature(c.time);
+    std::vector<Precipitate> precipitates = node.precipitates;
+    EXPECT_EQ(node.validTimeStep(node.elements, precipitates, T, 2), c.accepted);
+    if (c.accepted) {
+      // The new reference is R* at the start temperature of the step.
+      EXPECT_EQ(node.criterionTemperature, T);
+      EXPECT_DOUBLE_EQ(node.criterionValues[0], node.precipitates[0].RStarAt(node.elements, T));
+    }
+  }
+}
+
 TEST_F(Stepping, SolidSolutionCriterionLetsSmallAbsoluteChangesThroughAtTheFirstStep) {
   node.criterion = 2;
   node.timeStep = 1.0;
