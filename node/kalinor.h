@@ -83,7 +83,9 @@ public:
                            std::vector<Precipitate>& precipitates, double const& T,
                            unsigned int const& step);
   // Acceptance test of a trial step; on acceptance stores the new criterion
-  // values as the reference.
+  // values as the reference. T (K) is the temperature at time; under
+  // criterion 1 the trial's R* is taken at the temperature at time +
+  // timeStep and compared with that of the committed state at T.
   bool validTimeStep(std::vector<Element> const& elements,
                      std::vector<Precipitate>& precipitates, double const& T,
                      unsigned int const& step);
@@ -124,7 +126,7 @@ public:
   double timeStep = 0.0;   // s, current time step
   std::vector<double> criterionValues;    // criterion at the last accepted step:
                                           // R* per phase (m) or content per element
-  double criterionTemperature = 0.0;      // K, temperature at which the R* values hold
+  double criterionTemperature = 0.0;      // K, temperature at which the stored R* were taken
   std::size_t temperatureTimeIndex = 1;   // next temperature-profile point
   std::size_t mechanicalTimeIndex = 1;    // next strain-load point
   std::size_t nodeIndex = 0;              // node number, from 0

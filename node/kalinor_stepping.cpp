@@ -69,12 +69,14 @@ bool Kalinor::validTimeStep(std::vector<Element> const& workElements,
     // Relative change |(R - V) / R| against the reference R of the last
     // accepted step; 0/0 (NaN) does not reject, R = 0 with V != 0 does.
     if (criterion == 1) {
-      // In a ramp R* moves with the temperature alone. The trial is judged at
+      // In a ramp R* moves with the temperature alone. The trial is taken at
       // the end of the step, so that a step over which the temperature runs
-      // away is refused, against the committed state at the start of the
-      // step, so that a shorter step always brings the two closer. Where
-      // the temperature is constant both are the stored values.
-      double const endTemperature = temperature.GetTemperature(std::min(time + timeStep, temperature.GetTotalTime()));
+      // away is refused, and compared with the committed state at the start
+      // of the step, so that a shorter step always brings the two closer.
+      // At constant temperature both are the values computed at T. A step
+      // cut onto the last profile point may end one ulp past it.
+      double const endTime = std::min(time + timeStep, temperature.GetTotalTime());
+      double const endTemperature = temperature.GetTemperature(endTime);
       bool const referenceHolds = T == criterionTemperature;
       for (std::size_t i = 0; i < workPrecipitates.size(); ++i) {
         Precipitate& precipitate = workPrecipitates[i];
