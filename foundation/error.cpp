@@ -28,6 +28,17 @@ void Error::Fatal(std::string message) const {
   std::exit(1);
 }
 
+void Error::FatalOnConsole(std::string message) const {
+  std::cout << "FATAL ERROR: " << message << std::endl;
+  std::exit(1);
+}
+
 void Error::Warning(std::string message) const { AppendToLog("WARNING: " + message); }
+
+void Error::WarningOnConsole(std::string message) const {
+  const std::string line = "WARNING: " + message;
+  std::cout << line << std::endl;
+  AppendToLog(line);
+}
 
 void Error::Log(std::string message) const { AppendToLog(message); }

@@ -1,8 +1,11 @@
 #include "foundation/input.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <sys/stat.h>
 
 namespace {
@@ -18,7 +21,43 @@ bool IsDirectory(std::string const& name) {
   return stat(name.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+bool IsOption(std::string const& argument) { return argument == "-path" || argument == "-file"; }
+
+char const* const missingValue = "Kalinor have been launch with an incorrect number of arguments";
+
 }  // namespace
+
+std::string CommandLineUsage() {
+  return "Usage: kalinor [-path DIRECTORY_PREFIX] [-file DATA_FILE]\n"
+         "  -path DIRECTORY_PREFIX  put in front of the data-file name as written\n"
+         "                          (a directory needs its trailing '/')\n"
+         "  -file DATA_FILE         data file to read (default: data)\n"
+         "  -h, --help              print this help and exit\n"
+         "Results, log.log and computation.end are written to the working directory.\n"
+         "Exit status: 0 after a complete run, 1 after a fatal error.\n";
+}
+
+void Input::CheckCommandLine(int const& argc, char const* const* argv) const {
+  auto refuse = [this](std::string const& message) {
+    std::cout << CommandLineUsage();
+    error.FatalOnConsole(message);
+  };
+  for (int i = 1; i < argc; ++i) {
+    std::string const argument = argv[i];
+    if (IsOption(argument)) {
+      if (i + 1 >= argc) refuse(missingValue);
+      continue;
+    }
+    // FileName examines an option's value too, so a value spelled "-path"
+    // or "-file" acts as an option (handled above); any other is a value.
+    if (i > 1 && IsOption(argv[i - 1])) continue;
+    if (argument == "-h" || argument == "--help") {
+      std::cout << CommandLineUsage() << std::flush;
+      std::exit(0);
+    }
+    refuse("Unknown argument '" + argument + "'");
+  }
+}
 
 std::string Input::FileName(int const& argc, char const* const* argv) const {
   std::string prefix;
@@ -27,8 +66,8 @@ std::string Input::FileName(int const& argc, char const* const* argv) const {
   // and may itself act as an option.
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
-    if (argument == "-path" || argument == "-file") {
-      if (i + 1 >= argc) error.Fatal("Kalinor have been launch with an incorrect number of arguments");
+    if (IsOption(argument)) {
+      if (i + 1 >= argc) error.Fatal(missingValue);
       if (argument == "-path") {
         prefix = argv[i + 1];
       } else {
@@ -39,23 +78,61 @@ std::string Input::FileName(int const& argc, char const* const* argv) const {
   return prefix + name;
 }
 
+void Input::ForEachLine(
+    std::string const& fileName,
+    std::function<void(std::size_t, std::vector<std::string> const&)> const& visit) const {
+  std::ifstream file;
+  if (!IsDirectory(fileName)) file.open(fileName);
+  if (!file.is_open()) error.Fatal("File " + fileName + " not found");
+  SkipByteOrderMark(file);
+
+  std::string line;
+  std::vector<std::string> tokens;
+  std::size_t number = 0;
+  while (std::getline(file, line)) {
+    Parse(line, tokens);
+    visit(++number, tokens);
+  }
+}
+
 void Input::LinesStartingWithKeyword(std::string const& fileName, std::string const& keyword,
                                      std::vector<std::vector<std::string>>& lines,
                                      bool optional) const {
   lines.clear();
-  std::ifstream file;
-  if (!IsDirectory(fileName)) file.open(fileName);
-  if (!file.is_open()) error.Fatal("File " + fileName + " not found");
-
-  std::string line;
-  std::vector<std::string> tokens;
-  while (std::getline(file, line)) {
-    Parse(line, tokens);
+  ForEachLine(fileName, [&](std::size_t, std::vector<std::string> const& tokens) {
     if (!tokens.empty() && tokens[0] == keyword) lines.push_back(tokens);
-  }
-  file.close();
-
+  });
   if (lines.empty() && !optional) error.Fatal("keyword " + keyword + " not found in datafile.");
+}
+
+std::vector<KeywordTypo> Input::KeywordTypos(std::string const& fileName,
+                                             std::vector<std::string> const& keywords) const {
+  // Shorter keywords are near too many ordinary words (a comment line
+  // "Note: ..." is one edit from "node") for a hint to help.
+  std::size_t const shortestHinted = 6;
+  std::size_t const maximumEdits = 2;
+  std::vector<KeywordTypo> typos;
+  ForEachLine(fileName, [&](std::size_t line, std::vector<std::string> const& tokens) {
+    if (tokens.empty()) return;
+    std::string const& word = tokens[0];
+    if (word[0] == '#' || word[0] == '%' || word.compare(0, 2, "//") == 0) return;
+    if (std::find(keywords.begin(), keywords.end(), word) != keywords.end()) return;
+    std::size_t best = maximumEdits + 1;
+    std::string nearest;
+    for (std::string const& keyword : keywords) {
+      if (keyword.size() < shortestHinted) continue;
+      // The distance is at least the difference of the lengths.
+      if (word.size() > keyword.size() + maximumEdits || keyword.size() > word.size() + maximumEdits)
+        continue;
+      std::size_t const distance = EditDistanceIgnoringCase(word, keyword);
+      if (distance < best) {
+        best = distance;
+        nearest = keyword;
+      }
+    }
+    if (best <= maximumEdits) typos.push_back({line, word, nearest});
+  });
+  return typos;
 }
 
 void Input::Parse(std::string line, std::vector<std::string>& tokens) const {
@@ -71,6 +148,34 @@ void Input::Parse(std::string line, std::vector<std::string>& tokens) const {
   }
 }
 
+void SkipByteOrderMark(std::istream& in) {
+  char const mark[] = {'\xEF', '\xBB', '\xBF'};
+  std::streampos const start = in.tellg();
+  char head[3] = {};
+  if (in.read(head, 3) && std::equal(head, head + 3, mark)) return;
+  in.clear();
+  in.seekg(start);
+}
+
+std::size_t EditDistanceIgnoringCase(std::string const& a, std::string const& b) {
+  auto same = [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+  };
+  // One row of the dynamic-programming table at a time.
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      std::size_t const above = row[j];
+      row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (same(a[i - 1], b[j - 1]) ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
 namespace {
 
 // Whole-token strtod; finiteness is the caller's question.
@@ -82,6 +187,11 @@ bool ReadWholeNumber(std::string const& token, double& value) {
 }
 
 }  // namespace
+
+bool IsWholeNumber(std::string const& token) {
+  double ignored = 0.0;
+  return ReadWholeNumber(token, ignored);
+}
 
 bool ReadFiniteNumber(std::string const& token, double& value) {
   double number = 0.0;

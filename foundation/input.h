@@ -4,17 +4,35 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <istream>
 #include <string>
 #include <vector>
 
 #include "foundation/error.h"
 
+// A first word of a data-file line that looks like a misspelt keyword.
+struct KeywordTypo {
+  std::size_t line;     // line number in the file, 1 for the first line
+  std::string word;     // the first word as written
+  std::string keyword;  // the nearest keyword
+};
+
 class Input {
 public:
+  // Checks the command line before the run touches any file. Accepted:
+  // "-path DIR" and "-file NAME", where the argument after an option is its
+  // value whatever it is spelled. "-h" or "--help" (not as a value) prints
+  // the usage and ends the process with status 0. An option without its
+  // value ("Kalinor have been launch with an incorrect number of arguments")
+  // or any other argument ("Unknown argument '<argument>'") prints the usage
+  // and the fatal line on the console only, and ends with status 1.
+  void CheckCommandLine(int const& argc, char const* const* argv) const;
+
   // Data-file name from the command line: the value after "-path" (default
   // empty) joined without separator to the value after "-file" (default
-  // "data"). Other arguments are ignored. Fatal when "-path" or "-file" is
-  // the last argument.
+  // "data"). Other arguments are ignored here (CheckCommandLine refuses
+  // them first). Fatal when "-path" or "-file" is the last argument.
   std::string FileName(int const& argc, char const* const* argv) const;
 
   // Empties lines, then appends the tokens of every line of the file whose
@@ -29,13 +47,45 @@ public:
   // maximal run of characters other than blank, TAB, LF, backspace and CR.
   void Parse(std::string line, std::vector<std::string>& tokens) const;
 
+  // Lines of the file whose first word is none of keywords but lies within
+  // two edits of one of six characters or more (EditDistanceIgnoringCase),
+  // in file order, each with the nearest such keyword (the first listed
+  // among equally near ones). Words that begin with "#", "%" or "//" are
+  // comments and never reported. Fatal when the file cannot be opened.
+  std::vector<KeywordTypo> KeywordTypos(std::string const& fileName,
+                                        std::vector<std::string> const& keywords) const;
+
 private:
+  // Calls visit with the line number (from 1) and the tokens of every line
+  // of the file, a byte-order mark at its start skipped. Fatal "File <name>
+  // not found" when the file cannot be opened.
+  void ForEachLine(std::string const& fileName,
+                   std::function<void(std::size_t, std::vector<std::string> const&)> const& visit) const;
+
   Error error;
 };
+
+// Usage text of the command line, several lines, each ended by a line feed.
+std::string CommandLineUsage();
+
+// Skips a UTF-8 byte-order mark (bytes EF BB BF) at the current position of
+// a stream just opened, and nothing else. Some editors save text files with
+// one; left in place it would stick to the first word of the first line.
+// Every reader of a text file given to the program calls it right after
+// opening the file.
+void SkipByteOrderMark(std::istream& in);
+
+// Levenshtein distance (insertions, deletions and substitutions of one
+// character) between a and b with ASCII letter case ignored.
+std::size_t EditDistanceIgnoringCase(std::string const& a, std::string const& b);
 
 // Every number read from a data file, an initial-distribution file or a
 // strain-load file goes through these: the whole token must be a number as
 // strtod writes them (decimal or hexadecimal), and a finite one.
+
+// True when the whole (non-empty) token is a number as strtod reads it,
+// inf and nan included.
+bool IsWholeNumber(std::string const& token);
 
 // True, with value set, when the whole (non-empty) token is a finite number.
 bool ReadFiniteNumber(std::string const& token, double& value);

@@ -29,12 +29,14 @@ void Kalinor::InitializeDistribution(std::string const& dataFile) {
 namespace {
 
 // A directory opens as a stream on some systems but holds no lines; it is
-// treated as a missing file.
+// treated as a missing file. A byte-order mark at the start is skipped.
 bool OpenRegularFile(std::ifstream& file, std::string const& name) {
   std::error_code ignored;
   if (std::filesystem::is_directory(name, ignored)) return false;
   file.open(name);
-  return file.is_open();
+  if (!file.is_open()) return false;
+  SkipByteOrderMark(file);
+  return true;
 }
 
 // A number of a distribution line: a token that is not wholly a number is
@@ -43,9 +45,7 @@ double DistributionNumber(std::string const& fileName, std::string const& token,
                           std::string const& nonFinite) {
   double value = 0.0;
   if (ReadFiniteNumber(token, value)) return value;
-  char* end = nullptr;
-  std::strtod(token.c_str(), &end);
-  if (end != token.c_str() && *end == '\0') Error().Fatal(nonFinite);
+  if (IsWholeNumber(token)) Error().Fatal(nonFinite);
   return NumberOf("initialDistrib file " + fileName, token);
 }
 

@@ -4,10 +4,14 @@
 #include <fstream>
 #include <iostream>
 
+#include "foundation/input.h"
 #include "run/nodekalinor.h"
 
 int main(int argc, char** argv) {
   std::cout << "Welcome to Kalinor v3.0" << std::endl;
+  // A mistyped command line must not cost the results of an earlier run:
+  // it is refused before anything is deleted or written.
+  Input().CheckCommandLine(argc, argv);
   // What an earlier run left must not be taken for this run's outcome.
   std::remove("computation.end");
   std::remove("log.log");

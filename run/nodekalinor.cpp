@@ -53,6 +53,7 @@ void NodeKalinor::WriteParameterLog() {
 void NodeKalinor::Initialize(int const& argc, char const* const* argv) {
   std::string const dataFile = input.FileName(argc, argv);
   WriteParameterLog();
+  WarnAboutMisspeltKeywords(dataFile);
 
   Lines lines;
   input.LinesStartingWithKeyword(dataFile, "notVerbose", lines, true);

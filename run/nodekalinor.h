@@ -30,8 +30,17 @@ public:
   // "log.log".
   void WriteParameterLog();
 
+  // Every keyword that a reader of the program asks for in a data file,
+  // mechanical and multi-node ones included.
+  static std::vector<std::string> const& DataFileKeywords();
+  // For each line whose first word looks like a misspelt keyword
+  // (Input::KeywordTypos), the warning "Line <n>: '<word>' is not a keyword
+  // (did you mean '<keyword>'?); the line is ignored." on the console and in
+  // "log.log". Fatal when the data file cannot be opened.
+  void WarnAboutMisspeltKeywords(std::string const& dataFile);
+
   // Start-up: data-file name from the command line, parameter block,
-  // notVerbose, the base node, the nodes and their lines, run-level
+  // warnings about misspelt keywords, notVerbose, the base node, the nodes and their lines, run-level
   // keywords, and the initial mechanics and outputs of every node. Every
   // failure is fatal. On return the run is ready for Run().
   void Initialize(int const& argc, char const* const* argv);

@@ -2,6 +2,8 @@
 // (temporary) folder and read its result tables.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -30,6 +32,21 @@ inline std::vector<std::string> splitLines(std::string const& text) {
   std::string line;
   while (std::getline(in, line)) lines.push_back(line);
   return lines;
+}
+
+// A refused run: status 1, the fatal line last on the console and in the
+// log, and no marker file, even where an earlier run left one.
+inline void ExpectFatal(testsupport::ProcessResult const& result, std::string const& message) {
+  std::string const line = "FATAL ERROR: " + message;
+  EXPECT_EQ(result.exitStatus, 1) << result.console;
+  std::vector<std::string> const console = splitLines(result.console);
+  ASSERT_FALSE(console.empty());
+  EXPECT_EQ(console.back(), line);
+  std::vector<std::string> const log = testsupport::readLines("log.log");
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), line);
+  EXPECT_FALSE(testsupport::fileExists("computation.end"));
+  EXPECT_EQ(result.console.find("Computation ended"), std::string::npos);
 }
 
 inline std::vector<std::string> tokens(std::string const& line) {

@@ -82,6 +82,8 @@ TEST(Examples, IsothermalAlScRunsToCompletionWithItsResultFiles) {
   std::vector<std::string> const console = e2e::splitLines(result.console);
   ASSERT_GE(console.size(), 4u);
   EXPECT_EQ(console.front(), "Welcome to Kalinor v3.0");
+  // Its comment lines are taken for no misspelt keyword.
+  EXPECT_EQ(result.console.find("is not a keyword"), std::string::npos);
   EXPECT_EQ(console[console.size() - 3], "Computation ended for node 0");
   std::vector<std::string> const steps = e2e::tokens(console[console.size() - 2]);
   std::vector<std::string> const rejected = e2e::tokens(console[console.size() - 1]);
@@ -173,6 +175,8 @@ TEST(Examples, HeatTreatmentWritesResultsAtEveryProfilePoint) {
   auto const result = e2e::runKalinor({"-path", e2e::examplesDir(), "-file", "AlSc_heat_treatment.txt"});
   ASSERT_EQ(result.exitStatus, 0) << result.console;
   ASSERT_TRUE(fileExists("computation.end"));
+  // Its comment lines are taken for no misspelt keyword.
+  EXPECT_EQ(result.console.find("is not a keyword"), std::string::npos);
   std::vector<std::vector<double>> const rows = e2e::numericRows("resultsThermo_0.dat", 3);
   // Initial row, one row per later profile point, and the forced final row.
   std::vector<double> const points = {0,     600,   1200,  1800,  10800, 19800,

@@ -17,20 +17,7 @@ using testsupport::ScopedTempDir;
 
 std::string const shortProfile = "0 623 100 623";
 
-// A refused run: status 1, the fatal line last on the console and in the
-// log, and no marker file, even where an earlier run left one.
-void ExpectFatal(testsupport::ProcessResult const& result, std::string const& message) {
-  std::string const line = "FATAL ERROR: " + message;
-  EXPECT_EQ(result.exitStatus, 1) << result.console;
-  std::vector<std::string> const console = e2e::splitLines(result.console);
-  ASSERT_FALSE(console.empty());
-  EXPECT_EQ(console.back(), line);
-  std::vector<std::string> const log = readLines("log.log");
-  ASSERT_FALSE(log.empty());
-  EXPECT_EQ(log.back(), line);
-  EXPECT_FALSE(fileExists("computation.end"));
-  EXPECT_EQ(result.console.find("Computation ended"), std::string::npos);
-}
+using e2e::ExpectFatal;
 
 struct FatalCase {
   std::string name;
@@ -116,7 +103,7 @@ TEST(RunControl, RefusedDataFilesStopWithTheirExactMessage) {
   }
 }
 
-TEST(RunControl, CommandLineAndDataFileFailures) {
+TEST(RunControl, MissingDataFileAndPathPrefix) {
   {
     SCOPED_TRACE("missing data file");
     ScopedTempDir dir;
@@ -127,23 +114,11 @@ TEST(RunControl, CommandLineAndDataFileFailures) {
     ASSERT_EQ(log.size(), 5u);
     EXPECT_EQ(log[0], "Constant parameters values");
   }
-  for (std::vector<std::string> const& args : {std::vector<std::string>{"-file"},
-                                               std::vector<std::string>{"-file", "data", "-path"}}) {
-    SCOPED_TRACE(args.back());
-    ScopedTempDir dir;
-    testsupport::writeFile("data", e2e::alscData(shortProfile, ""));
-    testsupport::writeFile("computation.end", "");
-    auto const result = e2e::runKalinor(args);
-    ExpectFatal(result, "Kalinor have been launch with an incorrect number of arguments");
-    // Refused before the parameter block: the fatal line is the whole log.
-    EXPECT_EQ(readLines("log.log").size(), 1u);
-    EXPECT_EQ(e2e::splitLines(result.console).front(), "Welcome to Kalinor v3.0");
-  }
   {
     SCOPED_TRACE("path prefix joined to the file name");
     ScopedTempDir dir;
     testsupport::writeFile("case1data", e2e::alscData(shortProfile, ""));
-    EXPECT_EQ(e2e::runKalinor({"-path", "case1", "-file", "data", "ignored"}).exitStatus, 0);
+    EXPECT_EQ(e2e::runKalinor({"-path", "case1", "-file", "data"}).exitStatus, 0);
     EXPECT_TRUE(fileExists("computation.end"));
   }
 }

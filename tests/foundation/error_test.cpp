@@ -47,3 +47,17 @@ TEST(Error, UnwritableLogFallsBackToConsoleWarning) {
             "FATAL ERROR: stop\n"
             "WARNING: Unable to open file log.log.\n");
 }
+
+TEST(Error, ConsoleVariantsOfWarningAndFatal) {
+  ScopedTempDir dir;
+  testsupport::writeFile("log.log", "earlier run\n");
+  auto result = runInChild([] {
+    Error error;
+    error.WarningOnConsole("look here");
+    // Refusals before the run may touch a file leave the log as it was.
+    error.FatalOnConsole("bad command line");
+  });
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.console, "WARNING: look here\nFATAL ERROR: bad command line\n");
+  EXPECT_EQ(readFile("log.log"), "earlier run\nWARNING: look here\n");
+}

@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/test_support.h"
@@ -162,6 +165,86 @@ TEST(InputLines, FatalErrors) {
           input.LinesStartingWithKeyword("folder", "nodes", lines, true);
         },
         "File folder not found");
+  }
+}
+
+TEST(InputLines, AByteOrderMarkAtTheStartOfTheFileIsSkipped) {
+  ScopedTempDir dir;
+  writeFile("run.dat", "\xEF\xBB\xBFmatrix Al\n\xEF\xBB\xBFmatrix Fe\n");
+  Input input;
+  Lines lines;
+  input.LinesStartingWithKeyword("run.dat", "matrix", lines, false);
+  // Only a mark at the start of the file is one; later it is text.
+  EXPECT_EQ(lines, (Lines{{"matrix", "Al"}}));
+}
+
+TEST(InputByteOrderMark, SkipsExactlyTheThreeBytesOfAMarkAtTheStart) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"\xEF\xBB\xBFnodes 1", "nodes 1"},
+      {"\xEF\xBB\xBF", ""},
+      {"nodes 1", "nodes 1"},
+      {"", ""},
+      {"\xEF\xBB", "\xEF\xBB"},             // too short to be a mark
+      {"\xEF\xBBnodes", "\xEF\xBBnodes"},   // not a mark
+      {"\xBB\xBF\xEFnodes", "\xBB\xBF\xEFnodes"},
+  };
+  for (const auto& c : cases) {
+    std::istringstream in(c.first);
+    SkipByteOrderMark(in);
+    const std::string rest((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(rest, c.second) << c.first;
+  }
+}
+
+TEST(InputKeywordTypos, NearWordsOfLongKeywordsOnly) {
+  ScopedTempDir dir;
+  writeFile("run.dat",
+            "outputPrecision 6\n"          // 1: a keyword
+            "outputPrecison 6\n"           // 2: one deletion
+            "\n"
+            "  OUTPUTprecision 6\n"        // 4: letter case only
+            "outptPrecisoin 6\n"           // 5: three edits: silent
+            "#outputPrecision 6\n"         // comment marks: silent
+            "%outputPrecision\n"
+            "//outputPrecision\n"
+            "Note: on the node\n"          // near node, nodes: too short to hint
+            "nodse 3\n"
+            "matrixx Al\n"                 // 11: six letters are enough
+            "plot_thermos 0 1 all\n"       // 12
+            "savedistributions d 5\n"      // 13
+            "mDissolutionLimit 1\n"        // 14: two from both: the first listed
+            "moxDissolutionLimit 1\n");    // 15: the nearest, wherever listed
+  const std::vector<std::string> keywords = {
+      "outputPrecision",  "node",   "nodes", "matrix", "plot_thermo", "plot_final", "savedistribution",
+      "minDissolutionLimit", "maxDissolutionLimit"};
+  Input input;
+  const std::vector<KeywordTypo> typos = input.KeywordTypos("run.dat", keywords);
+  const std::vector<std::tuple<std::size_t, std::string, std::string>> expected = {
+      {2, "outputPrecison", "outputPrecision"}, {4, "OUTPUTprecision", "outputPrecision"},
+      {11, "matrixx", "matrix"},                {12, "plot_thermos", "plot_thermo"},
+      {13, "savedistributions", "savedistribution"}, {14, "mDissolutionLimit", "minDissolutionLimit"},
+      {15, "moxDissolutionLimit", "maxDissolutionLimit"}};
+  ASSERT_EQ(typos.size(), expected.size());
+  for (std::size_t i = 0; i < typos.size(); ++i) {
+    EXPECT_EQ(typos[i].line, std::get<0>(expected[i]));
+    EXPECT_EQ(typos[i].word, std::get<1>(expected[i]));
+    EXPECT_EQ(typos[i].keyword, std::get<2>(expected[i]));
+  }
+}
+
+TEST(InputKeywordTypos, EditDistanceCountsInsertionsDeletionsAndSubstitutions) {
+  struct Case {
+    std::string a;
+    std::string b;
+    std::size_t distance;
+  };
+  const Case cases[] = {
+      {"", "", 0},         {"", "node", 4},       {"node", "NODE", 0},     {"kitten", "sitting", 3},
+      {"nodes", "node", 1}, {"ndoe", "node", 2},  {"flaw", "lawn", 2},     {"reduceDT", "reduceTD", 2},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(EditDistanceIgnoringCase(c.a, c.b), c.distance) << c.a << " / " << c.b;
+    EXPECT_EQ(EditDistanceIgnoringCase(c.b, c.a), c.distance) << c.b << " / " << c.a;
   }
 }
 

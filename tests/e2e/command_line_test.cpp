@@ -1,0 +1,88 @@
+// The command line is checked before the run deletes or writes anything:
+// help, unknown arguments and options without their value leave the files
+// of an earlier run exactly as they were.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "e2e/e2e_run.h"
+#include "foundation/input.h"
+#include "support/test_support.h"
+
+namespace {
+
+using testsupport::ScopedTempDir;
+
+// Name and content of every file in the working directory.
+std::map<std::string, std::string> FolderContent() {
+  std::map<std::string, std::string> files;
+  for (auto const& entry : std::filesystem::directory_iterator("."))
+    files[entry.path().filename().string()] = testsupport::readFile(entry.path().string());
+  return files;
+}
+
+std::string const welcome = "Welcome to Kalinor v3.0\n";
+
+struct CommandLineCase {
+  std::vector<std::string> args;
+  int exitStatus;
+  std::string fatal;  // "" for help
+};
+
+TEST(CommandLine, HelpAndRefusalsLeaveAnEarlierRunUntouched) {
+  std::vector<CommandLineCase> const cases = {
+      {{"-h"}, 0, ""},
+      {{"--help"}, 0, ""},
+      {{"-file", "data", "--help"}, 0, ""},
+      {{"--version"}, 1, "Unknown argument '--version'"},
+      {{"-fiel", "data"}, 1, "Unknown argument '-fiel'"},
+      {{"data"}, 1, "Unknown argument 'data'"},
+      {{"-file", "data", "extra"}, 1, "Unknown argument 'extra'"},
+      {{"-path", "./", "-file"}, 1, "Kalinor have been launch with an incorrect number of arguments"},
+      {{"-file"}, 1, "Kalinor have been launch with an incorrect number of arguments"},
+      {{"-path", "-file"}, 1, "Kalinor have been launch with an incorrect number of arguments"},
+  };
+  for (CommandLineCase const& c : cases) {
+    std::string joined;
+    for (std::string const& arg : c.args) joined += arg + " ";
+    SCOPED_TRACE(joined);
+    ScopedTempDir dir;
+    // What a complete earlier run leaves, data file included.
+    testsupport::writeFile("data", e2e::alscData("0 623 100 623", ""));
+    testsupport::writeFile("log.log", "Constant parameters values\nearlier log\n");
+    testsupport::writeFile("computation.end", "");
+    testsupport::writeFile("resultsThermo_0.dat", "earlier results\n");
+    testsupport::writeFile("distributionAl3Sc_0.dat", "earlier distribution\n");
+    std::map<std::string, std::string> const before = FolderContent();
+
+    auto const result = e2e::runKalinor(c.args);
+    EXPECT_EQ(result.exitStatus, c.exitStatus);
+    std::string const expected =
+        welcome + CommandLineUsage() + (c.fatal.empty() ? "" : "FATAL ERROR: " + c.fatal + "\n");
+    EXPECT_EQ(result.console, expected);
+    EXPECT_EQ(FolderContent(), before);
+  }
+}
+
+TEST(CommandLine, UsageNamesTheOptionsTheDefaultTheStatusesAndWhereResultsGo) {
+  std::string const usage = CommandLineUsage();
+  for (std::string const part : {"-path", "-file", "-h, --help", "default: data", "working directory",
+                                 "0 after a complete run", "1 after a fatal error"})
+    EXPECT_NE(usage.find(part), std::string::npos) << part;
+}
+
+TEST(CommandLine, TheArgumentAfterAnOptionIsItsValueWhateverItsSpelling) {
+  ScopedTempDir dir;
+  // "-h" after -file names the data file; it is not a request for help.
+  auto const result = e2e::runKalinor({"-file", "-h"});
+  e2e::ExpectFatal(result, "File -h not found");
+  // A value spelled as an option acts as one: -file -path x reads x-path.
+  testsupport::writeFile("x-path", e2e::alscData("0 623 100 623", ""));
+  EXPECT_EQ(e2e::runKalinor({"-file", "-path", "x"}).exitStatus, 0);
+  EXPECT_TRUE(testsupport::fileExists("computation.end"));
+}
+
+}  // namespace
