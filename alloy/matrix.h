@@ -16,8 +16,8 @@ public:
 
   // Reads a `matrix` line: tokens[0] keyword (not read), [1] name,
   // [2] lattice parameter m, [3] atomic volume m3, [4] molar mass, each >= 0
-  // (strtod, a non-number reads 0); fatal on the first negative value. Then
-  // atomicVolumeSS = atomicVolume.
+  // (NumberOf: fatal unless the whole token is a finite number); fatal on the
+  // first negative value. Then atomicVolumeSS = atomicVolume.
   void DefineMatrix(std::vector<std::string> const& tokens);
 
   std::string GetName() const;

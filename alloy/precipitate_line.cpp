@@ -1,20 +1,5 @@
-#include <cstdlib>
-
 #include "alloy/precipitate.h"
 #include "foundation/input.h"
-
-namespace {
-
-// True when strtod consumes the whole (non-empty) token, as it reads numbers:
-// decimal or hexadecimal, inf and nan included (refused later as not finite).
-bool IsWholeNumber(std::string const& token, double& value) {
-  char const* begin = token.c_str();
-  char* end = nullptr;
-  value = std::strtod(begin, &end);
-  return end != begin && *end == '\0';
-}
-
-}  // namespace
 
 void Precipitate::DefinePrecipitate(std::vector<std::string>& tokens) {
   // Every access goes through these two so that a line shorter than its own
@@ -33,8 +18,9 @@ void Precipitate::DefinePrecipitate(std::vector<std::string>& tokens) {
     dormant = true;
     remove(2);
   }
-  double optionalC = 0;
-  if (IsWholeNumber(token(6), optionalC)) {
+  // A number there, inf and nan included (refused then as not finite), is
+  // the optional C; anything else is the shape word.
+  if (IsWholeNumber(token(6))) {
     solProdC = numberAt(6);
     remove(6);
   }

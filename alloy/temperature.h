@@ -14,7 +14,8 @@ public:
   Temperature();
 
   // Replaces the profile with the pairs (time, temperature) of tokens[1..]
-  // (tokens[0], the keyword, is not read; strtod, a non-number reads 0).
+  // (tokens[0], the keyword, is not read; NumberOf: each a whole, finite
+  // number).
   // Fatal when times do not strictly increase, a time is negative or a
   // temperature is not above 0 K.
   void DefineTemperature(std::vector<std::string> const& tokens);

@@ -53,7 +53,9 @@ bool KeywordReader::SingleValue(SettingNames const& names, Conversion const& con
     error.Warning("Too many arguments defined for " + names.msgName +
                   ", only the first is taken into account.");
   std::string const& argument = line[1];
-  double const value = convert(names.msgName, argument);
+  // A token that is no number is refused naming the keyword as written in
+  // the data file, where the user can find it.
+  double const value = convert(names.keyword, argument);
   if (rule.accept && !rule.accept(value, argument)) {
     if (rule.fatal) error.Fatal(rule.refusal);
     error.Warning(rule.refusal);

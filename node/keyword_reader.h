@@ -31,7 +31,7 @@ struct ValueRule {
 ValueRule MustBe(std::string const& msgName, std::string const& range,
                  std::function<bool(double)> inRange);
 
-// Conversion of a first argument; name is the setting's name in messages.
+// Conversion of a first argument; name is the keyword, named in messages.
 using Conversion = std::function<double(std::string const& name, std::string const& argument)>;
 
 // Conversions of a number; a token that is not wholly a finite number is
@@ -57,7 +57,8 @@ public:
   // or more are fatal "<msg> defined twice."; no argument is fatal "Too low
   // nb of arguments defined for <msg>."; more than one argument is the
   // warning "Too many arguments defined for <msg>, only the first is taken
-  // into account."; the converted first argument goes through rule; store
+  // into account."; the first argument is converted (a token that is no
+  // number is fatal, naming the keyword) and goes through rule; store
   // receives it; unless notVerbose "<say> changed to: <first argument>".
   bool SingleValue(SettingNames const& names, Conversion const& convert,
                    ValueRule const& rule, std::function<void(double)> const& store);

@@ -125,7 +125,7 @@ void Output::SetOutputPrecision(double const& value) {
   // Written so that a NaN fails too; a precision below 1 would make the
   // class filter threshold 10^-precision meaningless.
   if (!(value >= 1.0 && value < static_cast<double>(INT_MAX) + 1.0)) {
-    error.Fatal("Incorrect value for outputPrecision (must be >0)");
+    error.Fatal("Incorrect value for outputPrecision (must be in [1;2147483648[)");
   }
   outputPrecision = static_cast<int>(value);
 }

@@ -31,8 +31,8 @@ public:
 
   // --- Settings, filled once from the data file -------------------------
 
-  // Node whose plot is drawn: the integer value of the token (atoi-like; a
-  // token that is no number gives 0). A negative number matches no node.
+  // Node whose plot is drawn: the token as a whole integer (IntegerOf, fatal
+  // otherwise), clamped to the int range. A negative number matches no node.
   void SetNodeToPlotDistrib(std::string const& token);
   void SetNodeToPlotThermo(std::string const& token);
   void SetNodeToPlotFinal(std::string const& token);
@@ -56,7 +56,8 @@ public:
                               std::vector<Precipitate> const& precipitates);
 
   // Significant digits of the result files: the value truncated toward
-  // zero. Fatal when the value is below 1 or does not fit an int.
+  // zero. Fatal "Incorrect value for outputPrecision (must be in
+  // [1;2147483648[)" outside that range (so the truncation fits an int).
   void SetOutputPrecision(double const& value);
   void SetHeavyOuputs(bool heavy);
   // Mechanical switches, set by the node's mechanical set-up.

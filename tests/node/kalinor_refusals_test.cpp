@@ -87,9 +87,9 @@ std::vector<RefusalCase> SolverRangeCases() {
     cases.push_back({"tolBrentDicho_" + value, kBase + "tol_Brent_Dicho " + value + "\n",
                      "Incorrect value for BrentDichoTolerance (must be >0)"});
   cases.push_back({"tolBrentDicho_nan", kBase + "tol_Brent_Dicho nan\n",
-                   "Incorrect value for BrentDichoTolerance: 'nan' is not a finite number"});
+                   "Incorrect value for tol_Brent_Dicho: 'nan' is not a finite number"});
   cases.push_back({"tolBrentDicho_abc", kBase + "tol_Brent_Dicho abc\n",
-                   "Incorrect value for BrentDichoTolerance: 'abc' is not a number"});
+                   "Incorrect value for tol_Brent_Dicho: 'abc' is not a number"});
   cases.push_back({"targetClassNumber_abc", kBase + "targetClassNumber abc\n",
                    "Incorrect value for targetClassNumber: 'abc' is not a number"});
   cases.push_back({"targetClassNumber_half", kBase + "targetClassNumber 200.5\n",

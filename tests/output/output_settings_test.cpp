@@ -149,7 +149,7 @@ TEST(OutputSettings, PlotPeriodBelowOneIsRefused) {
   }
 }
 
-TEST(OutputSettings, PrecisionIsTruncatedAndMustBePositive) {
+TEST(OutputSettings, PrecisionIsTruncatedAndMustLieInTheStatedRange) {
   Output output;
   output.SetOutputPrecision(8.7);
   EXPECT_EQ(output.GetOutputPrecision(), 8);
@@ -157,10 +157,13 @@ TEST(OutputSettings, PrecisionIsTruncatedAndMustBePositive) {
   EXPECT_EQ(output.GetOutputPrecision(), 1);
   output.SetOutputPrecision(2147483647.0);
   EXPECT_EQ(output.GetOutputPrecision(), 2147483647);
+  // The refusal names the range that is tested: up to, not including, 2^31.
+  output.SetOutputPrecision(2147483647.5);
+  EXPECT_EQ(output.GetOutputPrecision(), 2147483647);
 
-  for (const double value : {0.0, 0.9, -2.5, 2147483648.0, 1e300, std::nan("")}) {
+  for (const double value : {0.0, 0.5, 0.9, -2.5, 2147483648.0, 1e300, std::nan("")}) {
     ExpectFatal([value] { Output().SetOutputPrecision(value); },
-                "Incorrect value for outputPrecision (must be >0)");
+                "Incorrect value for outputPrecision (must be in [1;2147483648[)");
   }
 }
 
