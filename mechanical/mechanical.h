@@ -1,15 +1,346 @@
-// Mechanical model of one node. The strength and hardening models are not
-// available yet: the node refuses every mechanical keyword of the data file,
-// so this class carries no data beyond its diagnostics object. It is held by
-// value in every node and copied with it.
+// Mechanical model of one node: the switches of the strength and hardening
+// models, the material constants read from the mechanical keywords, the
+// strength contributions of the latest evaluation with their rates, the
+// statistics of the by-passed precipitates, the hardening parameters and
+// state, and the strain-load history. A plain value class held by value in
+// every node: copies are deep and independent.
+//
+// Units are SI throughout: stresses and moduli in Pa, lengths in m, times in
+// s, temperatures in K, dislocation densities per m2, precipitate number
+// densities per m3. A member named d<member> holds the rate of <member> per
+// second over the last evaluation, (new - old) / time step.
+//
+// Sources: mechanical.cpp (construction, setters, getters),
+// mechanical_readers.cpp (the keyword readers, the elastic tables, the
+// solid-solution and forest laws, the consistency check),
+// mechanical_strainload.cpp (strain-load history, hardening state).
 #pragma once
 
+#include <cstddef>
+#include <string>
+#include <vector>
+
 #include "foundation/error.h"
+#include "foundation/mathematic.h"
+
+class Element;
+class Precipitate;
+
+using KeywordLine = std::vector<std::string>;  // token 0 the keyword
 
 class Mechanical {
 public:
-  // An empty model; cannot fail.
+  // ---- Construction --------------------------------------------------------
+  // Both model numbers 1, taylorFactor 3.06, indexStructure 1, nameStructure
+  // "cfc", superpositionExponent 2.0; everything else 0, false or empty.
   Mechanical();
 
-  Error error;  // receives the fatal errors of the model
+  // ---- Setters (no value is validated here) --------------------------------
+  void SetVerboseMode(bool const& value);
+  void SetMechanicalHardeningCoupling(bool const& value);
+  void SetMechanicalSemiHardeningCoupling(bool const& value);
+  void SetModel(int const& value);
+  void SetTemperature(double const& value);  // K
+  void SetHardeningModel(int const& value);
+  void SetActivedHardening(bool const& value);
+
+  // ---- Getters (stresses in Pa; indexed getters do not check the index) ----
+  int GetModel() const;
+  int GetHardeningModel() const;
+  bool GetMechanicalHardeningCoupling() const;
+  bool GetMechanicalSemiHardeningCoupling() const;
+  double GetSSconstantI(std::size_t const& i) const;
+  std::string GetSSunitI(std::size_t const& i) const;
+  double GetTransitionRadiusI(std::size_t const& i) const;
+  double GetshearConstantStrength(std::size_t const& i) const;
+  double GetInitialYield() const;
+  double GetSigmaSS() const;
+  double GetSigmaGrain() const;
+  double GetDsigmaSS() const;
+  double GetSigmaDislo() const;
+  double GetDsigmaDislo() const;
+  double GetSigmaPreci() const;
+  double GetDsigmaPreci() const;
+  double GetSigmaPreciI(std::size_t i) const;
+  double GetSigmaPreciIsh(std::size_t i) const;
+  double GetSigmaPreciIbp(std::size_t i) const;
+  double GetDsigmaPreciI(std::size_t i) const;
+  double GetsigmaFlowMicro() const;
+  double GetDsigmaFlowMicro() const;
+  int GetIndexStructure() const;
+  std::string GetNameStructure() const;
+
+  // ---- Crystal, dislocation and grain-size constants -----------------------
+  // Each takes one keyword line whose argument count the caller has checked
+  // (3, 4, at least 4). Fatal on a value that is not a finite number or out
+  // of its range, and on a structure other than "cfc".
+  void DefineDislocationsConstants(KeywordLine line);
+  void DefineGrainSize(KeywordLine line);
+  void DefineCristalloConstant(KeywordLine line);
+  // Forest stress M alpha mu b sqrt(rho), Pa; reads shearModulus.
+  double ComputeDisloContributionModel1() const;
+  // Hall-Petch stress hallPetchConstant / sqrt(grainSize), Pa; 0 when no
+  // grainSize line was read (the grain size is then unknown, not zero).
+  double ComputeGrainContribution() const;
+
+  // ---- Solid solution ------------------------------------------------------
+  // All SSconstant lines (file order) and the node's element list (matrix
+  // entry last): one constant and unit word per entry, 0 and "" for an entry
+  // no line names. Echoes unless notVerbose. Fatal on a bad line.
+  void DefineSScontribution(std::vector<KeywordLine> lines, std::vector<Element> const& elements);
+  // Solid-solution stress (Pa) of the given element list (same order and
+  // length as at reading): sum of K c^(2/3), of K c^(1/2), or one constant
+  // applied to the summed content (unused by the strength models).
+  double ComputeSScontributionModel1(std::vector<Element> const& elements) const;
+  double ComputeSScontributionModelVesk_sqrt(std::vector<Element> const& elements) const;
+  double ComputeSScontributionModelVesk(std::vector<Element> const& elements) const;
+
+  // ---- Consistency check ---------------------------------------------------
+  // The strength model exists and every data set it needs was read; fatal on
+  // the first failing test. Silent when everything passes.
+  void CheckMechanicalModel() const;
+
+  // ---- Young modulus and Poisson coefficient tables ------------------------
+  // One line of (temperature K, value) pairs, at least one pair; replaces
+  // the whole table and sets young / poisson to the first value.
+  void DefineYoungModulus(KeywordLine line);
+  void DefinePoissonCoeff(KeywordLine line);
+  // Value at `temperature`: linear between pairs, constant outside the table.
+  double GetYoung() const;
+  double GetPoisson() const;
+
+  // ---- Precipitate constants -----------------------------------------------
+  // All precipitateConstants lines (file order) and the node's phases: one
+  // entry per phase in every per-precipitate vector, the Eshelby constants,
+  // n_ppt and shearModulus. Echoes unless notVerbose. Fatal on a bad line.
+  void DefinePrecipitateConstants(std::vector<KeywordLine> lines,
+                                  std::vector<Precipitate> const& precipitates);
+  // Eshelby factor of an ellipsoidal inclusion: a sphere, and a rod of
+  // aspect ratio r (> 2) in a matrix of Poisson coefficient nu.
+  static double EshelbySphere(double const& nu);
+  static double EshelbyRod(double const& r, double const& nu);
+
+  // ---- Hardening parameters ------------------------------------------------
+  // One parametersForHardening line; its layout is that of the current
+  // hardening model. Fatal on a wrong count or an unknown model.
+  void DefineCoefficientsForHardeningModel(KeywordLine line);
+
+  // ---- Strain-load history -------------------------------------------------
+  // Reads the file name + extension (legend line, then time and strain per
+  // line), replaces the history and both names, sets currentStrain to the
+  // first strain and resets the hardening state. Fatal when hardening is
+  // off, the file is missing or malformed, holds no point or its times do
+  // not strictly increase.
+  void loadStrainLoading(std::string const& name, std::string const& extension);
+  // Empties words, then appends the words of line (separators: blank, TAB,
+  // LF, backspace, CR).
+  void Parse(std::string line, std::vector<std::string>& words) const;
+  std::size_t GetNumberOfMechanicalTime() const;
+  // Time (s) / strain of point index; fatal for an index past the last.
+  double GetMechanicalTimeWithIndex(std::size_t const& index) const;
+  double GetStrainWithIndex(std::size_t const& index) const;
+  // Strain at time t (s), linear between points; fatal outside the history.
+  double GetStrain(double const& t) const;
+  double GetFirstMechanicalTime() const;  // needs a loaded history
+  double GetEndMechanicalTime() const;    // needs a loaded history
+  // {nameHardeningFile, extensionHardeningFile}.
+  std::vector<std::string> GetNameExtensionHardeningFile() const;
+
+  // ---- Hardening state -----------------------------------------------------
+  // Resets epsP, epsPcum, the isotropic (and for models 1 to 8 the
+  // kinematic) hardening and the stress to their reset values. Fatal when
+  // hardening is off or the model is not 1 to 16.
+  void SetInitialHardeningValues();
+  double GetCurrentStrain() const;
+  double GetCurrentStressMechanic() const;  // Pa
+  double Get_epsP() const;
+  double Get_epsPcum() const;
+  double GetIsotropHardening() const;               // Pa
+  double GetKinematicHardening_phenomeno() const;   // Pa
+  double Get_dislo() const;     // dislo / burgersVector, 1/m2
+  double Get_disloPPT() const;  // disloPPT / burgersVector, 1/m2
+  double Get_nG() const;
+  double Get_X_G() const;   // Pa
+  double Get_n_ppt() const;
+  double Get_Xppt() const;  // Pa
+
+  // Hardening state vector of a model: the members that one elasto-plastic
+  // increment integrates, in component order. size 0 for a model outside 1
+  // to 16.
+  struct HardeningLayout {
+    std::size_t size;
+    double Mechanical::*component[9];
+  };
+  static HardeningLayout const& HardeningStateLayout(int model);
+  // The state vector of the current hardening model, and its write-back.
+  std::vector<double> GetHardeningState() const;
+  void SetHardeningState(std::vector<double> const& state);
+
+private:
+  friend struct MechanicalTestAccess;
+
+  // ---- Owned objects ----
+  Error error;             // every fatal error and warning of the model
+  Mathematic mathematic;   // numerical toolbox; no operation uses it
+
+  // ---- Switches ----
+  int activedMicrostructuralModel;        // strength model, 0 to 6
+  int hardeningModelChosen;               // hardening model, 1 to 16
+  bool hardeningComputation;              // hardening computed
+  bool mechanicalHardeningCoupling;       // strong coupling
+  bool mechanicalSemiHardeningCoupling;   // semi coupling
+  bool notVerbose;                        // silences the readers' console lines
+
+  // ---- Strain-load history and current conditions ----
+  std::size_t numberOfMechanicalTime;     // points of the history
+  double temperature;                     // K, of the elastic tables
+  double strainRate;                      // 1/s, of the current increment
+  std::vector<double> mechanicalTime;     // s, strictly increasing
+  std::vector<double> strain;             // total strain of each point
+  std::string nameHardeningFile;          // strainLoad argument 1
+  std::string extensionHardeningFile;     // strainLoad argument 2
+
+  // ---- Solid solution, one entry per element-list entry ----
+  std::vector<double> SSconstant;         // unit given by SSunit; 0 when unnamed
+  std::vector<std::string> SSunit;        // "MPa_Wpct", "MPa_Xat", "Pa_Wpct", "Pa_Xat" or ""
+
+  // ---- Per-precipitate obstacle constants ----
+  std::vector<double> transitionRadius;   // m, > 0
+  std::vector<int> precipitatePath;       // 1 regular, 2 triangular
+  std::vector<double> shearConstantStrength;  // 0: derived by strength models 0 and 1
+  std::size_t numberOfPrecipitates;       // phases of the node
+
+  // ---- Dislocation and crystal constants ----
+  double initialDislocationDensity;       // 1/m2, >= 0
+  double dislocationDensity;              // 1/m2, forest term; equals rho0
+  double alphaDislocation;                // forest coefficient
+  double betaLineTension;                 // line tension beta mu b^2
+  double initialYield;                    // Pa, yield of the pure matrix
+  double taylorFactor;                    // M
+  double burgersVector;                   // m, > 0 once read
+  int indexStructure;                     // 1 = "cfc"
+  std::string nameStructure;              // "cfc"
+  double superpositionExponent;           // > 0, hardening model 16
+
+  // ---- Elastic constants of the matrix ----
+  std::vector<double> youngTemperature;   // K, strictly increasing, >= 0
+  std::vector<double> youngModulus;       // Pa, > 0
+  std::size_t numberOfYoungValues;        // pairs of the Young table
+  double young;                           // Pa, current Young modulus
+  std::vector<double> poissonTemperature; // K, strictly increasing, >= 0
+  std::vector<double> poissonCoeff;       // in [0, 0.5]
+  std::size_t numberOfPoissonValues;      // pairs of the Poisson table
+  double poisson;                         // current Poisson coefficient
+  double shearModulus;                    // Pa, E / (2 (1 + nu))
+
+  // ---- Loaded flags (set by their readers, never reset) ----
+  bool SScontributionLoaded;
+  bool PrecipitateConstantsLoaded;
+  bool DislocationsConstantsLoaded;
+  bool CristalloConstantLoaded;
+  bool YoungModulusLoaded;
+  bool PoissonCoeffLoaded;
+  bool GrainSizeLoaded;
+
+  // ---- Strength contributions of the latest evaluation (Pa, Pa/s) ----
+  double sigmaGrain;
+  double dsigmaGrain;
+  double sigmaSS;
+  double dsigmaSS;
+  double sigmaDislo;
+  double dsigmaDislo;
+  std::vector<double> sigmaPreciI;        // per precipitate
+  std::vector<double> dsigmaPreciI;       // per precipitate
+  std::vector<double> sigmaPreciIsh;      // per precipitate, sheared classes
+  std::vector<double> sigmaPreciIbp;      // per precipitate, by-passed classes
+
+  // ---- Per-precipitate elastic constants ----
+  std::vector<double> youngPrecipitate;        // Pa, > 0
+  std::vector<double> poissonPrecipitate;      // in ]-1, 0.5]
+  std::vector<double> shearModulusPrecipitate; // Pa
+  std::vector<double> omegaEshelby;            // Eshelby factor of the shape
+  std::vector<double> eshelbyStressConstant;   // Pa m
+
+  // ---- Strength totals ----
+  double sigmaPreci;                      // Pa, all phases
+  double dsigmaPreci;
+  double sigmaFlowMicro;                  // Pa, yield strength of the microstructure
+  double dsigmaFlowMicro;
+
+  // ---- By-passed precipitates, per precipitate ----
+  std::vector<double> fv_bp;              // volume fraction
+  std::vector<double> dfv_bp;
+  std::vector<double> meanR_bp;           // m
+  std::vector<double> dmeanR_bp;
+  std::vector<double> meanT_bp;           // m, plate thickness
+  std::vector<double> dmeanT_bp;
+  std::vector<double> meanL_bp;           // m, rod length
+  std::vector<double> dmeanL_bp;
+  std::vector<double> N_bp;               // 1/m3
+  std::vector<double> dN_bp;
+  std::vector<double> distanceBetweenPPT; // m; 1e300 for none
+  std::vector<double> ddistanceBetweenPPT;
+
+  // ---- Grain size ----
+  double grainSize;                       // m, > 0 once read
+  double dgrainSize;                      // m/s, stays 0
+
+  // ---- Spacings of strength model 1, per precipitate (m, m/s) ----
+  std::vector<double> ddistanceBetweenPPT_sh;
+  std::vector<double> distanceBetweenPPT_sh;
+  std::vector<double> ddistanceBetweenPPT_bp;
+  std::vector<double> distanceBetweenPPT_bp;
+  std::vector<double> ddistanceBetweenPPT_mean;
+  std::vector<double> distanceBetweenPPT_mean;
+
+  // ---- Hardening state and its reset values ----
+  double currentStrain;                   // total strain of the last step
+  double epsP;                            // plastic strain
+  double epsPcum;                         // cumulated plastic strain
+  double initialEpsP;
+  double initialEpsPcum;
+  double isotropHardening;                // Pa, R
+  double kinematicHardening_phenomeno;    // Pa, X of models 1 to 8
+  double initialIsotropHardening;
+  double initialKinematicHardening;
+  double X_G;                             // Pa, grain-boundary loops
+  double Xppt;                            // Pa, precipitate loops
+  double currentStressMechanic;           // Pa
+  double initialStressMechanic;
+
+  // ---- Parameters of the phenomenological laws and of dislocation storage ----
+  double linearKinematicModulus;          // Pa, models 2, 3
+  double linearIsotropicModulus;          // Pa, models 1, 3
+  double afKinematicModulus;              // Pa, models 5 to 8
+  double afRecovery;                      // models 5, 7
+  double voceRate;                        // models 4, 7, 8
+  double voceSaturation;                  // Pa, models 4, 7, 8
+  double afRecoveryInitial;               // models 6, 8
+  double afRecoveryDecay;                 // models 6, 8
+  double afRecoveryFinal;                 // models 6, 8
+  double k1;                              // models 9 to 16
+  double k2Matrix;                        // models 13 to 16
+  double k2PPT;                           // models 13 to 16
+
+  // ---- State and parameters of the dislocation-density models ----
+  double dislo;                           // 1/m, rho b
+  double disloPPT;                        // 1/m, rho_ppt b
+  double nG;                              // loops at grain boundaries
+  double nG_star;                         // saturation of nG
+  double grainLoopCoefficient;            // models 11, 12, 15, 16
+  double k2;                              // recovery coefficient in use
+  double grainStorageCoefficient;         // models 11, 12, 15, 16
+  std::vector<double> initialNPPT;        // per precipitate
+  double n_ppt;                           // loops around precipitates
+  std::vector<double> nPPT_star;          // per precipitate
+  std::vector<double> precipitateLoopFactor;  // per precipitate
+  bool k2Constant;                        // models 13 to 15: k2 = k2Matrix
+  bool noDisloPPT;                        // models 13 to 15
+
+  // ---- Hall-Petch coefficient and the options of hardening model 16 ----
+  double hallPetchConstant;               // Pa m^0.5
+  bool distance_SS;
+  bool SSreversibility;
+  bool grainReversibility;
+  bool precipitateReversibility;
 };
