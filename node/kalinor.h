@@ -62,8 +62,10 @@ public:
   // the first time of profile.
   void InitializeTime(Temperature const& profile, std::vector<Element> const& elements,
                       std::vector<Precipitate>& phases);
-  // Mechanical keywords of the data file. The mechanical models are not
-  // available yet: any mechanical keyword is refused with a fatal error.
+  // The twelve mechanical keywords of the data file, in their fixed order,
+  // handed to the node's Mechanical with the keyword-level checks; sets the
+  // node's mechanical flags and, with a strength model, runs the
+  // consistency check and switches the mechanical outputs on.
   void InitializeMechanical(std::string const& dataFile);
 
   // ---- Placement (no checks) -----------------------------------------------

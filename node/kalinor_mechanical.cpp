@@ -1,26 +1,184 @@
+// Mechanical keywords of the node: which lines reach the readers of the
+// mechanical model, in which order and with which checks around them, and
+// the agreement of a coupled strain loading with the temperature profile.
+#include <climits>
+#include <functional>
 #include <iostream>
+#include <optional>
+#include <sstream>
 
 #include "node/kalinor.h"
 #include "node/keyword_reader.h"
 
+namespace {
+
+using Lines = std::vector<std::vector<std::string>>;
+
+// Rules of a keyword that may stand on one line only.
+struct OneLineRule {
+  std::string twice;                                   // message for a second line
+  std::function<bool(std::size_t arguments)> countOk;  // test of the argument count
+  std::string badCount;                                // message when it fails
+  std::function<void()> requirement = {};              // checked between the two tests
+};
+
+// The keyword's line once it passed the rules; nothing when there is none.
+std::optional<std::vector<std::string>> OneLine(Error const& error, Lines const& lines,
+                                                OneLineRule const& rule) {
+  if (lines.size() > 1) error.Fatal(rule.twice);
+  if (lines.empty()) return std::nullopt;
+  if (rule.requirement) rule.requirement();
+  if (!rule.countOk(lines[0].size() - 1)) error.Fatal(rule.badCount);
+  return lines[0];
+}
+
+// A model number; a whole number beyond int is held at the int limit, where
+// the model checks refuse it like any other unknown number.
+int ModelNumber(std::string const& keyword, std::string const& token) {
+  double const value = IntegerOf(keyword, token);
+  if (value < INT_MIN) return INT_MIN;
+  if (value > INT_MAX) return INT_MAX;
+  return static_cast<int>(value);
+}
+
+bool EvenPairs(std::size_t arguments) { return arguments >= 2 && arguments % 2 == 0; }
+
+}  // namespace
+
 void Kalinor::InitializeMechanical(std::string const& dataFile) {
-  // The strength and hardening models are not available yet. A data file
-  // that asks for them is refused rather than run with part of it ignored.
-  static char const* const keywords[] = {
-      "mechanicModel", "hardeningModel", "parametersForHardening", "SSconstant",
-      "grainSize",     "young",          "poisson",                "dislocations",
-      "cristalloConstant", "precipitateConstants", "strainLoad",  "couplingHardening"};
   KeywordReader reader(input, error, dataFile, notVerbose);
-  for (char const* keyword : keywords) {
-    if (!reader.Lines(keyword).empty())
-      error.Fatal(std::string("Mechanical keyword '") + keyword + "' is not available yet");
+
+  Lines lines = reader.Lines("mechanicModel");
+  if (lines.size() > 1) error.Fatal("More than one 'mechanicModel' information given");
+  if (lines.size() == 1 && lines[0].size() > 1) {
+    if (lines[0].size() > 2)
+      error.Warning("'mechanicModel' needs only one argument, extra arguments are neglected.");
+    mechanical.SetModel(ModelNumber("mechanicModel", lines[0][1]));
+    mechanical.SetVerboseMode(notVerbose);
+    mechanicModel = true;
+  }
+
+  // A hardeningModel line, even without its argument, asks for strainLoad
+  // and admits couplingHardening.
+  lines = reader.Lines("hardeningModel");
+  bool const hardeningLine = !lines.empty();
+  if (lines.size() > 1) error.Fatal("More than one 'hardeningChoice' information given");
+  if (hardeningLine && !mechanicModel)
+    error.Fatal("If you have 'hardeningModel' you must have 'mechanicModel'");
+  if (hardeningLine && lines[0].size() > 1) {
+    if (lines[0].size() > 2)
+      error.Warning("'hardeningChoice' needs only one arguments, extra arguments are neglected.");
+    mechanical.SetHardeningModel(ModelNumber("hardeningModel", lines[0][1]));
+    mechanical.SetActivedHardening(true);
+    hardeningComputation = true;
+  }
+
+  lines = reader.Lines("parametersForHardening");
+  if (!lines.empty() && !hardeningComputation)
+    error.Fatal("If the 'hardeningModel' is present you must have parameters of model "
+                "'parametersForHardening'");
+  if (auto line = OneLine(error, lines,
+                          {"More than one 'parametersForHardening' information given",
+                           [](std::size_t n) { return n >= 1; },
+                           "Nb of arguments for 'parametersForHardening' must be bigger than 1"}))
+    mechanical.DefineCoefficientsForHardeningModel(*line);
+
+  lines = reader.Lines("SSconstant");
+  if (!lines.empty()) mechanical.DefineSScontribution(lines, elements);
+
+  if (auto line = OneLine(error, reader.Lines("grainSize"),
+                          {"You can have only 1keyword 'grainSize' in input data",
+                           [](std::size_t n) { return n == 4; },
+                           "'grainSize' must have 4 arguments."}))
+    mechanical.DefineGrainSize(*line);
+
+  if (auto line = OneLine(error, reader.Lines("young"),
+                          {"You have one matrix so you must have only one Young modulus", EvenPairs,
+                           "You must have for each temperature a young modulus (pair arguments)"}))
+    mechanical.DefineYoungModulus(*line);
+
+  if (auto line = OneLine(error, reader.Lines("poisson"),
+                          {"You have one matrix so you must have only one Poisson coefficient",
+                           EvenPairs,
+                           "You must have for each temperature a Poisson coeff (pair arguments)"}))
+    mechanical.DefinePoissonCoeff(*line);
+
+  if (auto line = OneLine(error, reader.Lines("dislocations"),
+                          {"You can have only 1keyword 'dislocations' in input data",
+                           [](std::size_t n) { return n == 3; }, "dislocations must have 3 arguments."}))
+    mechanical.DefineDislocationsConstants(*line);
+
+  if (auto line = OneLine(error, reader.Lines("cristalloConstant"),
+                          {"You can have only 1keyword 'cristalloConstant' in input data",
+                           [](std::size_t n) { return n >= 4; },
+                           "'cristalloConstant' must have, at least 4 arguments."}))
+    mechanical.DefineCristalloConstant(*line);
+
+  lines = reader.Lines("precipitateConstants");
+  if (!lines.empty()) mechanical.DefinePrecipitateConstants(lines, precipitates);
+
+  lines = reader.Lines("strainLoad");
+  if (auto line = OneLine(error, lines,
+                          {"you can have only one line 'strainLoad'",
+                           [](std::size_t n) { return n == 2; },
+                           "'strainLoad' must have 2arguments: 1)the name of the file 2) the "
+                           "extension"}))
+    mechanical.loadStrainLoading((*line)[1], (*line)[2]);
+  else if (hardeningLine)
+    error.Fatal("If you have 'hardeningModel' you must have 'strainLoad' keyword");
+
+  if (auto line = OneLine(
+          error, reader.Lines("couplingHardening"),
+          {"couplingHardening defined twice.", [](std::size_t n) { return n == 1; },
+           "You must have one argument for 'couplingHardening': strong or semi",
+           [&] {
+             if (!hardeningLine)
+               error.Fatal("If you have 'couplingHardening' you must have 'hardeningComputation'");
+           }})) {
+    std::string const& word = (*line)[1];
+    if (word == "strong" || word == "Strong") {
+      mechanicalHardeningCoupling = true;
+      mechanical.SetMechanicalHardeningCoupling(true);
+      if (!notVerbose) std::cout << "mechanicalHardeningCoupling is true" << std::endl;
+    } else if (word == "semi" || word == "Semi") {
+      mechanicalSemiHardeningCoupling = true;
+      mechanical.SetMechanicalSemiHardeningCoupling(true);
+      if (!notVerbose) std::cout << "mechanicalSemiHardeningCoupling is true" << std::endl;
+    } else {
+      error.Fatal("For 'couplingHardening' it is 'strong' or 'semi' for argument");
+    }
+    checkVectorOfHardeningCoupling();
+  }
+
+  if (mechanicModel) {
+    mechanical.CheckMechanicalModel();
+    output.SetActivationOfMechanicalOutputs(true);
+    output.SetMechanicalModelWritting(mechanical.GetModel());
   }
   if (!notVerbose) std::cout << "Load mechanical data: OK" << std::endl;
 }
 
 void Kalinor::checkVectorOfHardeningCoupling() {
-  // Without coupling there is nothing to compare. The coupling flags are
-  // set only by the mechanical keywords, which are refused for now.
   if (!mechanicalHardeningCoupling && !mechanicalSemiHardeningCoupling) return;
-  error.Fatal("Hardening coupling is not available yet");
+  auto text = [](auto value) {
+    std::ostringstream stream;
+    stream << value;
+    return stream.str();
+  };
+  std::string const node = text(nodeIndex);
+  std::string const endStrain = text(mechanical.GetEndMechanicalTime());
+  std::string const endProfile = text(temperature.GetTotalTime());
+  double const firstProfileTime = temperature.GetAndCheckInitialTime();
+  std::string const firstStrain = text(mechanical.GetFirstMechanicalTime());
+  std::string const firstProfile = text(firstProfileTime);
+  std::string const head =
+      "Node:" + node + ", File '" + mechanical.GetNameExtensionHardeningFile()[0] +
+      "': If hardening/precipitation coupling is actived the ";
+  // Exact comparison: a step must end on the strain-load point itself.
+  if (!(mechanical.GetEndMechanicalTime() == temperature.GetTotalTime()))
+    error.Fatal(head + "finalMechanical time " + endStrain +
+                " must be the same than final 'temperatureProfile' time" + endProfile);
+  if (!(mechanical.GetFirstMechanicalTime() == firstProfileTime))
+    error.Fatal(head + "firstMechanical time " + firstStrain +
+                " must be the same than first 'temperatureProfile' time" + firstProfile);
 }

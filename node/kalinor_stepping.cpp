@@ -188,13 +188,14 @@ bool Kalinor::WriteInitialOutputs() {
   return true;
 }
 
-// The strength and hardening models are not available yet: the mechanical
-// keywords are refused when read, so no node reaches past these tests.
+// The strength and hardening models are not available yet: a node with a
+// mechanical model stops at its first strength evaluation, before any time
+// step, rather than run without the strength it asks for.
 void Kalinor::mechanicalComputation(bool, bool, std::size_t, Matrix const&,
                                     std::vector<Element> const&, std::vector<Precipitate> const&,
                                     double const&) {
   if (!mechanicModel) return;
-  error.Fatal("The mechanical model is not available yet");
+  error.Fatal("Mechanical model " + std::to_string(mechanical.GetModel()) + " is not available yet");
 }
 
 void Kalinor::WriteMechanicalHardeningResults(bool, bool) {

@@ -170,17 +170,6 @@ std::vector<RefusalCase> OutputCases() {
   };
 }
 
-std::vector<RefusalCase> MechanicalCases() {
-  std::vector<RefusalCase> cases;
-  for (std::string const keyword :
-       {"mechanicModel", "hardeningModel", "parametersForHardening", "SSconstant", "grainSize", "young",
-        "poisson", "dislocations", "cristalloConstant", "precipitateConstants", "strainLoad",
-        "couplingHardening"})
-    cases.push_back({"mechanical_" + keyword, kBase + keyword + " 1\n",
-                     "Mechanical keyword '" + keyword + "' is not available yet"});
-  return cases;
-}
-
 // The two general single-value refusals, for every keyword of the pattern
 // with the name its messages use.
 std::vector<RefusalCase> PatternCases() {
@@ -255,7 +244,6 @@ INSTANTIATE_TEST_SUITE_P(Pattern, RefusalTest, ::testing::ValuesIn(PatternCases(
 INSTANTIATE_TEST_SUITE_P(Time, RefusalTest, ::testing::ValuesIn(TimeCases()), CaseName);
 INSTANTIATE_TEST_SUITE_P(Outputs, RefusalTest, ::testing::ValuesIn(OutputCases()), CaseName);
 INSTANTIATE_TEST_SUITE_P(Distribution, RefusalTest, ::testing::ValuesIn(DistributionCases()), CaseName);
-INSTANTIATE_TEST_SUITE_P(Mechanical, RefusalTest, ::testing::ValuesIn(MechanicalCases()), CaseName);
 
 // ---- Order of the checks ---------------------------------------------------
 
@@ -312,7 +300,7 @@ TEST_F(NodeTest, SectionsAreCheckedInTheirReadingOrder) {
       {"heavyOuputs x\n", "heavyOuputs don't need arguments"},
       {"increaseDT 0.5\n", "Incorrect value for increaseDT (must be >=1)"},
       {"timeStepManagement 1\n", "Initial time must be non 0 for version 1 time step management"},
-      {"mechanicModel 1\n", "Mechanical keyword 'mechanicModel' is not available yet"},
+      {"mechanicModel 7\n", "The actived mechanical model # 7 is not implemented"},
   };
   // With the faults of stages i..end in the file, stage i is reported.
   for (std::size_t i = 0; i < stages.size(); ++i) {
