@@ -1,0 +1,85 @@
+// The mechanical model keeps its members private; the tests reach the ones
+// they check through this friend, declared by Mechanical for the test suite.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "mechanical/mechanical.h"
+
+struct MechanicalTestAccess {
+  using M = Mechanical;
+  // Switches and flags.
+  static bool& hardeningComputation(M& m) { return m.hardeningComputation; }
+  static bool& notVerbose(M& m) { return m.notVerbose; }
+  static bool& SScontributionLoaded(M& m) { return m.SScontributionLoaded; }
+  static bool& PrecipitateConstantsLoaded(M& m) { return m.PrecipitateConstantsLoaded; }
+  static bool& DislocationsConstantsLoaded(M& m) { return m.DislocationsConstantsLoaded; }
+  static bool& CristalloConstantLoaded(M& m) { return m.CristalloConstantLoaded; }
+  static bool& YoungModulusLoaded(M& m) { return m.YoungModulusLoaded; }
+  static bool& PoissonCoeffLoaded(M& m) { return m.PoissonCoeffLoaded; }
+  static bool& GrainSizeLoaded(M& m) { return m.GrainSizeLoaded; }
+  // Constants.
+  static double& taylorFactor(M& m) { return m.taylorFactor; }
+  static double& burgersVector(M& m) { return m.burgersVector; }
+  static double& alphaDislocation(M& m) { return m.alphaDislocation; }
+  static double& betaLineTension(M& m) { return m.betaLineTension; }
+  static double& dislocationDensity(M& m) { return m.dislocationDensity; }
+  static double& initialDislocationDensity(M& m) { return m.initialDislocationDensity; }
+  static double& superpositionExponent(M& m) { return m.superpositionExponent; }
+  static double& shearModulus(M& m) { return m.shearModulus; }
+  static double& grainSize(M& m) { return m.grainSize; }
+  static double& hallPetchConstant(M& m) { return m.hallPetchConstant; }
+  static double& nG_star(M& m) { return m.nG_star; }
+  static double& young(M& m) { return m.young; }
+  static double& poisson(M& m) { return m.poisson; }
+  static std::size_t numberOfYoungValues(M& m) { return m.numberOfYoungValues; }
+  static std::vector<double>& youngModulus(M& m) { return m.youngModulus; }
+  static std::vector<double>& SSconstant(M& m) { return m.SSconstant; }
+  static std::vector<std::string>& SSunit(M& m) { return m.SSunit; }
+  // Per precipitate.
+  static std::size_t numberOfPrecipitates(M& m) { return m.numberOfPrecipitates; }
+  static std::vector<double>& transitionRadius(M& m) { return m.transitionRadius; }
+  static std::vector<int>& precipitatePath(M& m) { return m.precipitatePath; }
+  static std::vector<double>& shearModulusPrecipitate(M& m) { return m.shearModulusPrecipitate; }
+  static std::vector<double>& omegaEshelby(M& m) { return m.omegaEshelby; }
+  static std::vector<double>& eshelbyStressConstant(M& m) { return m.eshelbyStressConstant; }
+  static std::vector<double>& initialNPPT(M& m) { return m.initialNPPT; }
+  static std::vector<double>& fv_bp(M& m) { return m.fv_bp; }
+  static std::vector<double>& distanceBetweenPPT_mean(M& m) { return m.distanceBetweenPPT_mean; }
+  // Hardening parameters.
+  static double& linearIsotropicModulus(M& m) { return m.linearIsotropicModulus; }
+  static double& linearKinematicModulus(M& m) { return m.linearKinematicModulus; }
+  static double& voceSaturation(M& m) { return m.voceSaturation; }
+  static double& voceRate(M& m) { return m.voceRate; }
+  static double& afKinematicModulus(M& m) { return m.afKinematicModulus; }
+  static double& afRecovery(M& m) { return m.afRecovery; }
+  static double& afRecoveryInitial(M& m) { return m.afRecoveryInitial; }
+  static double& afRecoveryFinal(M& m) { return m.afRecoveryFinal; }
+  static double& afRecoveryDecay(M& m) { return m.afRecoveryDecay; }
+  static double& k1(M& m) { return m.k1; }
+  static double& k2(M& m) { return m.k2; }
+  static double& k2Matrix(M& m) { return m.k2Matrix; }
+  static double& k2PPT(M& m) { return m.k2PPT; }
+  static double& grainStorageCoefficient(M& m) { return m.grainStorageCoefficient; }
+  static double& grainLoopCoefficient(M& m) { return m.grainLoopCoefficient; }
+  static bool& k2Constant(M& m) { return m.k2Constant; }
+  static bool& noDisloPPT(M& m) { return m.noDisloPPT; }
+  static bool& distance_SS(M& m) { return m.distance_SS; }
+  static bool& SSreversibility(M& m) { return m.SSreversibility; }
+  static bool& grainReversibility(M& m) { return m.grainReversibility; }
+  static bool& precipitateReversibility(M& m) { return m.precipitateReversibility; }
+  // Hardening state.
+  static double& epsP(M& m) { return m.epsP; }
+  static double& epsPcum(M& m) { return m.epsPcum; }
+  static double& currentStressMechanic(M& m) { return m.currentStressMechanic; }
+  static double& isotropHardening(M& m) { return m.isotropHardening; }
+  static double& kinematicHardening(M& m) { return m.kinematicHardening_phenomeno; }
+  static double& dislo(M& m) { return m.dislo; }
+  static double& disloPPT(M& m) { return m.disloPPT; }
+  static double& nG(M& m) { return m.nG; }
+  static double& X_G(M& m) { return m.X_G; }
+  static double& n_ppt(M& m) { return m.n_ppt; }
+  static double& Xppt(M& m) { return m.Xppt; }
+  static double& strainRate(M& m) { return m.strainRate; }
+};
