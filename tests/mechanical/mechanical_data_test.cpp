@@ -98,6 +98,7 @@ TEST(MechanicalData, ConstructionGivesTheDocumentedDefaults) {
 }
 
 TEST(MechanicalData, CopiesShareNothing) {
+  testsupport::ScopedTempDir dir;  // the one-pair tables log a warning
   Mechanical source;
   source.DefineYoungModulus({"young", "300", "7e10", "600", "6e10"});
   Mechanical copy = source;
@@ -294,6 +295,7 @@ TEST(MechanicalEshelby, FactorOfSpheresAndRods) {
 }
 
 TEST(MechanicalPrecipitates, ConstantsFollowThePhaseListAndGiveTheEshelbyConstant) {
+  testsupport::ScopedTempDir dir;  // the one-pair tables log a warning
   Mechanical m = ElasticModel();
   std::vector<Precipitate> const phases = {Phase("A", {"sphere"}), Phase("B", {"rod", "10"})};
   m.DefinePrecipitateConstants({Constants("B", "7"), Constants("A", "3"),
@@ -321,6 +323,7 @@ TEST(MechanicalPrecipitates, ConstantsFollowThePhaseListAndGiveTheEshelbyConstan
 }
 
 TEST(MechanicalPrecipitates, PathWordsAndEchoes) {
+  testsupport::ScopedTempDir dir;  // the one-pair tables log a warning
   std::vector<Precipitate> const phases = {Phase("A", {"sphere"})};
   struct Case {
     std::string word;
@@ -343,6 +346,7 @@ TEST(MechanicalPrecipitates, PathWordsAndEchoes) {
 }
 
 TEST(MechanicalPrecipitates, NodeWithoutPhasesOnlyCountsArguments) {
+  testsupport::ScopedTempDir dir;  // the one-pair tables log a warning
   Mechanical m = ElasticModel();
   m.DefinePrecipitateConstants({Constants("A")}, {});
   EXPECT_EQ(Access::numberOfPrecipitates(m), 0u);
