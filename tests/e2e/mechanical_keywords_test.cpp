@@ -86,7 +86,12 @@ void RunCases(std::vector<Case> const& cases) {
   }
 }
 
-TEST(MechanicalKeywords, KeywordLevelRefusals) {
+// The data file with one keyword's line replaced.
+std::string WithLine(std::string const& keyword, std::string const& line) {
+  return Mech(line + "\n", {keyword});
+}
+
+TEST(MechanicalKeywords, KeywordLevelRefusalsOfTheModels) {
   RunCases({
       {"mechanicModel twice", Mech("mechanicModel 6\n"), "More than one 'mechanicModel' information given"},
       {"mechanicModel not a number", Mech("", {"mechanicModel"}) + "mechanicModel six\n",
@@ -108,6 +113,11 @@ TEST(MechanicalKeywords, KeywordLevelRefusals) {
       {"parametersForHardening bare",
        Mech("hardeningModel 4\nparametersForHardening\nstrainLoad load .txt\n"),
        "Nb of arguments for 'parametersForHardening' must be bigger than 1"},
+  });
+}
+
+TEST(MechanicalKeywords, KeywordLevelRefusalsOfTheConstantsAndStrainLoad) {
+  RunCases({
       {"grainSize twice", Mech("grainSize 5e-5 0 10 4e4\n"),
        "You can have only 1keyword 'grainSize' in input data"},
       {"grainSize three arguments", Mech("grainSize 5e-5 0 10\n", {"grainSize"}),
@@ -151,10 +161,7 @@ TEST(MechanicalKeywords, KeywordLevelRefusals) {
   });
 }
 
-TEST(MechanicalKeywords, ReaderRefusals) {
-  auto withLine = [](std::string const& keyword, std::string const& line) {
-    return Mech(line + "\n", {keyword});
-  };
+TEST(MechanicalKeywords, HardeningAndSolidSolutionReaderRefusals) {
   RunCases({
       // Hardening model and parameters.
       {"strainLoad without hardening", Mech("strainLoad load .txt\n"),
@@ -175,49 +182,59 @@ TEST(MechanicalKeywords, ReaderRefusals) {
       {"SSconstant bare", Mech("SSconstant\n"), "SSconstant  must have three arguments."},
       {"SSconstant counted before use", Mech("SSconstant Mg MPa_Wpct\n"),
        "SSconstant Mg must have three arguments."},
-      {"SSconstant unit in lower case", withLine("SSconstant", "SSconstant Sc mpa_wpct 20"),
+      {"SSconstant unit in lower case", WithLine("SSconstant", "SSconstant Sc mpa_wpct 20"),
        "This unit for Sc is not known in SScontribution"},
-      {"SSconstant not a number", withLine("SSconstant", "SSconstant Al Pa_Xat 1e7x"),
+      {"SSconstant not a number", WithLine("SSconstant", "SSconstant Al Pa_Xat 1e7x"),
        "Incorrect value for SSconstant: '1e7x' is not a number"},
+  });
+}
+
+TEST(MechanicalKeywords, ConstantAndTableReaderRefusals) {
+  RunCases({
       // Grain size, dislocations, crystal.
-      {"grain size 0", withLine("grainSize", "grainSize 0 0 10 4e4"),
+      {"grain size 0", WithLine("grainSize", "grainSize 0 0 10 4e4"),
        "Incorrect value for grainSize (must be grain size >0)"},
-      {"grain size not a number", withLine("grainSize", "grainSize 5e-5 0 ten 4e4"),
+      {"grain size not a number", WithLine("grainSize", "grainSize 5e-5 0 ten 4e4"),
        "Incorrect value for grainSize: 'ten' is not a number"},
-      {"negative dislocation density", withLine("dislocations", "dislocations -1e12 0.3 0.5"),
+      {"negative dislocation density", WithLine("dislocations", "dislocations -1e12 0.3 0.5"),
        "Incorrect value for dislocations (must be initial dislocation density >=0)"},
-      {"alpha not finite", withLine("dislocations", "dislocations 1e12 inf 0.5"),
+      {"alpha not finite", WithLine("dislocations", "dislocations 1e12 inf 0.5"),
        "Incorrect value for dislocations: 'inf' is not a finite number"},
-      {"structure bcc", withLine("cristalloConstant", "cristalloConstant 1e7 3.06 2.48e-10 bcc"),
+      {"structure bcc", WithLine("cristalloConstant", "cristalloConstant 1e7 3.06 2.48e-10 bcc"),
        "In mechanical part 'DefineCristalloConstant' only 'cfc' structure is possible"},
-      {"structure CFC", withLine("cristalloConstant", "cristalloConstant 1e7 3.06 2.86e-10 CFC"),
+      {"structure CFC", WithLine("cristalloConstant", "cristalloConstant 1e7 3.06 2.86e-10 CFC"),
        "In mechanical part 'DefineCristalloConstant' only 'cfc' structure is possible"},
-      {"Burgers vector 0", withLine("cristalloConstant", "cristalloConstant 1e7 3.06 0 cfc"),
+      {"Burgers vector 0", WithLine("cristalloConstant", "cristalloConstant 1e7 3.06 0 cfc"),
        "Incorrect value for cristalloConstant (must be Burgers vector >0)"},
-      {"superposition exponent 0", withLine("cristalloConstant", "cristalloConstant 1e7 3.06 2.86e-10 cfc 0"),
+      {"superposition exponent 0", WithLine("cristalloConstant", "cristalloConstant 1e7 3.06 2.86e-10 cfc 0"),
        "Incorrect value for cristalloConstant (must be superposition exponent >0)"},
-      {"Taylor factor not a number", withLine("cristalloConstant", "cristalloConstant 1e7 M 2.86e-10 cfc"),
+      {"Taylor factor not a number", WithLine("cristalloConstant", "cristalloConstant 1e7 M 2.86e-10 cfc"),
        "Incorrect value for cristalloConstant: 'M' is not a number"},
       // Elastic tables.
-      {"young temperatures equal", withLine("young", "young 300 7e10 300 6e10"),
+      {"young temperatures equal", WithLine("young", "young 300 7e10 300 6e10"),
        "Temperature value for Young modulus definition must be increasing"},
-      {"young temperatures decreasing", withLine("young", "young 600 6e10 300 -7e10"),
+      {"young temperatures decreasing", WithLine("young", "young 600 6e10 300 -7e10"),
        "Temperature value for Young modulus definition must be increasing"},
-      {"young negative temperature", withLine("young", "young -1 7e10 300 6e10"),
+      {"young negative temperature", WithLine("young", "young -1 7e10 300 6e10"),
        "Invalid temperature for temperature-YoungModulus history (<0)"},
-      {"young negative modulus", withLine("young", "young 300 -7e10"),
+      {"young negative modulus", WithLine("young", "young 300 -7e10"),
        "Invalid YoungModulus for temperature-YoungModulus history (<0)"},
-      {"young modulus 0", withLine("young", "young 0 0"), "Incorrect value for young (must be Young modulus >0)"},
-      {"young not a number", withLine("young", "young 300 70GPa"),
+      {"young modulus 0", WithLine("young", "young 0 0"), "Incorrect value for young (must be Young modulus >0)"},
+      {"young not a number", WithLine("young", "young 300 70GPa"),
        "Incorrect value for young: '70GPa' is not a number"},
-      {"poisson temperatures decreasing", withLine("poisson", "poisson 600 0.3 300 0.3"),
+      {"poisson temperatures decreasing", WithLine("poisson", "poisson 600 0.3 300 0.3"),
        "Temperature value for Poisson coeff definition must be increasing"},
-      {"poisson negative temperature", withLine("poisson", "poisson -300 0.3"),
+      {"poisson negative temperature", WithLine("poisson", "poisson -300 0.3"),
        "Invalid temperature for temperature-PoissonCoeff history (<0)"},
-      {"poisson negative", withLine("poisson", "poisson 300 -0.1"),
+      {"poisson negative", WithLine("poisson", "poisson 300 -0.1"),
        "Invalid PoissonCoeff for temperature-PoissonCoeff history (<0)"},
-      {"poisson above one half", withLine("poisson", "poisson 300 0.7"),
+      {"poisson above one half", WithLine("poisson", "poisson 300 0.7"),
        "Incorrect value for poisson (must be Poisson coefficient in ]-1;0.5])"},
+  });
+}
+
+TEST(MechanicalKeywords, PrecipitateReaderAndConsistencyRefusals) {
+  RunCases({
       // Precipitate constants.
       {"precipitate constants before young", Mech("", {"young"}),
        "'CristalloConstant, YoungModulusLoaded, PoissonCoeffLoaded' must be loaded before "
@@ -225,22 +242,22 @@ TEST(MechanicalKeywords, ReaderRefusals) {
       {"sphere with a dislocation hardening law",
        Mech("hardeningModel 12\nparametersForHardening 1 2 3 4\nstrainLoad load .txt\n"),
        "Only rods now if physical hardening is chosen"},
-      {"eight arguments", withLine("precipitateConstants", "precipitateConstants Al3Sc 2e-9 regular 1.7e11 0.25 0 10 1"),
+      {"eight arguments", WithLine("precipitateConstants", "precipitateConstants Al3Sc 2e-9 regular 1.7e11 0.25 0 10 1"),
        "precipitateConstants # Al3Sc must have 9 arguments."},
       {"eight arguments for another phase", Mech("precipitateConstants Zr 2e-9 regular 1 0.25 0 10 1\n"),
        "precipitateConstants # Zr must have 9 arguments."},
       {"keyword alone", Mech("precipitateConstants\n"), "precipitateConstants must have 9 arguments."},
       {"phase twice", Mech(kSection.back() + "\n"), "Precipitate Al3Sc defined twice in 'precipitateConstants'"},
       {"second phase without a line", Mech(kRodPhase), "Precipitate Rod not defined in 'precipitateConstants'"},
-      {"path in capitals", withLine("precipitateConstants", "precipitateConstants Al3Sc 2e-9 Regular 1.7e11 0.25 0 10 1 0"),
+      {"path in capitals", WithLine("precipitateConstants", "precipitateConstants Al3Sc 2e-9 Regular 1.7e11 0.25 0 10 1 0"),
        "This precipitate path is not defined in 'DefinePrecipitateConstants'"},
-      {"transition radius 0", withLine("precipitateConstants", "precipitateConstants Al3Sc 0 regular 1.7e11 0.25 0 10 1 0"),
+      {"transition radius 0", WithLine("precipitateConstants", "precipitateConstants Al3Sc 0 regular 1.7e11 0.25 0 10 1 0"),
        "Incorrect value for precipitateConstants (must be transition radius >0)"},
-      {"precipitate Young modulus 0", withLine("precipitateConstants", "precipitateConstants Al3Sc 2e-9 regular 0 0.25 0 10 1 0"),
+      {"precipitate Young modulus 0", WithLine("precipitateConstants", "precipitateConstants Al3Sc 2e-9 regular 0 0.25 0 10 1 0"),
        "Incorrect value for precipitateConstants (must be precipitate Young modulus >0)"},
-      {"precipitate Poisson -1", withLine("precipitateConstants", "precipitateConstants Al3Sc 2e-9 regular 1.7e11 -1 0 10 1 0"),
+      {"precipitate Poisson -1", WithLine("precipitateConstants", "precipitateConstants Al3Sc 2e-9 regular 1.7e11 -1 0 10 1 0"),
        "Incorrect value for precipitateConstants (must be precipitate Poisson coefficient in ]-1;0.5])"},
-      {"loop factor not a number", withLine("precipitateConstants", "precipitateConstants Al3Sc 2e-9 regular 1.7e11 0.25 0 10 x 0"),
+      {"loop factor not a number", WithLine("precipitateConstants", "precipitateConstants Al3Sc 2e-9 regular 1.7e11 0.25 0 10 x 0"),
        "Incorrect value for precipitateConstants: 'x' is not a number"},
       {"cylinder has no Eshelby factor",
        Mech("precipitate Cyl 1.7268e-29 0.12 3326 0.947 cylinder 10 homogeneous Sc 1 Al 3\n"
