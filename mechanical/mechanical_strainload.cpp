@@ -34,6 +34,7 @@ void Mechanical::loadStrainLoading(std::string const& name, std::string const& e
   std::string const path = name + extension;
   std::ifstream file(path);
   if (!file.is_open()) error.Fatal("File '" + path + "' not found for the command 'strainLoad'");
+  SkipByteOrderMark(file);
 
   std::string text;
   std::vector<std::string> words;

@@ -60,6 +60,7 @@ TEST(StrainLoad, AcceptedFilesAndTheirPoints) {
       {"legend temps def", "temps def\n5 1e-3\n", {5}, {1e-3}},
       {"legend temperature stress", "temperature stress\n5 1e-3\n", {5}, {1e-3}},
       {"legend words further on are ignored", "tim str more words\n5 1e-3\n", {5}, {1e-3}},
+      {"byte-order mark before the legend", "\xEF\xBB\xBFtime eps\n0 0\n10 0.01\n", {0, 10}, {0, 0.01}},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.label);
