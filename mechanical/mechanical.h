@@ -13,7 +13,10 @@
 // Sources: mechanical.cpp (construction, setters, getters),
 // mechanical_readers.cpp (the keyword readers, the elastic tables, the
 // solid-solution and forest laws, the consistency check),
-// mechanical_strainload.cpp (strain-load history, hardening state).
+// mechanical_strainload.cpp (strain-load history, hardening state),
+// mechanical_strength.cpp (the frame of the strength models),
+// mechanical_strength_spheres.cpp (strength models 0, 5 and 6) and
+// mechanical_strength_rods.cpp (strength models 1 to 4).
 #pragma once
 
 #include <cstddef>
@@ -24,6 +27,7 @@
 #include "foundation/mathematic.h"
 
 class Element;
+class Matrix;
 class Precipitate;
 
 using KeywordLine = std::vector<std::string>;  // token 0 the keyword
@@ -176,8 +180,81 @@ public:
   std::vector<double> GetHardeningState() const;
   void SetHardeningState(std::vector<double> const& state);
 
+  // ---- Strength models ------------------------------------------------------
+  // Yield strength of the given microstructure (the node's element list,
+  // matrix entry last, and its phases, one entry per phase of the
+  // precipitate constants) at the temperature last set by SetTemperature:
+  // the elastic constants, the forest, solid-solution, grain-size and
+  // precipitate stresses (per phase with its sheared and by-passed parts),
+  // sigmaFlowMicro, their rates over timeStep (s; 0 for a step of length 0)
+  // and the by-passed statistics. matrix is not used; time (s) dates the
+  // messages. Fatal when a phase's shape or obstacle path does not suit the
+  // model, or a spacing or an aspect ratio leaves the domain of its formula.
+  // 0: plates (cylinderFunction), shearing and by-passing of the classes.
+  void ModelVesk(Matrix const& matrix, std::vector<Element> const& elements,
+                 std::vector<Precipitate> const& precipitates, double time, double timeStep);
+  // 1: rods (rod, RodFunction), shearing and by-passing of the classes, with
+  // the rod statistics of the dislocation hardening laws; the Hall-Petch
+  // stress is stored but not added.
+  void ModelOne(Matrix const& matrix, std::vector<Element> const& elements,
+                std::vector<Precipitate> const& precipitates, double time, double timeStep);
+  // 2: rods, mean obstacle strength and length of the classes.
+  void ModelTwo(Matrix const& matrix, std::vector<Element> const& elements,
+                std::vector<Precipitate> const& precipitates, double time, double timeStep);
+  // 3: rods, mean obstacle strength, spacing from mean radius and fraction.
+  void ModelThree(Matrix const& matrix, std::vector<Element> const& elements,
+                  std::vector<Precipitate> const& precipitates, double time, double timeStep);
+  // 4: as 3, with the obstacle strength of one rod of the mean radius.
+  void ModelFour(Matrix const& matrix, std::vector<Element> const& elements,
+                 std::vector<Precipitate> const& precipitates, double time, double timeStep);
+  // 5: plates, shearing and by-passing from the phase's volume fraction and
+  // mean radius, weighted by the by-passed share of the volume.
+  void ModelTolm(Matrix const& matrix, std::vector<Element> const& elements,
+                 std::vector<Precipitate> const& precipitates, double time, double timeStep);
+  // 6: spheres, shearing and by-passing of the classes.
+  void ModelVeskSphere(Matrix const& matrix, std::vector<Element> const& elements,
+                       std::vector<Precipitate> const& precipitates, double time, double timeStep);
+
 private:
   friend struct MechanicalTestAccess;
+
+  // ---- Frame of the strength models ----
+  // How a model treats the Hall-Petch stress.
+  enum class GrainTerm { Added, WrittenOnly, Absent };
+  // Stress (Pa) of phase i, which the model computes and whose parts and
+  // statistics it stores: (i, phase, time, timeStep).
+  using PhaseStress = double (Mechanical::*)(std::size_t, Precipitate const&, double, double);
+  // The steps every model shares around its phase stresses; model numbers
+  // the messages, squareRootSolidSolution picks the c^(1/2) law over c^(2/3).
+  void EvaluateStrength(int model, bool squareRootSolidSolution, GrainTerm grain,
+                        PhaseStress phaseStress, std::vector<Element> const& elements,
+                        std::vector<Precipitate> const& precipitates, double time, double timeStep);
+  double PhaseStressVesk(std::size_t i, Precipitate const& phase, double time, double timeStep);
+  double PhaseStressVeskSphere(std::size_t i, Precipitate const& phase, double time, double timeStep);
+  double PhaseStressTolm(std::size_t i, Precipitate const& phase, double time, double timeStep);
+  double PhaseStressOne(std::size_t i, Precipitate const& phase, double time, double timeStep);
+  double PhaseStressTwo(std::size_t i, Precipitate const& phase, double time, double timeStep);
+  double PhaseStressThree(std::size_t i, Precipitate const& phase, double time, double timeStep);
+  double PhaseStressFour(std::size_t i, Precipitate const& phase, double time, double timeStep);
+  // Obstacle strength (N) of a rod of the given radius: 2 Gamma at or above
+  // the transition radius, proportional to the radius below it.
+  double RodObstacleStrength(double radius, double transition) const;
+  // Number-weighted mean of RodObstacleStrength over the classes (0 without
+  // number); numberTimesRadius receives the sum of N_j r_j.
+  double MeanRodObstacleStrength(Precipitate const& phase, double transition,
+                                 double& numberTimesRadius) const;
+  // Stress of models 3 and 4 from an obstacle strength, the mean radius and
+  // the volume fraction, on phase i's path; 0 when either is 0.
+  double RodSpacingStress(std::size_t i, double strength, double meanRadius,
+                          double volumeFraction) const;
+  // value becomes newValue, rate its change per second over timeStep.
+  static void Advance(double& value, double& rate, double newValue, double timeStep);
+  // fv_bp, meanR_bp, N_bp and distanceBetweenPPT of phase i, with rates.
+  void StoreBypassedStatistics(std::size_t i, double volumeFraction, double meanRadius,
+                               double number, double spacing, double timeStep);
+  // Fatal: what left the domain of model's formulas, naming the phase and time.
+  [[noreturn]] void OutOfDomain(int model, Precipitate const& phase, double time,
+                                std::string const& what) const;
 
   // ---- Owned objects ----
   Error error;             // every fatal error and warning of the model

@@ -106,7 +106,10 @@ public:
   // Under strong or semi coupling the strain loading must start and end at
   // the first and last times of the profile; fatal otherwise.
   void checkVectorOfHardeningCoupling();
-  // Strength model (and coupled hardening) of the given microstructure at T (K).
+  // Strength of the given microstructure at T (K) by the node's strength
+  // model, rates over the node's timeStep; nothing without a mechanical
+  // model. initial, atStrainPoint and strainIndex select the coupled
+  // hardening step, which comes with the hardening laws.
   void mechanicalComputation(bool initial, bool atStrainPoint, std::size_t strainIndex,
                              Matrix const& matrix, std::vector<Element> const& elements,
                              std::vector<Precipitate> const& precipitates, double const& T);

@@ -1,11 +1,13 @@
 // Mechanical keywords of the node: which lines reach the readers of the
 // mechanical model, in which order and with which checks around them, and
-// the agreement of a coupled strain loading with the temperature profile.
+// the agreement of a coupled strain loading with the temperature profile;
+// the strength computation of a step.
 #include <climits>
 #include <functional>
 #include <iostream>
 #include <optional>
 #include <sstream>
+#include <string>
 
 #include "node/kalinor.h"
 #include "node/keyword_reader.h"
@@ -181,4 +183,29 @@ void Kalinor::checkVectorOfHardeningCoupling() {
   if (!(mechanical.GetFirstMechanicalTime() == firstProfileTime))
     error.Fatal(head + "firstMechanical time " + firstStrain +
                 " must be the same than first 'temperatureProfile' time" + firstProfile);
+}
+
+void Kalinor::mechanicalComputation(bool /*initial*/, bool /*atStrainPoint*/,
+                                    std::size_t /*strainIndex*/, Matrix const& matrix,
+                                    std::vector<Element> const& elements,
+                                    std::vector<Precipitate> const& precipitates, double const& T) {
+  if (!mechanicModel) return;
+  // The hardening laws are not available yet: a run that asks for them stops
+  // before its first output rather than run without them.
+  if (hardeningComputation)
+    error.Fatal("Hardening model " + std::to_string(mechanical.GetHardeningModel()) +
+                " is not available yet");
+  if (mechanicalHardeningCoupling && mechanicalSemiHardeningCoupling)
+    error.Fatal("You cannot have 'mechanicalHardeningCoupling' & 'mechanicalSemiHardeningCoupling'");
+  using StrengthModel = void (Mechanical::*)(Matrix const&, std::vector<Element> const&,
+                                             std::vector<Precipitate> const&, double, double);
+  static StrengthModel const models[] = {
+      &Mechanical::ModelVesk,  &Mechanical::ModelOne,  &Mechanical::ModelTwo,
+      &Mechanical::ModelThree, &Mechanical::ModelFour, &Mechanical::ModelTolm,
+      &Mechanical::ModelVeskSphere};
+  int const model = mechanical.GetModel();
+  if (model < 0 || model > 6)
+    error.Fatal("In 'mechanicalComputation' model n°" + std::to_string(model) + " is not defined");
+  mechanical.SetTemperature(T);
+  (mechanical.*models[model])(matrix, elements, precipitates, time, timeStep);
 }

@@ -188,16 +188,8 @@ bool Kalinor::WriteInitialOutputs() {
   return true;
 }
 
-// The strength and hardening models are not available yet: a node with a
-// mechanical model stops at its first strength evaluation, before any time
-// step, rather than run without the strength it asks for.
-void Kalinor::mechanicalComputation(bool, bool, std::size_t, Matrix const&,
-                                    std::vector<Element> const&, std::vector<Precipitate> const&,
-                                    double const&) {
-  if (!mechanicModel) return;
-  error.Fatal("Mechanical model " + std::to_string(mechanical.GetModel()) + " is not available yet");
-}
-
+// The hardening laws are not available yet: a node with a hardening model
+// stops at its first strength evaluation, before this is ever called.
 void Kalinor::WriteMechanicalHardeningResults(bool, bool) {
   if (!mechanicModel || !hardeningComputation) return;
   error.Fatal("The hardening model is not available yet");

@@ -1,10 +1,127 @@
-// Mechanical results file. Its rows come from the strength and hardening
-// models, which this version of the program does not have yet: no node can
-// switch the mechanical outputs on, so the schedule never calls this writer.
+// Mechanical results file: one row of strength contributions (MPa) with every
+// thermodynamic row of the node, and under strong coupling the hardening
+// state. The values are read from the node's Mechanical through its getters.
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include "alloy/element.h"
+#include "alloy/precipitate.h"
+#include "mechanical/mechanical.h"
 #include "output/output.h"
 
-void Output::TimeStepMechanicalResults(double const& /*time*/, double const& /*timeStep*/,
-                                       double const& /*T*/, Mechanical const& /*mechanical*/,
-                                       std::vector<Element> const& /*elements*/,
-                                       std::vector<Precipitate> const& /*precipitates*/,
-                                       std::size_t const& /*nodeIndex*/) {}
+namespace {
+
+double const toMPa = 1e-6;
+
+// A header value or a hardening value: six significant digits whatever the
+// precision of the table.
+std::string SixDigits(double value) {
+  std::ostringstream text;
+  text << value;
+  return text.str();
+}
+
+// Titles and current values of the hardening columns of a hardening model's
+// family; false for a model outside 1 to 16.
+bool HardeningColumns(Mechanical const& m, int model, std::string& titles,
+                      std::vector<double>& values) {
+  if (model >= 1 && model <= 8) {
+    titles = "strain[] flowStress[MPa] isotropHard[MPa] kinematicHard[MPa]";
+    values = {m.GetCurrentStrain(), m.GetCurrentStressMechanic() * toMPa,
+              m.GetIsotropHardening() * toMPa, m.GetKinematicHardening_phenomeno() * toMPa};
+  } else if (model >= 9 && model <= 15) {
+    titles = "epsP[] epsPcum[] dislo[m^-2] disloPPT[m^-2] nG[] X_G[MPa] nPPT[] Xppt[MPa] R[MPa]";
+    values = {m.Get_epsP(),  m.Get_epsPcum(),          m.Get_dislo(),
+              m.Get_disloPPT(), m.Get_nG(),            m.Get_X_G() * toMPa,
+              m.Get_n_ppt(), m.Get_Xppt() * toMPa,     m.GetIsotropHardening() * toMPa};
+  } else if (model == 16) {
+    titles = "epsP[] epsPcum[] dislo[m^-2] nG[] X_G[MPa] R[MPa]";
+    values = {m.Get_epsP(), m.Get_epsPcum(),       m.Get_dislo(),
+              m.Get_nG(),   m.Get_X_G() * toMPa,   m.GetIsotropHardening() * toMPa};
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void Output::TimeStepMechanicalResults(double const& time, double const& timeStep,
+                                       double const& T, Mechanical const& mechanical,
+                                       std::vector<Element> const& elements,
+                                       std::vector<Precipitate> const& precipitates,
+                                       std::size_t const& nodeIndex) {
+  std::string const fileName = thermoFileName + "Mechanic_" + std::to_string(nodeIndex) + ".dat";
+  bool const coupled = mechanical.GetMechanicalHardeningCoupling();
+  int const hardeningModel = mechanical.GetHardeningModel();
+  std::string hardeningTitles;
+  std::vector<double> hardeningValues;
+  auto refuseHardeningModel = [this]() {
+    error.Fatal("hardening model not implemented in 'output.TimeStepMechanicalResults'");
+  };
+
+  if (firstThermoWrite) {
+    std::ofstream header(fileName, std::ios::out | std::ios::trunc);
+    if (header.is_open()) {
+      header.precision(StreamPrecision());
+      header << "Initial yield='" << SixDigits(mechanical.GetInitialYield()) << "'" << std::endl;
+
+      std::vector<std::size_t> contributing;
+      for (std::size_t j = 0; j < elements.size(); ++j) {
+        // A constant not above the machine epsilon (or not a number) adds nothing.
+        if (std::fabs(mechanical.GetSSconstantI(j)) > std::numeric_limits<double>::epsilon())
+          contributing.push_back(j);
+      }
+      header << "Elements SS contribution: ";
+      if (contributing.empty()) header << "no SS contribution";
+      for (std::size_t j : contributing)
+        header << elements[j].GetName() << " [" << mechanical.GetSSunitI(j) << "] ";
+      if (!contributing.empty()) header << " ";
+      header << std::endl;
+
+      if (!precipitates.empty()) {
+        header << "Precipitates: ";
+        std::size_t const last = precipitates.size() - 1;
+        for (std::size_t i = 0; i < last; ++i)
+          header << precipitates[i].GetName() << " " << SixDigits(mechanical.GetTransitionRadiusI(i));
+        header << precipitates[last].GetName() << " Rc=" << SixDigits(mechanical.GetTransitionRadiusI(last))
+               << "[m]" << std::endl;
+      }
+
+      header << "t[s] dt[s] T[K] SigmaDislo[MPa] SigmaSS[MPa] SigmaGrain[MPa] SigmaPreciTOT[MPa] "
+                "sigmaFlowMicro[MPa] ";
+      for (Precipitate const& precipitate : precipitates) header << "sigma" << precipitate.GetName() << "[MPa] ";
+      for (Precipitate const& precipitate : precipitates) header << "sigma" << precipitate.GetName() << "_sh[MPa] ";
+      for (Precipitate const& precipitate : precipitates) header << "sigma" << precipitate.GetName() << "_bp[MPa] ";
+      if (coupled) {
+        if (!HardeningColumns(mechanical, hardeningModel, hardeningTitles, hardeningValues))
+          refuseHardeningModel();
+        header << hardeningTitles;
+      }
+      header << std::endl;
+    } else {
+      error.Warning("Unable to open file:" + fileName + ". Computation continues.");
+    }
+  }
+
+  std::ofstream row(fileName, std::ios::out | std::ios::app);
+  if (!row.is_open()) {
+    error.Warning("Unable to open file:" + fileName + ". Computation continues.");
+    return;
+  }
+  row.precision(StreamPrecision());
+  row << time << ' ' << timeStep << ' ' << T << ' ' << mechanical.GetSigmaDislo() * toMPa << ' '
+      << mechanical.GetSigmaSS() * toMPa << ' ' << mechanical.GetSigmaGrain() * toMPa << ' '
+      << mechanical.GetSigmaPreci() * toMPa << ' ' << mechanical.GetsigmaFlowMicro() * toMPa << ' ';
+  for (std::size_t i = 0; i < precipitates.size(); ++i) row << mechanical.GetSigmaPreciI(i) * toMPa << ' ';
+  for (std::size_t i = 0; i < precipitates.size(); ++i) row << mechanical.GetSigmaPreciIsh(i) * toMPa << ' ';
+  for (std::size_t i = 0; i < precipitates.size(); ++i) row << mechanical.GetSigmaPreciIbp(i) * toMPa << ' ';
+  if (coupled) {
+    if (!HardeningColumns(mechanical, hardeningModel, hardeningTitles, hardeningValues))
+      refuseHardeningModel();
+    for (double value : hardeningValues) row << SixDigits(value) << ' ';
+  }
+  row << std::endl;
+}

@@ -220,10 +220,10 @@ void NodeKalinor::InitializeRunControl(std::string const& dataFile) {
 
 void NodeKalinor::InitialMechanicsAndOutputs(Kalinor& node) {
   double const T = node.temperature.GetTemperature(node.time);
-  // Every node starts its mechanics from the microstructure read from the
-  // data file, at its own temperature and time.
-  node.mechanicalComputation(true, false, 0, Kalinor::matrix, Kalinor::elements,
-                             Kalinor::precipitates, T);
+  // Every node starts its mechanics from its own microstructure (a node
+  // property may have given it other phases or distributions), at its own
+  // temperature and time.
+  node.mechanicalComputation(true, false, 0, node.matrix, node.elements, node.precipitates, T);
   node.WriteInitialOutputs();
   node.WriteMechanicalHardeningResults(true, false);
 }

@@ -220,4 +220,55 @@ TEST(Examples, RunRestartsFromASavedSizeDistribution) {
   EXPECT_GT(after.back()[kRMean], before.back()[kRMean]);
 }
 
+// Columns of resultsThermoMechanic_0.dat for one phase.
+enum MechanicalColumn { kMTime = 0, kMDislo = 3, kMSS, kMGrain, kMPreci, kMFlow, kMPhase, kMSheared, kMBypassed, kMColumns };
+
+TEST(Examples, AgedAlScStrengthGoesThroughThePeakAgeingMaximum) {
+  ScopedTempDir dir;
+  auto const result = e2e::runKalinor({"-path", e2e::examplesDir(), "-file", "AlSc_strength.txt"});
+  ASSERT_EQ(result.exitStatus, 0) << result.console;
+  std::vector<std::vector<double>> const thermo = e2e::numericRows("resultsThermo_0.dat", 3);
+  std::vector<std::vector<double>> const rows = e2e::numericRows("resultsThermoMechanic_0.dat", 4);
+  ASSERT_EQ(rows.size(), thermo.size());
+  ASSERT_GE(rows.size(), 50u);
+  for (std::vector<double> const& row : rows) ASSERT_EQ(row.size(), static_cast<std::size_t>(kMColumns));
+
+  // Before any precipitate: sigma0 10 MPa + Hall-Petch 0.04 / sqrt(1e-4) =
+  // 4 MPa + forest M alpha mu b sqrt(rho) = 3.06 x 0.3 x (70e3 / 2.69) x
+  // 2.86e-10 x 1e6 = 6.83210408921933 MPa.
+  EXPECT_EQ(rows.front()[kMPreci], 0.0);
+  EXPECT_NEAR(rows.front()[kMFlow], 20.8321040892193, 1e-12 * 20.8);
+
+  std::size_t peak = 0;
+  for (std::size_t i = 1; i < rows.size(); ++i)
+    if (rows[i][kMPreci] > rows[peak][kMPreci]) peak = i;
+  ASSERT_GT(peak, 0u);
+  ASSERT_LT(peak, rows.size() - 1);
+  double const transitionRadius = 2e-9;
+  // Under-ageing: the strength rises while the particles are small enough
+  // to be sheared; the peak comes as the mean radius nears the transition.
+  auto rowAt = [&](double t) {
+    std::size_t i = 0;
+    while (i + 1 < rows.size() && rows[i][kMTime] < t) ++i;
+    return i;
+  };
+  EXPECT_GT(rows[peak][kMPreci], 10.0 * rows[rowAt(100.0)][kMPreci]);
+  for (std::size_t i = 0; i <= peak; ++i)
+    EXPECT_LE(rows[i][kMBypassed], rows[i][kMSheared]) << "t=" << rows[i][kMTime];
+  EXPECT_GT(thermo[peak][kRMean], 0.5 * transitionRadius);
+  EXPECT_LT(thermo[peak][kRMean], 1.5 * transitionRadius);
+  // Over-ageing: once most particles are by-passed, coarsening spreads them
+  // apart and the strength falls.
+  std::size_t firstBypassed = rows.size();
+  for (std::size_t i = 0; i < rows.size() && firstBypassed == rows.size(); ++i)
+    if (rows[i][kMBypassed] > rows[i][kMSheared]) firstBypassed = i;
+  ASSERT_LT(firstBypassed, rows.size() - 1);
+  EXPECT_GT(firstBypassed, peak);
+  for (std::size_t i = firstBypassed; i < rows.size(); ++i)
+    EXPECT_GT(rows[i][kMBypassed], rows[i][kMSheared]) << "t=" << rows[i][kMTime];
+  EXPECT_LT(rows.back()[kMPreci], rows[firstBypassed][kMPreci]);
+  EXPECT_LT(rows.back()[kMPreci], 0.8 * rows[peak][kMPreci]);
+  EXPECT_GT(thermo.back()[kRMean], transitionRadius);
+}
+
 }  // namespace

@@ -1,0 +1,134 @@
+// Mechanical results file: header lines, the number forms of the table and
+// of the hardening columns, the hardening families under strong coupling,
+// and the open failures.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "output_fixture.h"
+#include "support/test_support.h"
+
+using namespace testsupport;
+
+// Sets members that only the readers and the hardening laws write.
+struct MechanicalTestAccess {
+  static void SetSolidSolution(Mechanical& m, std::vector<double> const& constants,
+                               std::vector<std::string> const& units) {
+    m.SSconstant = constants;
+    m.SSunit = units;
+  }
+  static void SetStrengths(Mechanical& m, double dislo, double flow) {
+    m.sigmaDislo = dislo;
+    m.sigmaFlowMicro = flow;
+  }
+  static void SetInitialYield(Mechanical& m, double value) { m.initialYield = value; }
+  static void SetHardeningState(Mechanical& m) {
+    m.burgersVector = 2.5e-10;
+    m.currentStrain = 0.0123456789;
+    m.currentStressMechanic = 1.23456789e8;
+    m.isotropHardening = 2e7;
+    m.kinematicHardening_phenomeno = -3e6;
+    m.epsP = 1e-3;
+    m.epsPcum = 2e-3;
+    m.dislo = 2.5e4;     // rho b: 1e14 per m2
+    m.disloPPT = 5e3;    // 2e13 per m2
+    m.nG = 1.5;
+    m.X_G = 4.5e6;
+    m.n_ppt = 7.0;
+    m.Xppt = 6e6;
+  }
+};
+
+namespace {
+
+TEST(MechanicalResults, HeaderListsContributingElementsAndTheTableUsesMPa) {
+  ScopedTempDir dir;
+  std::vector<Element> const elements = outputfixture::ThreeEntries();  // Mg, Si, Al
+  Mechanical mechanical;
+  // A constant of exactly the machine epsilon leaves its element out,
+  // -3e-16 lists it.
+  MechanicalTestAccess::SetSolidSolution(mechanical, {2.220446049250313e-16, -3e-16, 5.0},
+                                         {"MPa_Wpct", "Pa_Xat", "MPa_Xat"});
+  MechanicalTestAccess::SetStrengths(mechanical, 2.5e8, 3.125e8);
+  Output output;
+  output.TimeStepMechanicalResults(250.0, 0.5, 300.0, mechanical, elements, {}, 2);
+  EXPECT_EQ(readFile("resultsThermoMechanic_2.dat"),
+            "Initial yield='0'\n"
+            "Elements SS contribution: Si [Pa_Xat] Al [MPa_Xat]  \n"
+            "t[s] dt[s] T[K] SigmaDislo[MPa] SigmaSS[MPa] SigmaGrain[MPa] SigmaPreciTOT[MPa] "
+            "sigmaFlowMicro[MPa] \n"
+            "250 0.5 300 250 0 0 0 312.5 \n");
+
+  // The table follows outputPrecision; the header values keep six digits.
+  MechanicalTestAccess::SetSolidSolution(mechanical, {0, 0, 0}, {"", "", ""});
+  MechanicalTestAccess::SetInitialYield(mechanical, 1.23456789e8);
+  Output fresh;
+  fresh.SetOutputPrecision(2);
+  fresh.TimeStepMechanicalResults(250.0, 0.5, 300.0, mechanical, elements, {}, 0);
+  EXPECT_EQ(readLines("resultsThermoMechanic_0.dat"),
+            (std::vector<std::string>{
+                "Initial yield='1.23457e+08'", "Elements SS contribution: no SS contribution",
+                "t[s] dt[s] T[K] SigmaDislo[MPa] SigmaSS[MPa] SigmaGrain[MPa] SigmaPreciTOT[MPa] "
+                "sigmaFlowMicro[MPa] ",
+                "2.5e+02 0.5 3e+02 2.5e+02 0 0 0 3.1e+02 "}));
+}
+
+TEST(MechanicalResults, StrongCouplingAddsTheHardeningColumnsOfTheModelFamily) {
+  struct {
+    int model;
+    char const* titles;
+    char const* values;  // six significant digits whatever the table precision
+  } const cases[] = {
+      {3, "strain[] flowStress[MPa] isotropHard[MPa] kinematicHard[MPa]", "0.0123457 123.457 20 -3 "},
+      {12, "epsP[] epsPcum[] dislo[m^-2] disloPPT[m^-2] nG[] X_G[MPa] nPPT[] Xppt[MPa] R[MPa]",
+       "0.001 0.002 1e+14 2e+13 1.5 4.5 7 6 20 "},
+      {16, "epsP[] epsPcum[] dislo[m^-2] nG[] X_G[MPa] R[MPa]", "0.001 0.002 1e+14 1.5 4.5 20 "},
+  };
+  std::string const columns =
+      "t[s] dt[s] T[K] SigmaDislo[MPa] SigmaSS[MPa] SigmaGrain[MPa] SigmaPreciTOT[MPa] sigmaFlowMicro[MPa] ";
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.model);
+    ScopedTempDir dir;
+    Mechanical mechanical;
+    mechanical.SetHardeningModel(c.model);
+    mechanical.SetMechanicalHardeningCoupling(true);
+    MechanicalTestAccess::SetHardeningState(mechanical);
+    Output output;
+    output.TimeStepMechanicalResults(1.0, 0.25, 300.0, mechanical, {}, {}, 0);
+    std::vector<std::string> const lines = readLines("resultsThermoMechanic_0.dat");
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[2], columns + c.titles);
+    EXPECT_EQ(lines[3], std::string("1 0.25 300 0 0 0 0 0 ") + c.values);
+  }
+
+  // Semi coupling writes no hardening column.
+  ScopedTempDir dir;
+  Mechanical semi;
+  semi.SetMechanicalSemiHardeningCoupling(true);
+  Output output;
+  output.TimeStepMechanicalResults(1.0, 0.25, 300.0, semi, {}, {}, 0);
+  EXPECT_EQ(readLines("resultsThermoMechanic_0.dat")[2], columns);
+
+  ExpectFatal(
+      []() {
+        Mechanical unknown;
+        unknown.SetHardeningModel(17);
+        unknown.SetMechanicalHardeningCoupling(true);
+        Output output;
+        output.TimeStepMechanicalResults(1.0, 0.25, 300.0, unknown, {}, {}, 0);
+      },
+      "hardening model not implemented in 'output.TimeStepMechanicalResults'");
+}
+
+TEST(MechanicalResults, UnopenableFileGivesWarningsAndTheRunGoesOn) {
+  ScopedTempDir dir;
+  Mechanical mechanical;
+  Output output;
+  output.DefineThermoOutputs({"savethermodynamics", "nodir/results", "10"});
+  output.TimeStepMechanicalResults(0.0, 0.0, 300.0, mechanical, {}, {}, 1);
+  char const* const warning = "WARNING: Unable to open file:nodir/resultsMechanic_1.dat. Computation continues.";
+  EXPECT_EQ(readLines("log.log"), (std::vector<std::string>{warning, warning}));
+}
+
+}  // namespace
