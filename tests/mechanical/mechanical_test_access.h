@@ -82,4 +82,17 @@ struct MechanicalTestAccess {
   static double& n_ppt(M& m) { return m.n_ppt; }
   static double& Xppt(M& m) { return m.Xppt; }
   static double& strainRate(M& m) { return m.strainRate; }
+  static double& currentStrain(M& m) { return m.currentStrain; }
+  // Strength results.
+  static double& initialYield(M& m) { return m.initialYield; }
+  static double& sigmaDislo(M& m) { return m.sigmaDislo; }
+  static double& sigmaFlowMicro(M& m) { return m.sigmaFlowMicro; }
+  static double& dsigmaGrain(M& m) { return m.dsigmaGrain; }
+  static std::vector<double>& distanceBetweenPPT(M& m) { return m.distanceBetweenPPT; }
+  static std::vector<double>& distanceBetweenPPT_sh(M& m) { return m.distanceBetweenPPT_sh; }
+  // The rates of the by-passed statistics and of the rod spacings.
+  static std::vector<std::vector<double>*> bypassedRates(M& m) {
+    return {&m.dfv_bp, &m.dmeanR_bp, &m.dmeanT_bp, &m.dmeanL_bp, &m.dN_bp, &m.ddistanceBetweenPPT,
+            &m.ddistanceBetweenPPT_sh, &m.ddistanceBetweenPPT_bp, &m.ddistanceBetweenPPT_mean};
+  }
 };

@@ -13,24 +13,13 @@
 #include "alloy/matrix.h"
 #include "alloy/precipitate.h"
 #include "mechanical/mechanical.h"
+#include "mechanical/mechanical_test_access.h"
 #include "support/test_support.h"
-
-// Reads the members that no getter returns.
-struct MechanicalTestAccess {
-  static std::vector<std::vector<double> const*> BypassedRates(Mechanical const& m) {
-    return {&m.dfv_bp, &m.dmeanR_bp, &m.dmeanT_bp, &m.dmeanL_bp, &m.dN_bp, &m.ddistanceBetweenPPT,
-            &m.ddistanceBetweenPPT_sh, &m.ddistanceBetweenPPT_bp, &m.ddistanceBetweenPPT_mean};
-  }
-  static std::vector<double> const& Spacing(Mechanical const& m) { return m.distanceBetweenPPT; }
-  static std::vector<double> const& SpacingSheared(Mechanical const& m) { return m.distanceBetweenPPT_sh; }
-  static std::vector<double> const& SpacingMean(Mechanical const& m) { return m.distanceBetweenPPT_mean; }
-  static std::vector<double> const& FractionBypassed(Mechanical const& m) { return m.fv_bp; }
-  static double GrainRate(Mechanical const& m) { return m.dsigmaGrain; }
-};
 
 namespace {
 
 using testsupport::ExpectFatal;
+using Access = MechanicalTestAccess;
 
 std::vector<std::string> Words(std::string const& text) {
   std::istringstream in(text);
@@ -107,11 +96,10 @@ ModelCase const allModels[] = {
     {6, &Mechanical::ModelVeskSphere, "sphere"},
 };
 
-std::vector<double> Rates(Mechanical const& m) {
+std::vector<double> Rates(Mechanical& m) {
   std::vector<double> rates = {m.GetDsigmaDislo(), m.GetDsigmaSS(), m.GetDsigmaPreci(),
-                               m.GetDsigmaFlowMicro(), m.GetDsigmaPreciI(0),
-                               MechanicalTestAccess::GrainRate(m)};
-  for (std::vector<double> const* vector : MechanicalTestAccess::BypassedRates(m)) rates.push_back((*vector)[0]);
+                               m.GetDsigmaFlowMicro(), m.GetDsigmaPreciI(0), Access::dsigmaGrain(m)};
+  for (std::vector<double>* vector : Access::bypassedRates(m)) rates.push_back((*vector)[0]);
   return rates;
 }
 
@@ -182,9 +170,9 @@ TEST(StrengthModels, PhasesWithoutClassesOrWithEmptyClassesAddNothing) {
   Mechanical m = Model(1, elements, rods);
   rods[0].DefineInitialDistribution({1e-9, 3e-9}, {0.0, 0.0});
   m.ModelOne(matrix, elements, rods, 0.0, 1.0);
-  EXPECT_EQ(MechanicalTestAccess::Spacing(m)[0], 1e300);
-  EXPECT_EQ(MechanicalTestAccess::SpacingSheared(m)[0], 1e300);
-  EXPECT_EQ(MechanicalTestAccess::SpacingMean(m)[0], 1e300);
+  EXPECT_EQ(Access::distanceBetweenPPT(m)[0], 1e300);
+  EXPECT_EQ(Access::distanceBetweenPPT_sh(m)[0], 1e300);
+  EXPECT_EQ(Access::distanceBetweenPPT_mean(m)[0], 1e300);
 }
 
 TEST(StrengthModels, PhasesCombineInQuadrature) {
@@ -255,7 +243,7 @@ TEST(StrengthModels, ModelFiveSkipsAPhaseOnTheRegularPath) {
   EXPECT_EQ(m.GetSigmaPreci(), 0.0);
   EXPECT_EQ(m.GetSigmaPreciIsh(0), 0.0);
   EXPECT_EQ(m.GetSigmaPreciIbp(0), 0.0);
-  EXPECT_EQ(MechanicalTestAccess::FractionBypassed(m)[0], 0.0);
+  EXPECT_EQ(Access::fv_bp(m)[0], 0.0);
 }
 
 // Runs model on one phase of the given shape and path and expects message.

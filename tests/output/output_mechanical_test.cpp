@@ -6,39 +6,30 @@
 #include <string>
 #include <vector>
 
+#include "mechanical/mechanical_test_access.h"
 #include "output_fixture.h"
 #include "support/test_support.h"
 
 using namespace testsupport;
 
-// Sets members that only the readers and the hardening laws write.
-struct MechanicalTestAccess {
-  static void SetSolidSolution(Mechanical& m, std::vector<double> const& constants,
-                               std::vector<std::string> const& units) {
-    m.SSconstant = constants;
-    m.SSunit = units;
-  }
-  static void SetStrengths(Mechanical& m, double dislo, double flow) {
-    m.sigmaDislo = dislo;
-    m.sigmaFlowMicro = flow;
-  }
-  static void SetInitialYield(Mechanical& m, double value) { m.initialYield = value; }
-  static void SetHardeningState(Mechanical& m) {
-    m.burgersVector = 2.5e-10;
-    m.currentStrain = 0.0123456789;
-    m.currentStressMechanic = 1.23456789e8;
-    m.isotropHardening = 2e7;
-    m.kinematicHardening_phenomeno = -3e6;
-    m.epsP = 1e-3;
-    m.epsPcum = 2e-3;
-    m.dislo = 2.5e4;     // rho b: 1e14 per m2
-    m.disloPPT = 5e3;    // 2e13 per m2
-    m.nG = 1.5;
-    m.X_G = 4.5e6;
-    m.n_ppt = 7.0;
-    m.Xppt = 6e6;
-  }
-};
+using Access = MechanicalTestAccess;
+
+// A hardening state with a value in every getter's member.
+void SetHardeningState(Mechanical& m) {
+  Access::burgersVector(m) = 2.5e-10;
+  Access::currentStrain(m) = 0.0123456789;
+  Access::currentStressMechanic(m) = 1.23456789e8;
+  Access::isotropHardening(m) = 2e7;
+  Access::kinematicHardening(m) = -3e6;
+  Access::epsP(m) = 1e-3;
+  Access::epsPcum(m) = 2e-3;
+  Access::dislo(m) = 2.5e4;    // rho b: 1e14 per m2
+  Access::disloPPT(m) = 5e3;   // 2e13 per m2
+  Access::nG(m) = 1.5;
+  Access::X_G(m) = 4.5e6;
+  Access::n_ppt(m) = 7.0;
+  Access::Xppt(m) = 6e6;
+}
 
 namespace {
 
@@ -48,9 +39,10 @@ TEST(MechanicalResults, HeaderListsContributingElementsAndTheTableUsesMPa) {
   Mechanical mechanical;
   // A constant of exactly the machine epsilon leaves its element out,
   // -3e-16 lists it.
-  MechanicalTestAccess::SetSolidSolution(mechanical, {2.220446049250313e-16, -3e-16, 5.0},
-                                         {"MPa_Wpct", "Pa_Xat", "MPa_Xat"});
-  MechanicalTestAccess::SetStrengths(mechanical, 2.5e8, 3.125e8);
+  Access::SSconstant(mechanical) = {2.220446049250313e-16, -3e-16, 5.0};
+  Access::SSunit(mechanical) = {"MPa_Wpct", "Pa_Xat", "MPa_Xat"};
+  Access::sigmaDislo(mechanical) = 2.5e8;
+  Access::sigmaFlowMicro(mechanical) = 3.125e8;
   Output output;
   output.TimeStepMechanicalResults(250.0, 0.5, 300.0, mechanical, elements, {}, 2);
   EXPECT_EQ(readFile("resultsThermoMechanic_2.dat"),
@@ -61,8 +53,9 @@ TEST(MechanicalResults, HeaderListsContributingElementsAndTheTableUsesMPa) {
             "250 0.5 300 250 0 0 0 312.5 \n");
 
   // The table follows outputPrecision; the header values keep six digits.
-  MechanicalTestAccess::SetSolidSolution(mechanical, {0, 0, 0}, {"", "", ""});
-  MechanicalTestAccess::SetInitialYield(mechanical, 1.23456789e8);
+  Access::SSconstant(mechanical) = {0, 0, 0};
+  Access::SSunit(mechanical) = {"", "", ""};
+  Access::initialYield(mechanical) = 1.23456789e8;
   Output fresh;
   fresh.SetOutputPrecision(2);
   fresh.TimeStepMechanicalResults(250.0, 0.5, 300.0, mechanical, elements, {}, 0);
@@ -93,7 +86,7 @@ TEST(MechanicalResults, StrongCouplingAddsTheHardeningColumnsOfTheModelFamily) {
     Mechanical mechanical;
     mechanical.SetHardeningModel(c.model);
     mechanical.SetMechanicalHardeningCoupling(true);
-    MechanicalTestAccess::SetHardeningState(mechanical);
+    SetHardeningState(mechanical);
     Output output;
     output.TimeStepMechanicalResults(1.0, 0.25, 300.0, mechanical, {}, {}, 0);
     std::vector<std::string> const lines = readLines("resultsThermoMechanic_0.dat");
