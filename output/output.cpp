@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <fstream>
 
 #include "alloy/precipitate.h"
 #include "foundation/input.h"
@@ -145,4 +146,14 @@ int Output::StreamPrecision() const {
 
 std::string Output::ThermoFileNameOfNode(std::size_t nodeIndex) const {
   return thermoFileName + "_" + std::to_string(nodeIndex) + ".dat";
+}
+
+bool Output::OpenResultFile(std::ofstream& file, std::string const& fileName, bool append) const {
+  file.open(fileName, std::ios::out | (append ? std::ios::app : std::ios::trunc));
+  if (!file.is_open()) {
+    error.Warning("Unable to open file:" + fileName + ". Computation continues.");
+    return false;
+  }
+  file.precision(StreamPrecision());
+  return true;
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,11 @@ private:
                            std::vector<Precipitate> const& precipitates,
                            std::vector<bool>& selection) const;
   std::string ThermoFileNameOfNode(std::size_t nodeIndex) const;
+  // Opens a result file, truncated (a new file with its header) or for
+  // appending, at the precision of the tables. False, with the warning
+  // "Unable to open file:<name>. Computation continues." logged, when it
+  // cannot be opened.
+  bool OpenResultFile(std::ofstream& file, std::string const& fileName, bool append) const;
   // outputPrecision as given to the result streams: capped where every
   // double already prints in full, so that a huge precision neither changes
   // the text nor makes each number cost gigabytes of formatting memory.

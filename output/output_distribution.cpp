@@ -16,22 +16,16 @@ void Output::TimeStepDistributionResults(double const& time,
         distributionFileName + precipitate.GetName() + "_" + std::to_string(nodeIndex) + ".dat";
 
     if (firstDistributionWrite) {
-      std::ofstream header(fileName, std::ios::out | std::ios::trunc);
-      if (header.is_open()) {
+      std::ofstream header;
+      if (OpenResultFile(header, fileName, false)) {
         header << "R*(t) R(i) R(i+1) ...\n"
                << "t[s] N(i) N(i+1) ...\n"
                << "t[s] D(i) D(i+1) ...\n";
-      } else {
-        error.Warning("Unable to open file:" + fileName + ". Computation continues.");
       }
     }
 
-    std::ofstream block(fileName, std::ios::out | std::ios::app);
-    if (!block.is_open()) {
-      error.Warning("Unable to open file:" + fileName + ". Computation continues.");
-      continue;
-    }
-    block.precision(StreamPrecision());
+    std::ofstream block;
+    if (!OpenResultFile(block, fileName, true)) continue;
     // Classes below the last are written only when they hold more than what
     // the printed precision can tell from nothing; a NaN fails the test too.
     const double threshold = std::pow(10.0, -static_cast<double>(outputPrecision));

@@ -63,9 +63,8 @@ void Output::TimeStepMechanicalResults(double const& time, double const& timeSte
   };
 
   if (firstThermoWrite) {
-    std::ofstream header(fileName, std::ios::out | std::ios::trunc);
-    if (header.is_open()) {
-      header.precision(StreamPrecision());
+    std::ofstream header;
+    if (OpenResultFile(header, fileName, false)) {
       header << "Initial yield='" << SixDigits(mechanical.GetInitialYield()) << "'" << std::endl;
 
       std::vector<std::size_t> contributing;
@@ -101,17 +100,11 @@ void Output::TimeStepMechanicalResults(double const& time, double const& timeSte
         header << hardeningTitles;
       }
       header << std::endl;
-    } else {
-      error.Warning("Unable to open file:" + fileName + ". Computation continues.");
     }
   }
 
-  std::ofstream row(fileName, std::ios::out | std::ios::app);
-  if (!row.is_open()) {
-    error.Warning("Unable to open file:" + fileName + ". Computation continues.");
-    return;
-  }
-  row.precision(StreamPrecision());
+  std::ofstream row;
+  if (!OpenResultFile(row, fileName, true)) return;
   row << time << ' ' << timeStep << ' ' << T << ' ' << mechanical.GetSigmaDislo() * toMPa << ' '
       << mechanical.GetSigmaSS() * toMPa << ' ' << mechanical.GetSigmaGrain() * toMPa << ' '
       << mechanical.GetSigmaPreci() * toMPa << ' ' << mechanical.GetsigmaFlowMicro() * toMPa << ' ';

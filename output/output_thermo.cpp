@@ -75,9 +75,8 @@ void Output::TimeStepThermoResults(double const& time, double const& timeStep, d
   const std::string fileName = ThermoFileNameOfNode(nodeIndex);
 
   if (firstThermoWrite) {
-    std::ofstream header(fileName, std::ios::out | std::ios::trunc);
-    if (header.is_open()) {
-      header.precision(StreamPrecision());
+    std::ofstream header;
+    if (OpenResultFile(header, fileName, false)) {
       header << "Elements: ";
       for (std::size_t j = 0; j < elements.size(); ++j) {
         if (j > 0) header << ' ';
@@ -109,17 +108,11 @@ void Output::TimeStepThermoResults(double const& time, double const& timeStep, d
                << "Nclass_" << name << ' ';
       }
       header << '\n';
-    } else {
-      error.Warning("Unable to open file:" + fileName + ". Computation continues.");
     }
   }
 
-  std::ofstream row(fileName, std::ios::out | std::ios::app);
-  if (!row.is_open()) {
-    error.Warning("Unable to open file:" + fileName + ". Computation continues.");
-    return;
-  }
-  row.precision(StreamPrecision());
+  std::ofstream row;
+  if (!OpenResultFile(row, fileName, true)) return;
   row << time << ' ' << timeStep << ' ' << T << ' ';
   for (Element const& element : elements) {
     row << element.GetSolidSolContent() << ' ';

@@ -23,8 +23,20 @@ using testsupport::ScopedTempDir;
 // Forest stress M alpha mu b sqrt(rho) = 7.0686 MPa. The solid-solution
 // constant is 0, so only the precipitates vary. Phase Al3Sc, transition
 // radius 2 nm, derived shear constants.
-std::string StrengthData(int model, std::string const& shape, std::string const& path,
-                         std::string const& extra = "") {
+// The mechanical lines of every data file here, but precipitateConstants.
+std::string MechanicalSection(int model, std::string const& solidSolutionConstant,
+                              std::string const& initialYield) {
+  return "notVerbose\n"
+         "mechanicModel " + std::to_string(model) + "\n"
+         "SSconstant Sc MPa_Wpct " + solidSolutionConstant + "\n"
+         "young 300 7e10\n"
+         "poisson 300 0.3\n"
+         "dislocations 1e12 0.3 0.5\n"
+         "cristalloConstant " + initialYield + " 3.06 2.86e-10 cfc\n"
+         "grainSize 1e-4 0 10 4e4\n";
+}
+
+std::string StrengthData(int model, std::string const& shape, std::string const& path) {
   return "matrix Al 4.04e-10 1.6484e-29 26.98\n"
          "element Sc 1 44.96 5.31e-4 173000\n"
          "precipitate Al3Sc 1.7268e-29 0.12 3326 0.947 " + shape + " homogeneous Sc 1 Al 3\n"
@@ -32,16 +44,9 @@ std::string StrengthData(int model, std::string const& shape, std::string const&
          "savethermodynamics resultsThermo 1\n"
          "savedistribution distribution 1000\n"
          "initialDistrib Al3Sc class.dat\n"
-         "nodes 1\n"
-         "notVerbose\n"
-         "mechanicModel " + std::to_string(model) + "\n"
-         "SSconstant Sc MPa_Wpct 0\n"
-         "young 300 7e10\n"
-         "poisson 300 0.3\n"
-         "dislocations 1e12 0.3 0.5\n"
-         "cristalloConstant 1e7 3.06 2.86e-10 cfc\n"
-         "grainSize 1e-4 0 10 4e4\n"
-         "precipitateConstants Al3Sc 2e-9 " + path + " 2e11 0.25 0 10 1 0\n" + extra;
+         "nodes 1\n" +
+         MechanicalSection(model, "0", "1e7") +
+         "precipitateConstants Al3Sc 2e-9 " + path + " 2e11 0.25 0 10 1 0\n";
 }
 
 // Runs the program on one class of radius R (m) and number density N (per
@@ -58,7 +63,7 @@ std::vector<double> FirstRow(std::string const& data, double R, double N) {
 }
 
 // Columns of a node with one precipitate.
-enum Column { kTime, kStep, kT, kDislo, kSS, kGrain, kPreci, kFlow, kPhase, kSheared, kBypassed, kColumns };
+enum Column { kTime, kDt, kT, kDislo, kSS, kGrain, kPreci, kFlow, kPhase, kSheared, kBypassed, kColumns };
 
 struct Case {
   char const* name;
@@ -115,7 +120,7 @@ TEST(MechanicalStrength, FirstRowMatchesTheClosedFormOfEachModel) {
     std::vector<double> const row = FirstRow(StrengthData(c.model, c.shape, "triangularPath"), c.R, c.N);
     ASSERT_EQ(row.size(), static_cast<std::size_t>(kColumns));
     EXPECT_EQ(row[kTime], 0.0);
-    EXPECT_EQ(row[kStep], 0.0);
+    EXPECT_EQ(row[kDt], 0.0);
     EXPECT_EQ(row[kT], 300.0);
     ExpectNear(row[kDislo], 7.0686, "dislocations");
     ExpectNear(row[kSS], 0.0, "solid solution");
@@ -171,15 +176,8 @@ TEST(MechanicalStrength, ResultsFileHasTheHeaderAndOneRowPerThermodynamicRow) {
       "temperatureProfile 0 623 20 623\n"
       "savethermodynamics resultsThermo 3\n"
       "savedistribution distribution 1000\n"
-      "nodes 1\n"
-      "notVerbose\n"
-      "mechanicModel 6\n"
-      "SSconstant Sc MPa_Wpct 12\n"
-      "young 300 7e10\n"
-      "poisson 300 0.3\n"
-      "dislocations 1e12 0.3 0.5\n"
-      "cristalloConstant 1.2e8 3.06 2.86e-10 cfc\n"
-      "grainSize 1e-4 0 10 4e4\n"
+      "nodes 1\n" +
+      MechanicalSection(6, "12", "1.2e8") +
       "precipitateConstants B 2.5e-9 triangularPath 2e11 0.25 0 10 1 0\n"
       "precipitateConstants A 1e-9 triangular 2e11 0.25 0 10 1 0\n";
   testsupport::ProcessResult const result = e2e::runData(data);
@@ -206,11 +204,11 @@ TEST(MechanicalStrength, ResultsFileHasTheHeaderAndOneRowPerThermodynamicRow) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     ASSERT_EQ(rows[i].size(), 14u) << "row " << i;
     EXPECT_EQ(rows[i][kTime], thermo[i][0]) << "row " << i;
-    EXPECT_EQ(rows[i][kStep], thermo[i][1]) << "row " << i;
+    EXPECT_EQ(rows[i][kDt], thermo[i][1]) << "row " << i;
     EXPECT_EQ(lines[4 + i].back(), ' ') << "row " << i;
   }
   EXPECT_EQ(rows.front()[kTime], 0.0);
-  EXPECT_EQ(rows.front()[kStep], 0.0);
+  EXPECT_EQ(rows.front()[kDt], 0.0);
   EXPECT_EQ(rows.back()[kTime], 20.0);
 }
 
@@ -225,15 +223,8 @@ TEST(MechanicalStrength, NodeWithoutPrecipitatesHasAThreeLineHeaderAndEightColum
       "temperatureProfile 0 623 1e-5 623\n"
       "savethermodynamics resultsThermo 1\n"
       "savedistribution distribution 1000\n"
-      "nodes 1\n"
-      "notVerbose\n"
-      "mechanicModel 6\n"
-      "SSconstant Sc MPa_Wpct 12\n"
-      "young 300 7e10\n"
-      "poisson 300 0.3\n"
-      "dislocations 1e12 0.3 0.5\n"
-      "cristalloConstant 1e7 3.06 2.86e-10 cfc\n"
-      "grainSize 1e-4 0 10 4e4\n"
+      "nodes 1\n" +
+      MechanicalSection(6, "12", "1e7") +
       "precipitateConstants Al3Sc 2e-9 triangularPath 2e11 0.25 0 10 1 0\n";
   testsupport::ProcessResult const result = e2e::runData(data);
   ASSERT_EQ(result.exitStatus, 0) << result.console;
