@@ -1,7 +1,8 @@
 // The mechanical section of a data file, run through the kalinor binary:
 // every refusal of the keyword level and of the readers with its exact
 // fatal line, the echoes and their quiet rules, and the stop of a complete
-// section before any time step while the strength models are missing.
+// section with hardening before any time step while the hardening laws are
+// missing.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -279,8 +280,9 @@ TEST(MechanicalKeywords, PrecipitateReaderAndConsistencyRefusals) {
       {"no grain size for model 6", Mech("", {"grainSize"}), "for Model #6: grainSize must be Loaded"},
       {"no grain size for model 0", Mech("mechanicModel 0\n", {"grainSize", "mechanicModel"}),
        "for Model #0: grainSize must be Loaded"},
+      // The check passes; the strength model then refuses the sphere phase.
       {"model 3 needs no grain size", Mech("mechanicModel 3\n", {"grainSize", "mechanicModel"}),
-       "Mechanical model 3 is not available yet"},
+       "Mechanical model n°3 is just implemented for rods"},
   });
 }
 
@@ -346,7 +348,7 @@ TEST(MechanicalKeywords, CompleteSectionIsEchoedThenStopsBeforeAnyStep) {
                "strainLoad load .txt\ncouplingHardening semi\n",
            {"mechanicModel"});
   testsupport::ProcessResult const result = RunCase({"", data, ""});
-  ExpectFatal(result, "Mechanical model 6 is not available yet");
+  ExpectFatal(result, "Hardening model 4 is not available yet");
   EXPECT_NE(result.console.find("Saving distributions options: OK\n"
                                 "Mechanical model: element Sc taken into account in SScontribution\n"
                                 "The number of SS contributions is: 1\n"
@@ -368,7 +370,7 @@ TEST(MechanicalKeywords, CompleteSectionIsEchoedThenStopsBeforeAnyStep) {
 TEST(MechanicalKeywords, StrongCouplingIsConfirmed) {
   ScopedTempDir dir;
   testsupport::ProcessResult const result = RunCase({"", Mech(kHardening + "couplingHardening Strong\n"), ""});
-  ExpectFatal(result, "Mechanical model 6 is not available yet");
+  ExpectFatal(result, "Hardening model 4 is not available yet");
   EXPECT_NE(result.console.find("mechanicalHardeningCoupling is true\nLoad mechanical data: OK\n"),
             std::string::npos);
 }
@@ -377,8 +379,12 @@ TEST(MechanicalKeywords, QuietNodeSilencesTheReadersOnlyWithAModelArgument) {
   {
     SCOPED_TRACE("notVerbose with a strength model");
     ScopedTempDir dir;
-    testsupport::ProcessResult const result = RunCase({"", Mech("notVerbose\n"), ""});
-    ExpectFatal(result, "Mechanical model 6 is not available yet");
+    // Model 6 takes the particles on a triangular path only.
+    std::string const triangular = "precipitateConstants Al3Sc 2e-9 triangular 1.7e11 0.25 0 10 1 0\n";
+    testsupport::ProcessResult const result =
+        RunCase({"", Mech("notVerbose\n" + triangular, {"precipitateConstants"}), ""});
+    EXPECT_EQ(result.exitStatus, 0) << result.console;
+    EXPECT_TRUE(fileExists("resultsThermoMechanic_0.dat"));
     EXPECT_EQ(result.console.find("Mechanical model:"), std::string::npos) << result.console;
     EXPECT_EQ(result.console.find("Load mechanical data"), std::string::npos);
   }
@@ -417,7 +423,7 @@ TEST(MechanicalKeywords, RealisticAlScSectionIsReadAndEchoed) {
   writeFile("tensile.txt", readFile(testsupport::dataPath("mechanical_alsc_tensile.txt")));
   testsupport::ProcessResult const result =
       e2e::runKalinor({"-path", std::string(KALINOR_TEST_DATA_DIR) + "/", "-file", "mechanical_alsc.txt"});
-  ExpectFatal(result, "Mechanical model 6 is not available yet");
+  ExpectFatal(result, "Hardening model 4 is not available yet");
   EXPECT_NE(result.console.find("Mechanical model: element Sc taken into account in SScontribution\n"
                                 "The number of SS contributions is: 1\n"
                                 "Mechanical model: precipitate Al3Sc taken into account in "
