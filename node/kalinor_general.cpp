@@ -96,6 +96,8 @@ void Kalinor::InitializeMatrixAndElementsAndGeneral(std::string const& dataFile)
       error.Warning("Too many arguments defined for inflateDiffusionCoeff (element " + name +
                     " only the 2 first are taken into account.");
     double const factor = NumberOf("inflateDiffusionCoeff", line[2]);
+    // The solute exchange between nodes divides the coefficient by it again.
+    if (!(factor > 0.0)) error.Fatal("Incorrect value for inflateDiffusionCoeff (must be >0)");
     bool found = false;
     for (Element& element : elements) {
       if (element.GetName() == name) {

@@ -32,6 +32,14 @@ std::string WrongNodeArguments(std::size_t arguments, std::size_t line) {
          " were given for node " + std::to_string(line);
 }
 
+// The volume of a `node` line: it divides the node's lattice sites, of which
+// the solute exchange counts the atoms.
+double NodeVolume(Error const& error, std::string const& token) {
+  double const volume = NumberOf("node", token);
+  if (!(volume > 0.0)) error.Fatal("Incorrect value for node (must be >0)");
+  return volume;
+}
+
 }  // namespace
 
 NodeKalinor::NodeKalinor() = default;
@@ -140,7 +148,7 @@ void NodeKalinor::InitializeNodes(std::string const& dataFile, bool oneNode) {
     std::size_t const arguments = lines[0].size() - 1;
     if (arguments != 5) error.Fatal(WrongNodeArguments(arguments, 0));
     // Only the volume is used; index and position of a lone node stay 0.
-    nodes[0].setVolume(NumberOf("node", lines[0][5]));
+    nodes[0].setVolume(NodeVolume(error, lines[0][5]));
     nodes[0].InitializeThermodynamicData();
     return;
   }
@@ -185,7 +193,7 @@ void NodeKalinor::InitializeNodes(std::string const& dataFile, bool oneNode) {
     node.setXPos(NumberOf("node", line[2]));
     node.setYPos(NumberOf("node", line[3]));
     node.setZPos(NumberOf("node", line[4]));
-    node.setVolume(NumberOf("node", line[5]));
+    node.setVolume(NodeVolume(error, line[5]));
     alreadySet[position] = true;
     if (!notVerbose) std::cout << "Node " << position << " in NodeKalinor: OK" << std::endl;
   }

@@ -50,6 +50,11 @@ std::vector<RefusalCase> GeneralCases() {
        "inflateDiffusionCoeff: this element Mg was not found"},
       {"inflateWithoutFactor", kBase + "inflateDiffusionCoeff Sc\n",
        "Too low nb of arguments defined for inflateDiffusionCoeff (2 required)."},
+      // The exchange between nodes divides the coefficient by the factor again.
+      {"inflateByZero", kBase + "inflateDiffusionCoeff Sc 0\n",
+       "Incorrect value for inflateDiffusionCoeff (must be >0)"},
+      {"inflateNegative", kBase + "inflateDiffusionCoeff Sc -2\n",
+       "Incorrect value for inflateDiffusionCoeff (must be >0)"},
   };
 }
 
