@@ -91,6 +91,15 @@ public:
   bool validTimeStep(std::vector<Element> const& elements,
                      std::vector<Precipitate>& precipitates, double const& T,
                      unsigned int const& step);
+  // Stores the acceptance references of an accepted state: R* of every
+  // phase as it stands, taken at T (K) (criterion 1), or every
+  // solid-solution content (criterion 2). Fatal for any other criterion.
+  void StoreCriterionValues(std::vector<Element> const& elements,
+                            std::vector<Precipitate> const& precipitates, double const& T);
+  // References taken again from the committed state at T (K), R* recomputed
+  // for the phases that have classes: for contents that changed after the
+  // trial step measured them (solute exchange between nodes).
+  void RefreshCriterionValues(double const& T);
   // Commits an accepted trial step (class management, copy back, output,
   // time advance, time points) and returns the proposed next time step (s),
   // which is also the new timeStep.

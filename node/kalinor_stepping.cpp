@@ -108,19 +108,32 @@ bool Kalinor::validTimeStep(std::vector<Element> const& workElements,
     error.Warning("Time step < lowerLimite. Node : " + std::to_string(nodeIndex));
   }
 
+  StoreCriterionValues(workElements, workPrecipitates, T);
+  return true;
+}
+
+void Kalinor::StoreCriterionValues(std::vector<Element> const& list,
+                                   std::vector<Precipitate> const& phases, double const& T) {
   if (criterion == 1) {
-    criterionValues.resize(workPrecipitates.size());
-    for (std::size_t i = 0; i < workPrecipitates.size(); ++i) criterionValues[i] = workPrecipitates[i].GetRStar();
+    criterionValues.resize(phases.size());
+    for (std::size_t i = 0; i < phases.size(); ++i) criterionValues[i] = phases[i].GetRStar();
     criterionTemperature = T;
   } else if (criterion == 2) {
-    criterionValues.resize(workElements.size());
-    for (std::size_t i = 0; i < workElements.size(); ++i) {
-      criterionValues[i] = workElements[i].GetSolidSolContent();
-    }
+    criterionValues.resize(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) criterionValues[i] = list[i].GetSolidSolContent();
   } else {
     error.Fatal("Incorrect kind of criterion in 'validTimeStep'");
   }
-  return true;
+}
+
+void Kalinor::RefreshCriterionValues(double const& T) {
+  StoreCriterionValues(elements, precipitates, T);
+  if (criterion != 1) return;
+  // As the acceptance test takes them: R* of the phases that have classes
+  // at the new contents, the others as they stand.
+  for (std::size_t i = 0; i < precipitates.size(); ++i) {
+    if (precipitates[i].GetNumberOfClass() > 0) criterionValues[i] = precipitates[i].RStarAt(elements, T);
+  }
 }
 
 double Kalinor::PostNuclGrowthDiss(Matrix& workMatrix, std::vector<Element>& workElements,

@@ -47,7 +47,8 @@ Output::Output()
       nodeToPlotDistrib(-1),
       nodeToPlotThermo(-1),
       nodeToPlotFinal(-1),
-      heavyOuputs(false) {}
+      heavyOuputs(false),
+      distributionWriting(true) {}
 
 void Output::SetNodeToPlotDistrib(std::string const& token) { nodeToPlotDistrib = IntegerValue("plot_distrib", token); }
 
@@ -132,6 +133,8 @@ void Output::SetOutputPrecision(double const& value) {
 }
 
 void Output::SetHeavyOuputs(bool heavy) { heavyOuputs = heavy; }
+
+void Output::SetDistributionWriting(bool write) { distributionWriting = write; }
 
 void Output::SetActivationOfMechanicalOutputs(bool active) { activationOfMechanicalOutputs = active; }
 

@@ -61,6 +61,9 @@ public:
   // [1;2147483648[)" outside that range (so the truncation fits an int).
   void SetOutputPrecision(double const& value);
   void SetHeavyOuputs(bool heavy);
+  // false: no size-distribution file is written or truncated (a run that
+  // reads its distributions from these very files keeps them). Default true.
+  void SetDistributionWriting(bool write);
   // Mechanical switches, set by the node's mechanical set-up.
   void SetActivationOfMechanicalOutputs(bool active);
   void SetMechanicalModelWritting(int model);
@@ -90,6 +93,7 @@ public:
   int GetNodeToPlotThermo() const { return nodeToPlotThermo; }
   int GetNodeToPlotFinal() const { return nodeToPlotFinal; }
   bool GetHeavyOuputs() const { return heavyOuputs; }
+  bool GetDistributionWriting() const { return distributionWriting; }
   bool HasPlotPipesOpen() const { return gnuplotDistributionPipe != nullptr || gnuplotThermoPipe != nullptr; }
 
   // --- Schedule and writers ---------------------------------------------------
@@ -210,4 +214,5 @@ private:
   int nodeToPlotThermo;
   int nodeToPlotFinal;
   bool heavyOuputs;                    // wt% column after each solid-solution column
+  bool distributionWriting;            // false: the schedule writes no distribution block
 };

@@ -46,9 +46,9 @@ void Output::TimeStepOutput(Mechanical const& mechanical, Matrix const& matrix,
   }
 
   // The end of the profile alone does not make a periodic block due.
-  const bool distributionDue = distributionCoupling
-                                   ? (atProfilePoint || atEnd || forced)
-                                   : (step % distributionOutputPeriod == 0 || forced);
+  const bool distributionDue =
+      distributionWriting && (distributionCoupling ? (atProfilePoint || atEnd || forced)
+                                                   : (step % distributionOutputPeriod == 0 || forced));
   if (distributionDue) {
     TimeStepDistributionResults(time, precipitates, nodeIndex);
     if (distributionCoupling) ++nbOfDistribResults;

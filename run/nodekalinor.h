@@ -56,23 +56,39 @@ public:
   // volume (m3); sets nodeNumberShift and commonTimeStep (node 0's initialDT).
   void InitializeNodes(std::string const& dataFile, bool oneNode);
 
-  // Mechanics-only option (`onlyMechanic`). Not available yet: a line is
-  // refused with a fatal error.
+  // Mechanics-only option (`onlyMechanic`): switches off the kinetics of
+  // every node and the solute exchange, reloads every node's size
+  // distributions from the distribution files of the `savedistribution` base
+  // name, solves each node's mass balance again, and switches off the
+  // writing of distribution files, which would overwrite what was read.
+  // Without an `onlyMechanic` line it reads and changes nothing.
   void InitializeOnlyMechanicOption(std::string const& dataFile);
-  // Connections between nodes (`connect`). Not available yet: a line is
-  // refused with a fatal error; numberOfConnections stays 0.
+  // Connections between nodes (`connect` node node area): fills
+  // numberOfConnections, connectivities (smaller index first) and
+  // connectionCoefficients (area, m2, finite, >= 0). Fatal on a wrong
+  // argument count, a node out of range, a pair given twice, connected
+  // nodes at the same position, and a bad area.
   void InitializeConnectivities(std::string const& dataFile);
   // Per-node-range overrides (`nodeProperty`). Not available yet: a line is
   // refused with a fatal error.
   void InitializeNodeProperties(std::string const& dataFile);
-  // Solute exchange between connected nodes over commonTimeStep in the work
-  // copies; true when the step is stable. Accepts at once in a mechanics-only
-  // run; reached only with connections.
+  // One explicit diffusion step between connected nodes in the work copies
+  // (index-aligned with nodes; temperatures in K), over the step that the
+  // nodes' trial steps took, from their trial solid-solution contents. On
+  // true with solute moved, every node's nominal fractions, mass balance and
+  // solid-solution atomic volume are updated and soluteExchanged is set.
+  // False (a rejected step) when the step is too long for the exchange
+  // while it is still above smallestTimeStep, or when a nominal fraction
+  // would leave [0, 1]. True at once in a mechanics-only run.
   bool validFluxManagement(std::vector<Kalinor>& nodes,
                            std::vector<std::vector<Element>>& elements,
                            std::vector<Matrix>& matrices,
                            std::vector<std::vector<Precipitate>>& precipitates,
                            std::vector<double>& temperatures);
+  // Volume per lattice site of node i (m3): the solid-solution atomic volume
+  // of its committed matrix. A precipitate atom takes a lattice site, as the
+  // mass balance counts it, so node i holds volume / meanVatNodeI sites.
+  double meanVatNodeI(std::vector<Kalinor>& nodes, std::size_t i) const;
 
   // The time loop: node by node without connections, in lock-step with
   // them; then the uncoupled hardening pass. Prints the progress lines and
@@ -99,6 +115,7 @@ public:
   std::vector<double> connectionCoefficients;    // per `connect` line, its coefficient
   double smallestTimeStep = 1e-9;      // s, > 0; bound of the flux test and, with
                                        // several nodes, of every node's acceptance
+  bool soluteExchanged = false;        // the last accepted flux step moved solute
 
 private:
   // Initial mechanics, initial outputs and hardening-file start of node n,

@@ -119,6 +119,12 @@ void NodeKalinor::RunLockStep() {
                                                         step, lastTimeStepRejected);
         if (proposal < commonTimeStep) commonTimeStep = proposal;
       }
+      // The acceptance references were stored before the exchange changed
+      // the contents; measured against them, the next trial would count the
+      // exchange as its own change and be rejected again and again.
+      if (soluteExchanged) {
+        for (std::size_t i = 0; i < count; ++i) nodes[i].RefreshCriterionValues(temperatures[i]);
+      }
       ++step;
       lastTimeStepRejected = false;
       if (!notVerbose) std::cout << "Simulation time " << startTime << std::endl;

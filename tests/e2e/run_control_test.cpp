@@ -27,6 +27,7 @@ struct FatalCase {
 
 TEST(RunControl, RefusedDataFilesStopWithTheirExactMessage) {
   std::string const twoNodes = "nodes 2\nnode 0 0 0 0 1\nnode 1 1e-3 0 0 1\n";
+  std::string const fourNodes = "nodes 4\nnode 0 0 0 0 1\nnode 1 1 0 0 1\nnode 2 2 0 0 1\nnode 3 3 0 0 1\n";
   std::vector<FatalCase> const cases = {
       {"missing nodes", e2e::alscData(shortProfile, "", ""), "keyword nodes not found in datafile."},
       {"nodes twice", e2e::alscData(shortProfile, "nodes 1\n"), "number of nodes defined more than once."},
@@ -62,6 +63,11 @@ TEST(RunControl, RefusedDataFilesStopWithTheirExactMessage) {
       {"second node line short", e2e::alscData(shortProfile, "node 0 0 0 0 1\nnode 1 0 0 0\nnode 2 0 0 0 1\n",
                                                "nodes 3\n"),
        "node command needs 5 arguments and 4 were given for node 1"},
+      // A node's volume divides its lattice sites in the exchange between nodes.
+      {"node volume of 0", e2e::alscData(shortProfile, "node 0 0 0 0 1\nnode 1 1e-3 0 0 0\n", "nodes 2\n"),
+       "Incorrect value for node (must be >0)"},
+      {"negative volume of a lone node", e2e::alscData(shortProfile, "node 0 0 0 0 -1\n"),
+       "Incorrect value for node (must be >0)"},
       {"node number beyond int", e2e::alscData(shortProfile, "node 3e9 0 0 0 1\nnode 1 0 0 0 1\n", "nodes 2\n"),
        "node number 3e9 of node line 0 does not fit an int."},
       {"later node number beyond int",
@@ -89,11 +95,37 @@ TEST(RunControl, RefusedDataFilesStopWithTheirExactMessage) {
        e2e::alscData(shortProfile, twoNodes + "unstationnaryNucleation\nunstationnaryNucleation\n", ""),
        "unstationnaryNucleation defined twice."},
       {"notVerbose twice", e2e::alscData(shortProfile, "notVerbose\nnotVerbose\n"), "notVerbose defined twice."},
-      {"connections", e2e::alscData(shortProfile, twoNodes + "connect 0 1 1e-6\n", ""),
-       "Keyword 'connect' is not available yet"},
+      {"connect line short", e2e::alscData(shortProfile, twoNodes + "connect 0 1 1\nconnect 0 1\n", ""),
+       "connect command needs 3 arguments and 2 were given for the 1th connection."},
+      {"connected node beyond the last", e2e::alscData(shortProfile, fourNodes + "connect 2 4 1.0\n", ""),
+       "incorrect node number in connection 0"},
+      {"connected node before the first (numbers shifted by 1)",
+       e2e::alscData(shortProfile, "node 1 0 0 0 1\nnode 2 1 0 0 1\nconnect 1 2 1\nconnect 0 1 1\n", "nodes 2\n"),
+       "incorrect node number in connection 1"},
+      {"connected node not whole", e2e::alscData(shortProfile, twoNodes + "connect 0.5 1 1\n", ""),
+       "Incorrect value for connect: '0.5' is not an integer"},
+      {"pair connected twice, either way",
+       e2e::alscData(shortProfile, fourNodes + "connect 0 1 1.0\nconnect 1 2 1\nconnect 2 1 1\nconnect 1 0 2.0\n", ""),
+       "Connection defined twice 0 1"},
+      {"node connected to itself", e2e::alscData(shortProfile, fourNodes + "connect 3 3 1.0\n", ""),
+       "If you have connections, distance between nodes (here 3 and 3) can't be NULL"},
+      {"node connected to itself twice", e2e::alscData(shortProfile, fourNodes + "connect 3 3 1.0\nconnect 3 3 1.0\n", ""),
+       "Connection defined twice 3 3"},
+      {"connected nodes at one place",
+       e2e::alscData(shortProfile, "node 0 1 2 3 1\nnode 1 1 2 3 1\nconnect 1 0 1\n", "nodes 2\n"),
+       "If you have connections, distance between nodes (here 0 and 1) can't be NULL"},
+      {"negative area", e2e::alscData(shortProfile, twoNodes + "connect 0 1 -1e-6\n", ""),
+       "Incorrect value for connect (must be >=0)"},
+      {"infinite area", e2e::alscData(shortProfile, twoNodes + "connect 0 1 inf\n", ""),
+       "Incorrect value for connect: 'inf' is not a finite number"},
+      {"area not a number", e2e::alscData(shortProfile, twoNodes + "connect 0 1 abc\n", ""),
+       "Incorrect value for connect: 'abc' is not a number"},
+      {"mechanics only without phases", e2e::alscData(shortProfile, "onlyMechanic\nnoPrecipitation\n"),
+       "Incorrect number of arguments in 'onlyMechanicComputation' 0 : 0"},
+      {"mechanics only without its saved distribution", e2e::alscData(shortProfile, "onlyMechanic\n"),
+       "File distributionAl3Sc_0.dat not found"},
       {"node properties", e2e::alscData(shortProfile, twoNodes + "nodeProperty 0 1 noPrecipitation\n", ""),
        "Keyword 'nodeProperty' is not available yet"},
-      {"mechanics only", e2e::alscData(shortProfile, "onlyMechanic\n"), "Keyword 'onlyMechanic' is not available yet"},
   };
   for (FatalCase const& c : cases) {
     SCOPED_TRACE(c.name);
@@ -173,9 +205,10 @@ TEST(RunControl, UnconnectedNodesRunOneAfterTheOther) {
   ASSERT_LT(made, console.size());
   EXPECT_EQ(console[made + 1], "Node 0 in NodeKalinor: OK");
   EXPECT_EQ(console[made + 2], "Node 1 in NodeKalinor: OK");
-  EXPECT_EQ(console[made + 3], "reduceDT changed to: 0.25");
-  EXPECT_EQ(console[made + 4], "coeffCFLcondition changed to: 0.5");
-  EXPECT_EQ(console[made + 5], "smallestTimeStep changed to: 1e-10");
+  EXPECT_EQ(console[made + 3], "0 connections");
+  EXPECT_EQ(console[made + 4], "reduceDT changed to: 0.25");
+  EXPECT_EQ(console[made + 5], "coeffCFLcondition changed to: 0.5");
+  EXPECT_EQ(console[made + 6], "smallestTimeStep changed to: 1e-10");
   // Node 0 finishes, with its counters, before node 1 takes a step.
   std::size_t const end0 = position("Computation ended for node 0");
   std::size_t const end1 = position("Computation ended for node 1");

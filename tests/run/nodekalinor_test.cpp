@@ -191,4 +191,29 @@ TEST(NodeKalinorRun, NodeLinesPlaceEveryNodeAndShiftTheNumbers) {
   EXPECT_EQ(run.nodes[1].timeStep, 1e-6);
 }
 
+TEST(NodeKalinorRun, MechanicsOnlyReadsTheSavedistributionLineAgain) {
+  // The node's own reading of the line refuses these first; the option's
+  // messages show when it is called on its own.
+  struct Case {
+    std::string lines;
+    std::string message;
+  };
+  Case const cases[] = {
+      {"onlyMechanic\n", "keyword savedistribution not found in datafile."},
+      {"onlyMechanic\nsavedistribution a 1\nsavedistribution b 1\n",
+       "In 'onlyMechanicComputation' more than one savedistribution command"},
+      {"onlyMechanic\nsavedistribution a\n",
+       "In 'onlyMechanicComputation' incorrect number of arguments for savedistribution."},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.lines);
+    testsupport::ExpectFatal(
+        [&] {
+          testsupport::writeFile("data", c.lines);
+          NodeKalinor().InitializeOnlyMechanicOption("data");
+        },
+        c.message);
+  }
+}
+
 }  // namespace

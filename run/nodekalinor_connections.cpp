@@ -1,0 +1,186 @@
+// Connections between nodes, and the explicit diffusion of solute between
+// connected nodes over one common step.
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <limits>
+#include <map>
+#include <utility>
+
+#include "run/nodekalinor.h"
+
+namespace {
+
+// An exchange of no more atoms than this is no exchange.
+double const negligibleAtoms = std::numeric_limits<double>::epsilon();
+
+double Distance(Kalinor const& a, Kalinor const& b) {
+  double const dx = b.xPos - a.xPos;
+  double const dy = b.yPos - a.yPos;
+  double const dz = b.zPos - a.zPos;
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// Interstitial atoms sit between the lattice sites, so one that moves takes
+// no site with it; any other solute atom swaps places with a matrix atom.
+bool Interstitial(std::string const& name) { return name == "C" || name == "N" || name == "H"; }
+
+}  // namespace
+
+void NodeKalinor::InitializeConnectivities(std::string const& dataFile) {
+  std::vector<std::vector<std::string>> lines;
+  input.LinesStartingWithKeyword(dataFile, "connect", lines, true);
+  numberOfConnections = lines.size();
+  if (!notVerbose) std::cout << numberOfConnections << " connections" << std::endl;
+  connectivities.clear();
+  connectionCoefficients.clear();
+
+  double const shift = static_cast<double>(nodeNumberShift);
+  for (std::size_t j = 0; j < lines.size(); ++j) {
+    std::vector<std::string> const& line = lines[j];
+    std::size_t const arguments = line.size() - 1;
+    if (arguments != 3) {
+      error.Fatal("connect command needs 3 arguments and " + std::to_string(arguments) +
+                  " were given for the " + std::to_string(j) + "th connection.");
+    }
+    // In double, so that no node number can overflow the shift.
+    double const a = IntegerOf("connect", line[1]) - shift;
+    double const b = IntegerOf("connect", line[2]) - shift;
+    double const first = std::min(a, b);
+    double const second = std::max(a, b);
+    if (first < 0.0 || second >= static_cast<double>(numberOfNodes)) {
+      error.Fatal("incorrect node number in connection " + std::to_string(j));
+    }
+    connectivities.push_back({static_cast<int>(first), static_cast<int>(second)});
+    double const area = NumberOf("connect", line[3]);
+    if (!(area >= 0.0)) error.Fatal("Incorrect value for connect (must be >=0)");
+    connectionCoefficients.push_back(area);
+    if (!notVerbose) std::cout << "Connection " << j << " in NodeKalinor: OK" << std::endl;
+  }
+
+  // The pair named is the first, in file order, of the pairs given twice.
+  std::map<std::pair<int, int>, std::size_t> occurrences;
+  for (std::vector<int> const& pair : connectivities) ++occurrences[{pair[0], pair[1]}];
+  for (std::vector<int> const& pair : connectivities) {
+    if (occurrences[{pair[0], pair[1]}] > 1) {
+      error.Fatal("Connection defined twice " + std::to_string(pair[0]) + " " + std::to_string(pair[1]));
+    }
+  }
+
+  for (std::vector<int> const& pair : connectivities) {
+    if (Distance(nodes[static_cast<std::size_t>(pair[0])], nodes[static_cast<std::size_t>(pair[1])]) == 0.0) {
+      error.Fatal("If you have connections, distance between nodes (here " + std::to_string(pair[0]) +
+                  " and " + std::to_string(pair[1]) + ") can't be NULL");
+    }
+  }
+}
+
+double NodeKalinor::meanVatNodeI(std::vector<Kalinor>& runNodes, std::size_t i) const {
+  return runNodes[i].matrix.GetAtomicVolumeSS();
+}
+
+bool NodeKalinor::validFluxManagement(std::vector<Kalinor>& runNodes,
+                                      std::vector<std::vector<Element>>& workElements,
+                                      std::vector<Matrix>& workMatrices,
+                                      std::vector<std::vector<Precipitate>>& workPrecipitates,
+                                      std::vector<double>& temperatures) {
+  if (onlyMechanic) return true;
+  soluteExchanged = false;
+  std::size_t const count = runNodes.size();
+  if (count == 0) return true;
+  std::size_t const entries = runNodes[0].elements.size();
+  std::size_t const matrixEntry = entries - 1;
+  // Every node takes the common step after an attempt, but the first
+  // attempt runs on the nodes' own first step.
+  double const dt = runNodes[0].timeStep;
+  bool const aboveSmallest = dt > smallestTimeStep;
+
+  // Atoms per node (total) and per node and entry (atoms[i * entries + k]),
+  // counted on the node's lattice sites, so that sum_i V_i X0_i is what the
+  // exchange conserves.
+  std::vector<double> total(count);
+  std::vector<double> atoms(count * entries);
+  for (std::size_t i = 0; i < count; ++i) {
+    total[i] = runNodes[i].volume / meanVatNodeI(runNodes, i);
+    double solute = 0.0;
+    for (std::size_t k = 0; k < matrixEntry; ++k) {
+      atoms[i * entries + k] = workElements[i][k].GetContentAtFrac() * total[i];
+      solute += atoms[i * entries + k];
+    }
+    atoms[i * entries + matrixEntry] = total[i] - solute;
+  }
+
+  // All connections read the trial state, none sees another's exchange: a
+  // simultaneous explicit step. relaxation[i * entries + k] sums, over node
+  // i's connections, the rate D s / (V_i d) at which they pull its content
+  // of entry k towards its neighbours'.
+  std::vector<double> relaxation(count * entries, 0.0);
+  std::vector<char> moved(count * entries, 0);
+  bool exchanged = false;
+  for (std::size_t c = 0; c < connectivities.size(); ++c) {
+    std::size_t const a = static_cast<std::size_t>(connectivities[c][0]);
+    std::size_t const b = static_cast<std::size_t>(connectivities[c][1]);
+    double const atomicVolumeA = workMatrices[a].GetAtomicVolumeSS();
+    double const atomicVolumeB = workMatrices[b].GetAtomicVolumeSS();
+    double const d = Distance(runNodes[a], runNodes[b]);
+    double const area = connectionCoefficients[c];
+    for (std::size_t k = 0; k < entries; ++k) {
+      Element const& elementA = workElements[a][k];
+      Element const& elementB = workElements[b][k];
+      double const concentrationA = elementA.GetSolidSolContent() / atomicVolumeA;
+      double const concentrationB = elementB.GetSolidSolContent() / atomicVolumeB;
+      // The inflation factor speeds up a node's own kinetics only; each
+      // node's coefficient is taken without its own factor.
+      double const diffusionA =
+          elementA.GetDiffusionCoefficient(temperatures[a]) / elementA.GetInflateDiffusionCoeff();
+      double const diffusionB =
+          elementB.GetDiffusionCoefficient(temperatures[b]) / elementB.GetInflateDiffusionCoeff();
+      double const D = diffusionB > diffusionA ? diffusionA : diffusionB;
+      // Atoms leaving node a for node b, down the concentration difference.
+      double const J = ((-D) * ((concentrationB - concentrationA) / d)) * area * dt;
+      if (std::fabs(J) > negligibleAtoms) {
+        if (aboveSmallest && dt >= coeffCFLcondition * d * d / 2.0 / D) return false;
+        exchanged = true;
+        moved[a * entries + k] = 1;
+        moved[b * entries + k] = 1;
+      }
+      relaxation[a * entries + k] += D * area / (runNodes[a].volume * d);
+      relaxation[b * entries + k] += D * area / (runNodes[b].volume * d);
+      atoms[a * entries + k] -= J;
+      atoms[b * entries + k] += J;
+      if (Interstitial(elementA.GetName())) {
+        total[a] -= J;
+        total[b] += J;
+      } else {
+        atoms[a * entries + matrixEntry] += J;
+        atoms[b * entries + matrixEntry] -= J;
+      }
+    }
+  }
+
+  // The explicit step keeps each new content between the old contents of
+  // the node and its neighbours only while dt * relaxation < 1; beyond, it
+  // oscillates or diverges whatever the distances.
+  if (aboveSmallest) {
+    for (std::size_t i = 0; i < count * entries; ++i) {
+      if (moved[i] && dt * relaxation[i] >= coeffCFLcondition) return false;
+    }
+  }
+  if (!exchanged) return true;
+
+  for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t k = 0; k < entries; ++k) {
+      double const fraction = atoms[i * entries + k] / total[i];
+      if (!(fraction >= 0.0 && fraction <= 1.0)) return false;
+      workElements[i][k].SetContentAtFrac(fraction);
+    }
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    for (Element& element : workElements[i]) {
+      element.MassBalance(workMatrices[i], workPrecipitates[i], workElements[i]);
+    }
+    workMatrices[i].SetAtomicVolumeSS(workElements[i], false);
+  }
+  soluteExchanged = true;
+  return true;
+}
