@@ -167,9 +167,10 @@ TEST(RunControl, OneNodeRunWithNodePropertyWritesInitialOutputsThenStops) {
 TEST(RunControl, OneNodeRunIgnoresRunLevelKeywordsAndTakesTheNodeVolume) {
   ScopedTempDir dir;
   auto const result = e2e::runData(e2e::alscData(
-      shortProfile, "node 7 1 2 3 2.5\nreduceDT 7\nreduceDT x\ncoeffCFLcondition -1\nsmallestTimeStep\n"));
+      shortProfile,
+      "node 7 1 2 3 2.5\nreduceDT 7\nreduceDT x\ncoeffCFLcondition -1\nsmallestTimeStep\nconnect 7 8 -1\n"));
   ASSERT_EQ(result.exitStatus, 0) << result.console;
-  for (std::string const keyword : {"reduceDT", "coeffCFLcondition", "smallestTimeStep"})
+  for (std::string const keyword : {"reduceDT", "coeffCFLcondition", "smallestTimeStep", "connection"})
     EXPECT_EQ(result.console.find(keyword), std::string::npos);
   EXPECT_EQ(result.console.find("in NodeKalinor: OK\nNode"), std::string::npos);
   std::vector<std::string> const thermo = readLines("resultsThermo_0.dat");
