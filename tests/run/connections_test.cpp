@@ -84,6 +84,15 @@ protected:
     return run->validFluxManagement(run->nodes, elements, matrices, precipitates, temperatures);
   }
 
+  // Steps forced through below smallestTimeStep, as "log.log" counts them.
+  std::size_t ForcedSteps() const {
+    std::size_t count = 0;
+    for (std::string const& line : testsupport::readLines("log.log")) {
+      count += line.find("Time step < lowerLimite") != std::string::npos;
+    }
+    return count;
+  }
+
   // Nominal solute content of node i after the flux step.
   double Content(std::size_t i) const { return elements[i][0].GetContentAtFrac(); }
 
@@ -275,9 +284,7 @@ TEST_F(Connections, AfterAnExchangeTheNextTrialIsMeasuredFromTheExchangedState) 
   testing::internal::CaptureStdout();
   run->Run();
   testing::internal::GetCapturedStdout();
-  for (std::string const& line : testsupport::readLines("log.log")) {
-    EXPECT_EQ(line.find("Time step < lowerLimite"), std::string::npos);
-  }
+  EXPECT_EQ(ForcedSteps(), 0u);
   std::vector<double> contents;
   for (Kalinor const& node : run->nodes) {
     contents.push_back(node.elements[0].GetSolidSolContent());
@@ -288,6 +295,40 @@ TEST_F(Connections, AfterAnExchangeTheNextTrialIsMeasuredFromTheExchangedState) 
   // a tenth of what it was.
   EXPECT_LT(contents[1] - contents[0], 0.002);
   EXPECT_GT(contents[1] - contents[0], 0.0);
+}
+
+TEST_F(Connections, AfterAnExchangeTheCriticalRadiiAreMeasuredFromTheExchangedState) {
+  // Two precipitating Al-Sc nodes, one with half the scandium.
+  Build(
+      "matrix Al 4.04e-10 1.6484e-29 26.98\n"
+      "element Sc 0.2 44.96 5.31e-4 164000\n"
+      "precipitate Al3Sc 1.7268e-29 0.12 3326 0.947 sphere homogeneous Sc 1 Al 3\n"
+      "classManagementType lin\ntargetClassNumber 50\n"
+      "temperatureProfile 0 623 1e4 623\n"
+      "savethermodynamics resultsThermo 10\nsavedistribution distribution 100\nnotVerbose\n"
+      "nodes 2\nnode 0 0 0 0 1e-18\nnode 1 1e-6 0 0 1e-18\nconnect 0 1 1e-12\n");
+  Kalinor& node = run->nodes[1];
+  node.elements[0].SetContentAtFrac(0.5 * node.elements[0].GetContentAtFrac());
+  node.elements[1].SetContentAtFrac(1.0 - node.elements[0].GetContentAtFrac());
+  for (Element& element : node.elements) element.MassBalance(node.matrix, node.precipitates, node.elements);
+  double const start = node.elements[0].GetContentAtFrac();
+  auto scandium = [&] {
+    double sum = 0.0;
+    for (Kalinor const& each : run->nodes) sum += each.volume * each.elements[0].GetContentAtFrac();
+    return sum;
+  };
+  double const total = scandium();
+  testing::internal::CaptureStdout();
+  run->Run();
+  testing::internal::GetCapturedStdout();
+  // Node 0 precipitates more, so its solid solution is the leaner one and
+  // draws scandium from node 1.
+  EXPECT_LT(run->nodes[1].elements[0].GetContentAtFrac(), 0.97 * start);
+  // Conserved over the whole run; 1e-9 bounds the rounding of its ~700 steps.
+  EXPECT_NEAR(scandium(), total, 1e-9 * total);
+  // Only the first step of each node, tried against a reference R* of 0
+  // before any nucleation, goes down to smallestTimeStep.
+  EXPECT_EQ(ForcedSteps(), 2u);
 }
 
 }  // namespace
