@@ -1,6 +1,7 @@
 // Mechanics-only runs through the binary: the saved size distributions are
 // reloaded, balanced against the solid solution, kept unchanged by the run,
-// and the files they came from are left as they were.
+// give the strength that the earlier run ended with, and the files they came
+// from are left as they were.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -59,6 +60,41 @@ TEST(MechanicsOnly, RestartKeepsTheSavedDistributionAndStartsFromItsBalance) {
     EXPECT_EQ(row[kFv], rows.front()[kFv]);
   }
   EXPECT_EQ(rows.back()[kTime], 1e4);
+}
+
+TEST(MechanicsOnly, RestartStrengthIsTheStrengthThePrecipitationRunEndedWith) {
+  // Without re-gridding, the state whose strength the last step computed is
+  // the state that the last distribution block saves.
+  ScopedTempDir dir;
+  std::string const data =
+      "matrix Al 4.04e-10 1.6484e-29 26.98\n"
+      "element Sc 0.2 44.96 5.31e-4 173000\n"
+      "precipitate Al3Sc 1.7268e-29 0.12 3326 0.947 sphere homogeneous Sc 1 Al 3\n"
+      "classManagementType no\n"
+      "temperatureProfile 0 573 1e5 573\n"
+      "savethermodynamics resultsThermo 1\n"
+      "savedistribution distribution 100\n"
+      "nodes 1\n"
+      "mechanicModel 6\nyoung 293 7.0e10\npoisson 293 0.345\ncristalloConstant 1e7 3.06 2.86e-10 cfc\n"
+      "dislocations 1e12 0.3 0.5\ngrainSize 1e-4 0 10 4e4\nSSconstant Sc MPa_Wpct 0\n"
+      "precipitateConstants Al3Sc 2e-9 triangularPath 1.65e11 0.2 0 10 1 0\n";
+  ASSERT_EQ(e2e::runData(data).exitStatus, 0);
+  std::vector<std::vector<double>> const before = e2e::numericRows("resultsThermoMechanic_0.dat", 4);
+  ASSERT_GT(before.size(), 10u);
+  ASSERT_GT(before.back()[6], 100.0);  // MPa of precipitates: the strength comes from them
+
+  auto const result = e2e::runData(data + "onlyMechanic\n");
+  ASSERT_EQ(result.exitStatus, 0) << result.console;
+  std::vector<std::vector<double>> const after = e2e::numericRows("resultsThermoMechanic_0.dat", 4);
+  ASSERT_GT(after.size(), 10u);
+  // Columns 3 to 10: dislocations, solid solution, grain size, precipitates,
+  // flow stress, and the phase's total, sheared and by-passed parts. The
+  // classes are read back from 15 significant digits, hence 1e-9.
+  for (std::size_t column = 3; column < after.front().size(); ++column) {
+    SCOPED_TRACE(column);
+    EXPECT_NEAR(after.front()[column], before.back()[column], 1e-9 * before.back()[column]);
+    EXPECT_EQ(after.back()[column], after.front()[column]);
+  }
 }
 
 TEST(MechanicsOnly, ConnectedNodesEachReloadTheirOwnFilesAndExchangeNothing) {
