@@ -10,6 +10,21 @@ Precipitate::Precipitate(std::vector<Element> const& elements)
   for (std::size_t i = 0; i < elementCount; ++i) elementNames[i] = elements[i].GetName();
 }
 
+void Precipitate::CopySettings(Precipitate const& other) {
+  mathematic = other.mathematic;
+  nonLinearAlgorithm = other.nonLinearAlgorithm;
+  diffusionCoefficientRatio = other.diffusionCoefficientRatio;
+  targetClassNumber = other.targetClassNumber;
+  changeNumberInClass = other.changeNumberInClass;
+  unstationnaryNucleation = other.unstationnaryNucleation;
+  classManagementType = other.classManagementType;
+  minDissolutionLimit = other.minDissolutionLimit;
+  maxDissolutionLimit = other.maxDissolutionLimit;
+  limitOfpreciInClassForDissolution = other.limitOfpreciInClassForDissolution;
+  boostPrecipitateDiffusion = other.boostPrecipitateDiffusion;
+  volumeNode = other.volumeNode;
+}
+
 void Precipitate::DefineInitialDistribution(std::vector<double> const& radius,
                                             std::vector<double> const& number) {
   this->radius = radius;

@@ -32,6 +32,11 @@ public:
   // coefficient and site density). Fatal on the first bad token.
   void DefinePrecipitate(std::vector<std::string>& tokens);
 
+  // Takes the solver, class-management, nucleation, dissolution and
+  // diffusion-boost settings and the node volume of other; the definition,
+  // the classes and the state stay as they are.
+  void CopySettings(Precipitate const& other);
+
   // Replaces the size classes by copies of radius (m) and number (per m3),
   // which the caller gives with equal lengths; no value is tested.
   void DefineInitialDistribution(std::vector<double> const& radius,

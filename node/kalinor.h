@@ -68,6 +68,40 @@ public:
   // consistency check and switches the mechanical outputs on.
   void InitializeMechanical(std::string const& dataFile);
 
+  // The matrix entry of an element list whose other entries are `others`
+  // (element list without its matrix entry): the matrix's name, 100 wt%
+  // less their contents, the matrix's molar mass, D0 = Q = 0, index
+  // others.size(). Content and molar mass go through a text stream's
+  // default six significant digits, so the entry holds them rounded.
+  Element MatrixEntry(std::vector<Element> const& others) const;
+
+  // ---- Node changes (set-up of a run with several nodes) -------------------
+  // The derived state (fractions, mass balance, time, criterion) is left to
+  // a later InitializeThermodynamicData.
+  // tokens: an `element` line (six tokens). Replaces the first entry of that
+  // name, keeping its mass-balance mode and inflation factor, then rebuilds
+  // the matrix entry, which keeps its own. Fatal when no entry has the name,
+  // when the matrix entry is not last, and on a bad value of either entry.
+  void ChangeElement(std::vector<std::string> const& tokens);
+  // tokens: a `precipitate` line (at least ten tokens), shortened by the
+  // definition as the data-file reader does. Replaces the first phase of
+  // that name at its place by a new phase with no class, defined on the
+  // current element list, with the settings of the phase it replaces.
+  // Fatal when no phase has the name, or on a bad line.
+  void ChangePrecipitate(std::vector<std::string>& tokens);
+  // tokens: "boostPrecipitateDiffusion", phase name, factor. Fatal when no
+  // phase has the name or the factor is not a finite number.
+  void ChangeBoostPrecipitateDiffusion(std::vector<std::string> const& tokens);
+  // Makes one of the node's elements its matrix from the file
+  // fileOfNewMatrix (data-file syntax: one `matrix` line, one `element` line
+  // per entry of the element list but one, `precipitate` lines or a
+  // `noPrecipitation` line) and rebuilds the element and precipitate lists
+  // from it with their defaults. firstNode and lastNode appear only in the
+  // warning "No precitation at nodes", logged when reportNoPrecipitation.
+  // Every inconsistency of the file is fatal.
+  void ChangeMatrixAndAssiocedElemPreci(bool reportNoPrecipitation, std::string const& fileOfNewMatrix,
+                                        std::size_t firstNode, std::size_t lastNode);
+
   // ---- Placement (no checks) -----------------------------------------------
   void setNodeIndex(std::size_t const& index);
   void setXPos(double const& x);

@@ -4,6 +4,20 @@
 #include "node/kalinor.h"
 #include "node/keyword_reader.h"
 
+Element Kalinor::MatrixEntry(std::vector<Element> const& others) const {
+  // Built like an element line, its two numbers written with a text
+  // stream's default six significant digits.
+  double content = 100.0;
+  for (Element const& element : others) content -= element.GetContentWtPc();
+  std::ostringstream contentText;
+  contentText << content;
+  std::ostringstream molarMassText;
+  molarMassText << matrix.GetMolarMass();
+  std::vector<std::string> const line = {"element", matrix.GetName(), contentText.str(),
+                                         molarMassText.str(), "0", "0"};
+  return Element(line, static_cast<int>(others.size()));
+}
+
 void Kalinor::InitializeMatrixAndElementsAndGeneral(std::string const& dataFile) {
   KeywordReader reader(input, error, dataFile, notVerbose);
 
@@ -55,18 +69,7 @@ void Kalinor::InitializeMatrixAndElementsAndGeneral(std::string const& dataFile)
     if (!notVerbose) std::cout << "Element " << elements.back().GetName() << ": OK" << std::endl;
   }
 
-  // The matrix entry is built like an element line; its content and molar
-  // mass go through a text stream with its default six significant digits,
-  // so the entry carries those rounded values.
-  double matrixContent = 100.0;
-  for (Element const& element : elements) matrixContent -= element.GetContentWtPc();
-  std::ostringstream content;
-  content << matrixContent;
-  std::ostringstream molarMass;
-  molarMass << matrix.GetMolarMass();
-  std::vector<std::string> const matrixLine = {"element", matrix.GetName(), content.str(),
-                                               molarMass.str(), "0", "0"};
-  elements.push_back(Element(matrixLine, static_cast<int>(lines.size())));
+  elements.push_back(MatrixEntry(elements));
   if (!notVerbose) std::cout << "Matrix added to list of Elements" << std::endl;
 
   for (std::size_t i = 0; i + 1 < elements.size(); ++i)
