@@ -69,8 +69,14 @@ public:
   // argument count, a node out of range, a pair given twice, connected
   // nodes at the same position, and a bad area.
   void InitializeConnectivities(std::string const& dataFile);
-  // Per-node-range overrides (`nodeProperty`). Not available yet: a line is
-  // refused with a fatal error.
+  // Per-node-range overrides (`nodeProperty first last sub-keyword args`):
+  // checks every line, then applies them in a fixed order of sub-keywords
+  // (element, precipitate, initialDistrib, noPrecipitation,
+  // temperatureProfile, strainLoad, parametersForHardening, young, poisson,
+  // boostPrecipitateDiffusion) to the nodes of their ranges, and sets up the
+  // initial state of every node that a line covers again. The `matrix`
+  // sub-keyword is refused. Every refusal is fatal; without a line nothing
+  // changes.
   void InitializeNodeProperties(std::string const& dataFile);
   // One explicit diffusion step between connected nodes in the work copies
   // (index-aligned with nodes; temperatures in K), over the step that the
@@ -123,8 +129,6 @@ private:
   void InitialMechanicsAndOutputs(Kalinor& node);
   // reduceDT, coeffCFLcondition, smallestTimeStep, unstationnaryNucleation.
   void InitializeRunControl(std::string const& dataFile);
-  // Refuses a keyword whose subsystem is not available yet.
-  void RefuseUnavailable(std::string const& dataFile, std::string const& keyword);
   void RunNodeByNode();
   void RunLockStep();
 };

@@ -124,8 +124,6 @@ TEST(RunControl, RefusedDataFilesStopWithTheirExactMessage) {
        "Incorrect number of arguments in 'onlyMechanicComputation' 0 : 0"},
       {"mechanics only without its saved distribution", e2e::alscData(shortProfile, "onlyMechanic\n"),
        "File distributionAl3Sc_0.dat not found"},
-      {"node properties", e2e::alscData(shortProfile, twoNodes + "nodeProperty 0 1 noPrecipitation\n", ""),
-       "Keyword 'nodeProperty' is not available yet"},
   };
   for (FatalCase const& c : cases) {
     SCOPED_TRACE(c.name);
