@@ -220,6 +220,42 @@ TEST(Examples, RunRestartsFromASavedSizeDistribution) {
   EXPECT_GT(after.back()[kRMean], before.back()[kRMean]);
 }
 
+TEST(Examples, WeldGradientAgesEachNodeAtItsOwnTemperature) {
+  ScopedTempDir dir;
+  auto const result = e2e::runKalinor({"-path", e2e::examplesDir(), "-file", "AlSc_weld_gradient.txt"});
+  ASSERT_EQ(result.exitStatus, 0) << result.console;
+  // Its comment lines are taken for no misspelt keyword.
+  EXPECT_EQ(result.console.find("is not a keyword"), std::string::npos);
+  std::vector<double> const temperatures = {673, 648, 623, 598, 573};
+  std::vector<std::vector<std::vector<double>>> nodes;
+  for (std::size_t i = 0; i < temperatures.size(); ++i) {
+    nodes.push_back(e2e::numericRows("resultsThermo_" + std::to_string(i) + ".dat", 3));
+    ASSERT_EQ(nodes[i].size(), nodes[0].size());
+    ASSERT_GE(nodes[i].size(), 10u);
+    EXPECT_EQ(nodes[i].back()[kTime], 36000.0);
+    EXPECT_EQ(nodes[i].back()[kT], temperatures[i]);
+  }
+  // The five equal volumes share their Sc: the sum of the nominal contents
+  // stays five times the data file's, to the printing of 15 digits.
+  double const r = atomicVolumeAl / atomicVolumeAl3Sc;
+  for (std::size_t row = 0; row < nodes[0].size(); ++row) {
+    double total = 0.0;
+    for (auto const& node : nodes) total += node[row][kXSc] * (1.0 - r * node[row][kFv]) + 0.25 * r * node[row][kFv];
+    EXPECT_NEAR(total, 5.0 * NominalSc(), 1e-11 * NominalSc()) << "row " << row;
+  }
+  // Hotter ageing: a higher solubility leaves more Sc in solution, and
+  // faster diffusion gives fewer, larger precipitates.
+  for (std::size_t i = 1; i < nodes.size(); ++i) {
+    std::vector<double> const& hotter = nodes[i - 1].back();
+    std::vector<double> const& colder = nodes[i].back();
+    EXPECT_GT(hotter[kXSc], colder[kXSc]) << i;
+    EXPECT_LT(hotter[kFv], colder[kFv]) << i;
+    EXPECT_GT(hotter[kRMean], colder[kRMean]) << i;
+    EXPECT_LT(hotter[kN], colder[kN]) << i;
+    EXPECT_LE(colder[kFv], EquilibriumVolumeFraction(temperatures[i])) << i;
+  }
+}
+
 // Columns of resultsThermoMechanic_0.dat for one phase.
 enum MechanicalColumn { kMTime = 0, kMDislo = 3, kMSS, kMGrain, kMPreci, kMFlow, kMPhase, kMSheared, kMBypassed, kMColumns };
 
