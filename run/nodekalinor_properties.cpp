@@ -31,10 +31,25 @@ enum Row : std::size_t {
   rowCount
 };
 
-char const* const subKeywords[rowCount] = {
-    "matrix",     "element",                "precipitate", "temperatureProfile",
-    "initialDistrib", "noPrecipitation",    "strainLoad",  "parametersForHardening",
-    "young",      "poisson",                "boostPrecipitateDiffusion"};
+// Each sub-keyword, and the message when more lines of it cover one node
+// than it allows (none: no limit). element and precipitate allow as many
+// lines as the data file has elements and phases, the others one.
+struct SubKeyword {
+  char const* name;
+  char const* beyondLimit;
+};
+SubKeyword const subKeywords[rowCount] = {
+    {"matrix", nullptr},
+    {"element", "Two many elements (re)defined for node "},
+    {"precipitate", "Two many precipitates (re)defined for node "},
+    {"temperatureProfile", "'temperatureProfile' redefined twice for node "},
+    {"initialDistrib", "'InitialDistrib' redefined twice node "},
+    {"noPrecipitation", nullptr},
+    {"strainLoad", "'strainLoad' redefined twice node "},
+    {"parametersForHardening", "'parametersForHardeningLines' redefined twice node "},
+    {"young", "'youngLines' redefined twice node "},
+    {"poisson", "'poissonLines' redefined twice node "},
+    {"boostPrecipitateDiffusion", nullptr}};
 
 // Elements come before the phases defined on them, phases before their
 // distributions, and the boosts act on the phases as they end up.
@@ -92,7 +107,7 @@ void NodeKalinor::InitializeNodeProperties(std::string const& dataFile) {
     if (line.size() < 4) error.Fatal("For nodeProperty we must have at least 3 arguments");
 
     std::size_t row = 0;
-    while (row < rowCount && line[3] != subKeywords[row]) ++row;
+    while (row < rowCount && line[3] != subKeywords[row].name) ++row;
     if (row == rowCount) error.Fatal("incorrect keyword for node property.");
     std::size_t const arguments = line.size() - 4;
     std::string const range = line[1] + " : " + line[2];
@@ -159,46 +174,18 @@ void NodeKalinor::InitializeNodeProperties(std::string const& dataFile) {
     accepted[row].push_back({line, first, last});
 
     Row const kind = static_cast<Row>(row);
+    std::size_t const limit = kind == elementRow ? elementLimit : kind == precipitateRow ? phaseLimit : 1;
+    std::string const canNot =
+        "Can't define a new precipitation property if 'noPrecipitation' is actived for this node : ";
     for (std::size_t k = first; k <= last; ++k) {
       std::size_t const n = ++counter(k, kind);
-      std::string const node = Text(k);
-      switch (kind) {
-        case elementRow:
-          if (n > elementLimit) error.Fatal("Two many elements (re)defined for node " + node);
-          break;
-        case precipitateRow:
-          // A phase given to a node that has none would never be computed.
-          if (!nodes[k].precipitation || counter(k, noPrecipitationRow) > 0)
-            error.Fatal("Can't define a new precipitation property if 'noPrecipitation' is actived for this node : " +
-                        node);
-          if (n > phaseLimit) error.Fatal("Two many precipitates (re)defined for node " + node);
-          break;
-        case noPrecipitationRow:
-          if (counter(k, precipitateRow) > 0)
-            error.Fatal("Can't define a new precipitation property if 'noPrecipitation' is actived for this node : " +
-                        node);
-          break;
-        case temperatureRow:
-          if (n > 1) error.Fatal("'temperatureProfile' redefined twice for node " + node);
-          break;
-        case distributionRow:
-          if (n > 1) error.Fatal("'InitialDistrib' redefined twice node " + node);
-          break;
-        case strainLoadRow:
-          if (n > 1) error.Fatal("'strainLoad' redefined twice node " + node);
-          break;
-        case hardeningRow:
-          if (n > 1) error.Fatal("'parametersForHardeningLines' redefined twice node " + node);
-          break;
-        case youngRow:
-          if (n > 1) error.Fatal("'youngLines' redefined twice node " + node);
-          break;
-        case poissonRow:
-          if (n > 1) error.Fatal("'poissonLines' redefined twice node " + node);
-          break;
-        default:
-          break;
-      }
+      // A phase given to a node that has none would never be computed,
+      // whichever of the two lines comes first.
+      if (kind == precipitateRow && (!nodes[k].precipitation || counter(k, noPrecipitationRow) > 0))
+        error.Fatal(canNot + Text(k));
+      if (kind == noPrecipitationRow && counter(k, precipitateRow) > 0) error.Fatal(canNot + Text(k));
+      if (subKeywords[kind].beyondLimit != nullptr && n > limit)
+        error.Fatal(subKeywords[kind].beyondLimit + Text(k));
     }
   }
 
