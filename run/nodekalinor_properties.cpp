@@ -1,6 +1,7 @@
 // Per-node-range overrides: `nodeProperty first last sub-keyword arguments`
 // lines give a range of nodes its own chemistry, phases, distributions,
-// temperature profile and mechanical data. Every line is checked before any
+// temperature profile, strain loading, hardening parameters and elastic
+// tables. Every line is checked before any
 // node changes; the lines are then applied sub-keyword by sub-keyword in a
 // fixed order, whatever their order in the file, and every node that a line
 // covers has its initial state set up again.
@@ -226,12 +227,35 @@ void NodeKalinor::InitializeNodeProperties(std::string const& dataFile) {
             node.initialTime = node.temperature.GetInitialTime();
             report = "Temperature profile redefined for nodes ";
             break;
+          case strainLoadRow:
+            node.mechanical.loadStrainLoading(line[4], line[5]);
+            report = "'strainLoad' for nodes ";
+            break;
+          case hardeningRow:
+            node.mechanical.DefineCoefficientsForHardeningModel(arguments);
+            report = "'parametersForHardening' for nodes ";
+            break;
+          case youngRow:
+          case poissonRow: {
+            bool const young = row == youngRow;
+            std::size_t const values = arguments.size() - 1;
+            if (values == 0 || values % 2 != 0)
+              error.Fatal("Nodes " + range + "-you must have for each temperature a " +
+                          (young ? "young modulus" : "Poisson coeff") + " (pair arguments)");
+            if (young) {
+              node.mechanical.DefineYoungModulus(arguments);
+            } else {
+              node.mechanical.DefinePoissonCoeff(arguments);
+            }
+            report = young ? "'young' for nodes " : "'poisson' for nodes ";
+            break;
+          }
           case boostRow:
             node.ChangeBoostPrecipitateDiffusion(arguments);
             report = "boostPrecipitateDiffusionLines " + line[4] + " redefined in Kalinor nodes ";
             break;
           default:
-            error.Fatal("Keyword 'nodeProperty " + line[3] + "' is not available yet");
+            break;
         }
       }
       if (row == noPrecipitationRow) error.Warning("No precipitation at nodes " + range);

@@ -236,4 +236,82 @@ TEST(NodeProperties, LinesTakeEffectInTheirFixedOrderWhateverTheFileOrder) {
   EXPECT_EQ(results[0].front()[9], 0.0);
 }
 
+// A complete mechanical section (strength model 6, Voce hardening over
+// load.txt, which spans the profile) for the four nodes.
+std::string const mechanics =
+    "mechanicModel 6\nSSconstant Sc MPa_Wpct 20\ngrainSize 5e-5 0 10 4e4\n"
+    "young 300 7e10 600 6e10\npoisson 300 0.33 600 0.34\ndislocations 1e12 0.3 0.5\n"
+    "cristalloConstant 1e7 3.06 2.86e-10 cfc\nprecipitateConstants Al3Sc 2e-9 regular 1.7e11 0.25 0 10 1 0\n"
+    "hardeningModel 4\nparametersForHardening 6e7 15\nstrainLoad load .txt\n";
+std::string const load = "time eps\n0 0\n50 0.005\n100 0.01\n";
+
+TEST(NodeProperties, MechanicalOverridesAndTheirRefusals) {
+  std::string const np = "nodeProperty ";
+  std::string const coupled = mechanics + "couplingHardening strong\n";
+  // The hardening laws are still missing: a section that passes the set-up
+  // stops at the first mechanical evaluation.
+  std::string const setUpPassed = "Hardening model 4 is not available yet";
+  std::vector<FatalCase> const cases = {
+      {"young with 3 arguments", Data(mechanics + np + "2 3 young 300 7e10 600\n"),
+       "Nodes 2 : 3-you must have for each temperature a young modulus (pair arguments)"},
+      {"young without argument", Data(mechanics + np + "0 1 young\n"),
+       "Nodes 0 : 1-you must have for each temperature a young modulus (pair arguments)"},
+      {"poisson with 3 arguments", Data(mechanics + np + "1 1 poisson 300 0.3 600\n"),
+       "Nodes 1 : 1-you must have for each temperature a Poisson coeff (pair arguments)"},
+      {"young temperatures decreasing", Data(mechanics + np + "0 0 young 600 6e10 300 7e10\n"),
+       "Temperature value for Young modulus definition must be increasing"},
+      {"strainLoad without hardening", Data(np + "2 3 strainLoad load .txt\n"),
+       "If the 'hardeningModelChosen' have not been chosen we can't have the keyword 'strainLoad'"},
+      {"strainLoad file missing", Data(mechanics + np + "2 3 strainLoad curveB .dat\n"),
+       "File 'curveB.dat' not found for the command 'strainLoad'"},
+      {"hardening parameters of another law", Data(mechanics + np + "1 2 parametersForHardening 6e7 15 3\n"),
+       "For hardening model 4, the number of parameters for 'parametersForHardening' must be 2"},
+      // A coupled node whose own profile ends before its strain loading.
+      {"coupled profile shorter than the strain loading",
+       Data(coupled + np + "2 2 temperatureProfile 0 623 50 623\n"),
+       "Node:2, File 'load': If hardening/precipitation coupling is actived the finalMechanical time 100 must be "
+       "the same than final 'temperatureProfile' time50"},
+      {"coupled profile with a strain loading of its span",
+       Data(coupled + np + "2 2 temperatureProfile 0 623 50 623\n" + np + "2 2 strainLoad short .txt\n"),
+       setUpPassed},
+      {"everything overridden", Data(mechanics + np + "0 3 strainLoad short .txt\n" + np +
+                                     "0 3 parametersForHardening 7e7 12\n" + np + "0 3 young 300 7e10\n" + np +
+                                     "0 3 poisson 300 0.3\n"),
+       setUpPassed},
+  };
+  for (FatalCase const& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    testsupport::writeFile("load.txt", load);
+    testsupport::writeFile("short.txt", "time eps\n0 0\n50 0.005\n");
+    e2e::ExpectFatal(e2e::runData(c.data), c.message);
+  }
+}
+
+TEST(NodeProperties, MechanicalReportLinesFollowTheAppliedOrder) {
+  ScopedTempDir dir;
+  testsupport::writeFile("load.txt", load);
+  testsupport::writeFile("curveB.dat", "time eps\n0 0\n100 0.02\n");
+  auto const result = e2e::runData(Data(mechanics + Lines({
+                                            "0 1 poisson 300 0.32",
+                                            "2 3 young 300 7.5e10",
+                                            "1 1 parametersForHardening 8e7 20",
+                                            "2 3 strainLoad curveB .dat",
+                                            "0 0 temperatureProfile 0 600 100 600",
+                                        })));
+  e2e::ExpectFatal(result, "Hardening model 4 is not available yet");
+  EXPECT_NE(result.console.find("Temperature profile redefined for nodes 0 : 0\n"
+                                "'strainLoad' for nodes 2 : 3\n"
+                                "'parametersForHardening' for nodes 1 : 1\n"
+                                "'young' for nodes 2 : 3\n"
+                                "'poisson' for nodes 0 : 1\n"),
+            std::string::npos)
+      << result.console;
+  // A single pair holds at every temperature, which each node of the range
+  // is warned about.
+  std::vector<std::string> const log = testsupport::readLines("log.log");
+  EXPECT_EQ(e2e::countLines(log, "WARNING: If you have only one couple temperature-Young modulus"), 2u);
+  EXPECT_EQ(e2e::countLines(log, "WARNING: If you have only one couple temperature-Poisson coeff"), 2u);
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "mechanical/mechanical_test_access.h"
 #include "node/node_test_fixture.h"
 #include "run/nodekalinor.h"
 #include "support/test_support.h"
@@ -82,6 +83,57 @@ TEST_F(NodeProperties, OnlyTheCoveredNodesAreChangedAndSetUpAgain) {
 TEST_F(NodeProperties, WithoutLinesNoNodeIsTouched) {
   Build("");
   for (Kalinor const& node : run->nodes) EXPECT_EQ(node.time, -1.0);
+}
+
+// Strength model 6 with Voce hardening (model 4) over load.txt; young and
+// poisson tables of two and one pairs.
+std::string const kMechanics =
+    "mechanicModel 6\nSSconstant Sc MPa_Wpct 20\ngrainSize 5e-5 0 10 4e4\n"
+    "young 300 7e10 600 6e10\npoisson 300 0.33\ndislocations 1e12 0.3 0.5\n"
+    "cristalloConstant 1e7 3.06 2.86e-10 cfc\nprecipitateConstants Al3Sc 2e-9 regular 1.7e11 0.25 0 10 1 0\n"
+    "hardeningModel 4\nparametersForHardening 6e7 15\nstrainLoad load .txt\n";
+
+TEST_F(NodeProperties, MechanicalOverridesChangeOnlyTheCoveredNodes) {
+  testsupport::writeFile("load.txt", "time eps\n0 0\n50 0.005\n100 0.01\n");
+  testsupport::writeFile("curveB.dat", "time strain\n0 0\n40 0.02\n80 0.05\n100 0.08\n");
+  Build(kMechanics + "nodeProperty 2 3 strainLoad curveB .dat\n"
+                     "nodeProperty 1 1 parametersForHardening 8e7 20\n"
+                     "nodeProperty 3 3 young 300 7.5e10\n"
+                     "nodeProperty 0 1 poisson 300 0.32 600 0.36\n");
+  using Access = MechanicalTestAccess;
+  // What each node's hardening curve is made of: strain loading (file stem,
+  // points, last strain), Voce saturation and rate, and the elastic moduli
+  // at 450 K, midway between the table points.
+  struct Expected {
+    std::string stem;
+    std::size_t points;
+    double lastStrain;
+    double saturation;
+    double rate;
+    double young;
+    double poisson;
+  };
+  std::vector<Expected> const expected = {
+      {"load", 3, 0.01, 6e7, 15, 6.5e10, 0.34},  {"load", 3, 0.01, 8e7, 20, 6.5e10, 0.34},
+      {"curveB", 4, 0.08, 6e7, 15, 6.5e10, 0.33}, {"curveB", 4, 0.08, 6e7, 15, 7.5e10, 0.33},
+      {"load", 3, 0.01, 6e7, 15, 6.5e10, 0.33},
+  };
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    Mechanical& mechanical = run->nodes[i].mechanical;
+    EXPECT_EQ(mechanical.GetNameExtensionHardeningFile()[0], expected[i].stem);
+    ASSERT_EQ(mechanical.GetNumberOfMechanicalTime(), expected[i].points);
+    EXPECT_EQ(mechanical.GetStrainWithIndex(expected[i].points - 1), expected[i].lastStrain);
+    EXPECT_EQ(Access::voceSaturation(mechanical), expected[i].saturation);
+    EXPECT_EQ(Access::voceRate(mechanical), expected[i].rate);
+    mechanical.SetTemperature(450.0);
+    // Linear interpolation: a few roundings of the moduli.
+    EXPECT_NEAR(mechanical.GetYoung(), expected[i].young, 1e-15 * expected[i].young);
+    EXPECT_NEAR(mechanical.GetPoisson(), expected[i].poisson, 1e-15);
+  }
+  // Every covered node is set up again; node 4 is not covered.
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(run->nodes[i].time, 0.0);
+  EXPECT_EQ(run->nodes[4].time, -1.0);
 }
 
 }  // namespace
