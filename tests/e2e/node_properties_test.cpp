@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e/e2e_run.h"
@@ -32,11 +33,22 @@ struct FatalCase {
   std::string message;
 };
 
-TEST(NodeProperties, RefusedLinesStopWithTheirExactMessage) {
-  std::string const np = "nodeProperty ";
-  std::string const canNot = "Can't define a new precipitation property if 'noPrecipitation' is actived for this node : ";
-  std::vector<FatalCase> const cases = {
-      // The frame: token count, node range, sub-keyword.
+// Each case in a fresh folder that holds the given files (name, content).
+void ExpectEachFatal(std::vector<FatalCase> const& cases,
+                     std::vector<std::pair<std::string, std::string>> const& files = {}) {
+  for (FatalCase const& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    for (auto const& file : files) testsupport::writeFile(file.first, file.second);
+    e2e::ExpectFatal(e2e::runData(c.data), c.message);
+  }
+}
+
+std::string const np = "nodeProperty ";
+
+TEST(NodeProperties, RefusedLinesOfTheFrame) {
+  ExpectEachFatal({
+      // Token count, node range, sub-keyword.
       {"keyword alone", Data("nodeProperty\n"), "For nodeProperty we must have at least 3 arguments"},
       {"one node number", Data(np + "0\n"), "For nodeProperty we must have at least 3 arguments"},
       {"no sub-keyword", Data(np + "0 1\n"), "For nodeProperty we must have at least 3 arguments"},
@@ -55,7 +67,18 @@ TEST(NodeProperties, RefusedLinesStopWithTheirExactMessage) {
        "In InitializeNodeProperties : we desactived this option and different matrix is commented in diffusion"},
       {"matrix with its file", Data(np + "0 3 matrix newMatrix.txt\n"),
        "In InitializeNodeProperties : we desactived this option and different matrix is commented in diffusion"},
-      // The sub-keywords' own tests.
+      // The first failing line in file order, and every line checked before
+      // any is applied.
+      {"first bad line reported", Data(np + "0 4 noPrecipitation\n" + np + "3 1 noPrecipitation\n"),
+       "Incorrect second node number in node property."},
+      {"checks before changes", Data(np + "0 0 element Cu 1 63.55 1e-4 1e5\n" + np + "0 1 noPrecipitation x\n"),
+       "Incorrect number of arguments for noPrecipitation"},
+  });
+}
+
+TEST(NodeProperties, RefusedLinesOfTheSubKeywords) {
+  std::string const canNot = "Can't define a new precipitation property if 'noPrecipitation' is actived for this node : ";
+  ExpectEachFatal({
       {"element with 4 arguments", Data(np + "1 3 element Sc 0.3 44.96 5.31e-4\n"),
        "Element command needs 5 arguments and 4 were given for nodes 1 : 3"},
       {"more element lines than elements", Data(np + "0 1 " + scLine + "\n" + np + "1 2 " + scLine + "\n"),
@@ -121,18 +144,7 @@ TEST(NodeProperties, RefusedLinesStopWithTheirExactMessage) {
        "name of Precipitate in boostPrecipitateDiffusion for current node not defined in precipitates list."},
       {"boost not a number", Data(np + "0 0 boostPrecipitateDiffusion Al3Sc fast\n"),
        "Incorrect value for boostPrecipitateDiffusion: 'fast' is not a number"},
-      // The first failing line in file order, and every line checked before
-      // any is applied.
-      {"first bad line reported", Data(np + "0 4 noPrecipitation\n" + np + "3 1 noPrecipitation\n"),
-       "Incorrect second node number in node property."},
-      {"checks before changes", Data(np + "0 0 element Cu 1 63.55 1e-4 1e5\n" + np + "0 1 noPrecipitation x\n"),
-       "Incorrect number of arguments for noPrecipitation"},
-  };
-  for (FatalCase const& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScopedTempDir dir;
-    e2e::ExpectFatal(e2e::runData(c.data), c.message);
-  }
+  });
 }
 
 std::string Lines(std::vector<std::string> const& lines) {
@@ -246,12 +258,11 @@ std::string const mechanics =
 std::string const load = "time eps\n0 0\n50 0.005\n100 0.01\n";
 
 TEST(NodeProperties, MechanicalOverridesAndTheirRefusals) {
-  std::string const np = "nodeProperty ";
   std::string const coupled = mechanics + "couplingHardening strong\n";
   // The hardening laws are still missing: a section that passes the set-up
   // stops at the first mechanical evaluation.
   std::string const setUpPassed = "Hardening model 4 is not available yet";
-  std::vector<FatalCase> const cases = {
+  ExpectEachFatal({
       {"young with 3 arguments", Data(mechanics + np + "2 3 young 300 7e10 600\n"),
        "Nodes 2 : 3-you must have for each temperature a young modulus (pair arguments)"},
       {"young without argument", Data(mechanics + np + "0 1 young\n"),
@@ -278,14 +289,7 @@ TEST(NodeProperties, MechanicalOverridesAndTheirRefusals) {
                                      "0 3 parametersForHardening 7e7 12\n" + np + "0 3 young 300 7e10\n" + np +
                                      "0 3 poisson 300 0.3\n"),
        setUpPassed},
-  };
-  for (FatalCase const& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScopedTempDir dir;
-    testsupport::writeFile("load.txt", load);
-    testsupport::writeFile("short.txt", "time eps\n0 0\n50 0.005\n");
-    e2e::ExpectFatal(e2e::runData(c.data), c.message);
-  }
+  }, {{"load.txt", load}, {"short.txt", "time eps\n0 0\n50 0.005\n"}});
 }
 
 TEST(NodeProperties, MechanicalReportLinesFollowTheAppliedOrder) {
