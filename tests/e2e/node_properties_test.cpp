@@ -318,4 +318,31 @@ TEST(NodeProperties, MechanicalReportLinesFollowTheAppliedOrder) {
   EXPECT_EQ(e2e::countLines(log, "WARNING: If you have only one couple temperature-Poisson coeff"), 2u);
 }
 
+// The elastic tables enter the strength: the forest stress M alpha mu b
+// sqrt(rho), with mu = E / (2 (1 + nu)) at the node's temperature, scales
+// with the node's own Young modulus and Poisson coefficient.
+TEST(NodeProperties, ElasticOverridesChangeTheStrengthOfTheCoveredNodesOnly) {
+  ScopedTempDir dir;
+  // Strength model 6 takes the triangular obstacle path.
+  std::string strength = mechanics.substr(0, mechanics.find("hardeningModel"));
+  strength.replace(strength.find("regular"), 7, "triangularPath");
+  auto const result = e2e::runData(Data(strength + "notVerbose\n" +
+                                        Lines({"1 1 young 300 8.4e10", "2 2 poisson 300 0.25"})));
+  ASSERT_EQ(result.exitStatus, 0) << result.console;
+  // Beyond the base tables' last point (600 K), 623 K takes E = 6e10 Pa and
+  // nu = 0.34: mu0 = 6e10 / 2.68.
+  double const mu0 = 6e10 / 2.68;
+  std::vector<double> const mu = {mu0, 8.4e10 / 2.68, 6e10 / 2.5, mu0};
+  enum { kDislo = 3 };
+  for (std::size_t i = 0; i < mu.size(); ++i) {
+    SCOPED_TRACE(i);
+    std::vector<std::vector<double>> const rows = e2e::numericRows("resultsThermoMechanic_" + std::to_string(i) + ".dat", 4);
+    ASSERT_FALSE(rows.empty());
+    // In MPa: 3.06 x 0.3 x mu x 2.86e-10 x sqrt(1e12) x 1e-6; the file
+    // prints 15 digits.
+    double const forest = 3.06 * 0.3 * mu[i] * 2.86e-10 * 1e6 * 1e-6;
+    for (std::vector<double> const& row : rows) EXPECT_NEAR(row[kDislo], forest, 1e-12 * forest);
+  }
+}
+
 }  // namespace
