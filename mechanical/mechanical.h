@@ -215,6 +215,42 @@ public:
   void ModelVeskSphere(Matrix const& matrix, std::vector<Element> const& elements,
                        std::vector<Precipitate> const& precipitates, double time, double timeStep);
 
+  // ---- Hardening drivers ---------------------------------------------------
+  // Strong coupling: one increment over the precipitation step [t, t + dt],
+  // up to the strain of the history at t + dt, at the rate that leads there
+  // from currentStrain. Fatal unless strong coupling is on.
+  void BehaviourCoupledIntegration(double const& t, double const& dt);
+  // Semi coupling: one increment over the history interval from point i - 1
+  // to point i. Fatal unless semi coupling is on, or for an index outside.
+  void BehaviourSemiCoupledIntegration(std::size_t const& i);
+  // No coupling: the whole history in one pass, on the microstructure of the
+  // last strength evaluation with its rates frozen at 0. One row per point:
+  // time (s), strain, stress, sigmaFlowMicro, R, X (Pa) for models 1 to 8.
+  // Prints "Mechanical computation <t>" per step unless notVerbose. Fatal
+  // under coupling and for a model outside 1 to 8.
+  std::vector<std::vector<double>> BehaviourUncoupledIntegration();
+  // Checks the hardening model, then solves one increment.
+  void modelImplementationAndComputation(double const& t, double const& dt,
+                                         double const& strainEnd);
+
+  // ---- Elasto-plastic solver -----------------------------------------------
+  // Carries the hardening state from t to t + dt, where the total strain is
+  // strainEnd; strainRate holds the imposed rate of the increment. A trial
+  // stress inside the yield surface is elastic; an increment that crosses
+  // it is elastic up to the surface and integrated plastically from there.
+  void elastoPlasticSolving(double const& t, double const& dt, double const& strainEnd);
+  // Adaptive Dormand-Prince 5(4) integration of the hardening state y0 over
+  // [times[0], times[1]] (exactly two values), first trial step h0 (s). One
+  // row (t, y) per accepted step, the start row first. Fatal when the step
+  // can no longer advance the time or after a bounded number of attempts.
+  std::vector<std::vector<double>> rk45adapt(double h0, std::vector<double> const& times,
+                                             std::vector<double> const& y0);
+  // Rates (per s) of the hardening state at y + delta, in the component
+  // order of the state; 0 in components the model does not write. Fatal
+  // when hardening is off or the model is unknown.
+  std::vector<double> functionRk45adapt(double const& t, std::vector<double> const& y,
+                                        std::vector<double> const& delta);
+
 private:
   friend struct MechanicalTestAccess;
 
@@ -420,4 +456,16 @@ private:
   bool SSreversibility;
   bool grainReversibility;
   bool precipitateReversibility;
+
+  // ---- Hardening integration helpers ----
+  // Rates at the evaluation state Y into rates (resized to Y, zeroed).
+  void HardeningRates(std::vector<double> const& Y, std::vector<double>& rates);
+  // Laws of the phenomenological models 1 to 8, E the Young modulus (Pa).
+  void PhenomenologicalRates(double E, std::vector<double> const& Y,
+                             std::vector<double>& rates) const;
+  // Centre (back stress) and radius of the yield surface of the current
+  // model, Pa. Fatal when the model cannot run with the strength model.
+  void YieldSurface(double& backStress, double& radius) const;
+  // Fatal for the hardening models whose laws this program lacks.
+  void RefuseUnavailableHardeningModel() const;
 };

@@ -1,0 +1,178 @@
+// Elasto-plastic solution of one strain increment and the adaptive
+// Dormand-Prince integration of the hardening state.
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <string>
+
+#include "mechanical/mechanical.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Step control of the hardening integration.
+double const errorTolerance = 1e-8;
+double const absoluteScale = 1e-15;
+double const relativeScale = 1e-10;
+double const safetyFactor = 0.8;
+double const smallestStepRatio = 0.2;
+double const largestStepRatio = 10.0;
+// A plastic increment of the phenomenological laws takes tens of attempts;
+// this many means the integration is not getting anywhere.
+long const maximumAttempts = 1000000;
+
+std::string Text(double value) {
+  std::ostringstream out;
+  out << value;
+  return out.str();
+}
+
+}  // namespace
+
+void Mechanical::YieldSurface(double& backStress, double& radius) const {
+  int const model = hardeningModelChosen;
+  if (model >= 1 && model <= 8) {
+    backStress = kinematicHardening_phenomeno;
+    radius = sigmaFlowMicro + isotropHardening;
+  } else if (model >= 9 && model <= 15) {
+    if (activedMicrostructuralModel != 1) {
+      error.Fatal("If 'activedMicrostructuralModel' is not one the physical hardening 9-15 are not usable");
+    }
+    backStress = X_G + Xppt;
+    radius = initialYield + isotropHardening;
+  } else if (model == 16) {
+    if (activedMicrostructuralModel != 1) {
+      error.Fatal("If 'activedMicrostructuralModel' is not one the physical hardening 16 is not usable");
+    }
+    backStress = X_G;
+    radius = initialYield + isotropHardening;
+  } else {
+    error.Fatal("in elastoPlasticSolving problem in hardenng model choice");
+  }
+}
+
+void Mechanical::elastoPlasticSolving(double const& t, double const& dt, double const& strainEnd) {
+  double const E = young;
+  double const trialStress = E * (strainEnd - epsP);
+  double backStress = 0.0;
+  double radius = 0.0;
+  YieldSurface(backStress, radius);
+  double const f = std::fabs(trialStress - backStress) - radius;
+
+  if (f <= 0.0) {
+    currentStressMechanic = trialStress;
+  } else {
+    HardeningLayout const& layout = HardeningStateLayout(hardeningModelChosen);
+    if (layout.size == 0) error.Fatal("This hardening model is not implemented in 'elastoPlasticSolving'");
+
+    // The stress moves elastically from the stored stress towards the trial
+    // stress until it meets the yield surface at the fraction alpha of the
+    // increment; only the rest is plastic. Integrating the whole increment
+    // from below the surface would leave the stress parallel to it and
+    // below it for good. A start on or outside the surface gives alpha 0.
+    double const start = currentStressMechanic;
+    double const target = trialStress > backStress ? backStress + radius : backStress - radius;
+    double alpha = (target - start) / (trialStress - start);
+    if (!(alpha > 0.0)) alpha = 0.0;
+    if (alpha > 1.0) alpha = 1.0;
+
+    std::vector<double> state = GetHardeningState();
+    state[2] = start + alpha * (trialStress - start);
+    std::vector<double> const times = {t + alpha * dt, t + dt};
+    std::vector<std::vector<double>> const rows = rk45adapt(times[1] - times[0], times, state);
+    std::vector<double> const& last = rows.back();
+    SetHardeningState(std::vector<double>(last.begin() + 1, last.end()));
+
+    int const model = hardeningModelChosen;
+    if (model == 1 || model == 4) kinematicHardening_phenomeno = 0.0;
+    if (model == 2 || model == 5 || model == 6) isotropHardening = 0.0;
+    if (model >= 13 && model <= 15) {
+      disloPPT = 2.0 * kPi * std::fabs(n_ppt) * precipitateLoopFactor[0] * N_bp[0] * meanR_bp[0] *
+                 burgersVector;
+    }
+  }
+  currentStrain = strainEnd;
+}
+
+std::vector<std::vector<double>> Mechanical::rk45adapt(double h0, std::vector<double> const& times,
+                                                        std::vector<double> const& y0) {
+  using namespace dormandPrince;
+  if (times.size() != 2) error.Fatal("vector temps must have size 2");
+
+  std::size_t const n = y0.size();
+  double const tEnd = times[1];
+  double t = times[0];
+  double h = h0;
+  std::vector<double> y = y0;
+
+  std::vector<std::vector<double>> rows;
+  auto record = [&]() {
+    std::vector<double> row;
+    row.reserve(n + 1);
+    row.push_back(t);
+    row.insert(row.end(), y.begin(), y.end());
+    rows.push_back(std::move(row));
+  };
+  record();
+
+  std::vector<std::vector<double>> K(stageCount, std::vector<double>(n, 0.0));
+  std::vector<double> stageState(n, 0.0);
+  std::vector<double> rates(n, 0.0);
+  std::vector<double> trial(n, 0.0);
+
+  long attempts = 0;
+  while (t < tEnd) {
+    // A NaN error proposes a NaN step and a stalled one shrinks it below
+    // the resolution of t: either way the time would never move again.
+    if (!(t + h > t)) {
+      error.Fatal("In rk45adapt, the hardening integration cannot advance beyond the time " + Text(t) +
+                  " s (its error estimate is not a number or does not fall with the step)");
+    }
+    if (++attempts > maximumAttempts) {
+      error.Fatal("In rk45adapt, the hardening integration did not reach " + Text(tEnd) + " s within " +
+                  std::to_string(maximumAttempts) + " attempts (stopped at " + Text(t) + " s)");
+    }
+
+    for (int j = 0; j < stageCount; ++j) {
+      for (std::size_t i = 0; i < n; ++i) {
+        double increment = 0.0;
+        for (int l = 0; l < j; ++l) increment += a[j][l] * K[l][i];
+        stageState[i] = y[i] + increment;
+      }
+      HardeningRates(stageState, rates);
+      for (std::size_t i = 0; i < n; ++i) K[j][i] = h * rates[i];
+    }
+
+    double sumSquares = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+      double increment = 0.0;
+      double estimate = 0.0;
+      for (int j = 0; j < stageCount; ++j) {
+        increment += b[j] * K[j][i];
+        estimate += e[j] * K[j][i];
+      }
+      trial[i] = y[i] + increment;
+      double const scale = absoluteScale + relativeScale * std::max(std::fabs(y[i]), std::fabs(trial[i]));
+      sumSquares += (estimate / scale) * (estimate / scale);
+    }
+    double const err = std::sqrt(sumSquares / static_cast<double>(n));
+    double const hNew = safetyFactor * h * std::pow(errorTolerance / err, 0.2);
+
+    if (!(err <= errorTolerance)) {
+      h = hNew / h < smallestStepRatio ? smallestStepRatio * h : hNew;
+    } else {
+      t += h;
+      y.swap(trial);
+      record();
+      if (tEnd - t <= hNew) {
+        h = tEnd - t;
+      } else if (hNew / h <= largestStepRatio) {
+        h = hNew;
+      } else {
+        h = largestStepRatio * h;
+      }
+    }
+  }
+  return rows;
+}
