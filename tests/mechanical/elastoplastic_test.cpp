@@ -12,13 +12,15 @@
 
 namespace {
 
+using hardeningfixture::Access;
+
 double const E = 7e10;       // Pa, aluminium
 double const sigmaY = 2.5e8;  // Pa
 
 // One increment from the current state to strainEnd over dt at the rate
 // that leads there, as the drivers call it.
 void Increment(Mechanical& m, double t, double dt, double strainEnd) {
-  MechanicalTestAccess::SetStrainRate(m, (strainEnd - m.GetCurrentStrain()) / dt);
+  Access::strainRate(m) = (strainEnd - m.GetCurrentStrain()) / dt;
   m.elastoPlasticSolving(t, dt, strainEnd);
 }
 
@@ -35,8 +37,8 @@ double Bilinear(double eps, double H) {
 }
 
 TEST(ElastoPlastic, ElasticIncrementOnlyMovesTheStress) {
-  Mechanical m = MechanicalTestAccess::Make(1, E, 1e8, Linear(5e8));
-  MechanicalTestAccess::SetIsotropic(m, 0.0);
+  Mechanical m = hardeningfixture::Make(1, E, 1e8, Linear(5e8));
+  Access::isotropHardening(m) = 0.0;
   Increment(m, 0.0, 1.0, 1e-3);
   EXPECT_DOUBLE_EQ(m.GetCurrentStressMechanic(), 7e7);
   EXPECT_DOUBLE_EQ(m.GetCurrentStrain(), 1e-3);
@@ -45,13 +47,13 @@ TEST(ElastoPlastic, ElasticIncrementOnlyMovesTheStress) {
   EXPECT_EQ(m.GetIsotropHardening(), 0.0);
 
   // A trial stress exactly on the surface is still elastic.
-  Mechanical onSurface = MechanicalTestAccess::Make(1, E, 7e7, Linear(5e8));
+  Mechanical onSurface = hardeningfixture::Make(1, E, 7e7, Linear(5e8));
   Increment(onSurface, 0.0, 1.0, 1e-3);
   EXPECT_EQ(onSurface.Get_epsP(), 0.0);
 
   // The back stress moves the surface: |1.4e8 - 5e7| < 1e8 is elastic.
-  Mechanical shifted = MechanicalTestAccess::Make(2, E, 1e8, HardeningParameters());
-  MechanicalTestAccess::SetKinematic(shifted, 5e7);
+  Mechanical shifted = hardeningfixture::Make(2, E, 1e8, HardeningParameters());
+  Access::kinematicHardening(shifted) = 5e7;
   Increment(shifted, 0.0, 1.0, 2e-3);
   EXPECT_DOUBLE_EQ(shifted.GetCurrentStressMechanic(), 1.4e8);
   EXPECT_EQ(shifted.Get_epsP(), 0.0);
@@ -66,7 +68,7 @@ TEST(ElastoPlastic, BilinearCurveIsIndependentOfTheIncrements) {
   double const H = 5e8;
   for (double spacing : {1e-3, 2.5e-3, 1e-2}) {
     SCOPED_TRACE("strain points every " + std::to_string(spacing));
-    Mechanical m = MechanicalTestAccess::Make(1, E, sigmaY, Linear(H));
+    Mechanical m = hardeningfixture::Make(1, E, sigmaY, Linear(H));
     double t = 0.0;
     for (double eps = spacing; eps <= 1e-2 + 1e-12; eps += spacing) {
       Increment(m, t, 1.0, eps);
@@ -93,7 +95,7 @@ TEST(ElastoPlastic, VoceFollowsItsSaturatingCurve) {
   p.bV = 30.0;
   for (double spacing : {5e-4, 5e-3, 5e-2}) {
     SCOPED_TRACE("strain points every " + std::to_string(spacing));
-    Mechanical m = MechanicalTestAccess::Make(4, E, sigmaY, p);
+    Mechanical m = hardeningfixture::Make(4, E, sigmaY, p);
     double t = 0.0;
     for (double eps = spacing; eps <= 0.1 + 1e-12; eps += spacing) {
       Increment(m, t, 10.0, eps);
@@ -134,7 +136,7 @@ TEST(ElastoPlastic, BackStressLawsFollowTheirClosedForms) {
   };
   for (Law const& law : laws) {
     SCOPED_TRACE("model " + std::to_string(law.model));
-    Mechanical m = MechanicalTestAccess::Make(law.model, E, sigmaY, law.parameters);
+    Mechanical m = hardeningfixture::Make(law.model, E, sigmaY, law.parameters);
     double t = 0.0;
     for (double eps = 2e-3; eps <= 0.06 + 1e-12; eps += 2e-3) {
       Increment(m, t, 1.0, eps);
@@ -157,19 +159,19 @@ TEST(ElastoPlastic, PlasticIncrementClearsTheUnusedHardening) {
   p.bV = 30.0;
   p.C = 4e9;
   p.gamma = 50.0;
-  Mechanical voce = MechanicalTestAccess::Make(4, E, sigmaY, p);
-  MechanicalTestAccess::SetKinematic(voce, 3e7);
+  Mechanical voce = hardeningfixture::Make(4, E, sigmaY, p);
+  Access::kinematicHardening(voce) = 3e7;
   Increment(voce, 0.0, 1.0, 1e-2);
   EXPECT_EQ(voce.GetKinematicHardening_phenomeno(), 0.0);
 
-  Mechanical af = MechanicalTestAccess::Make(5, E, sigmaY, p);
-  MechanicalTestAccess::SetIsotropic(af, 3e7);
+  Mechanical af = hardeningfixture::Make(5, E, sigmaY, p);
+  Access::isotropHardening(af) = 3e7;
   Increment(af, 0.0, 1.0, 1e-2);
   EXPECT_EQ(af.GetIsotropHardening(), 0.0);
 
   // An elastic increment leaves both as they were.
-  Mechanical elastic = MechanicalTestAccess::Make(4, E, sigmaY, p);
-  MechanicalTestAccess::SetKinematic(elastic, 3e7);
+  Mechanical elastic = hardeningfixture::Make(4, E, sigmaY, p);
+  Access::kinematicHardening(elastic) = 3e7;
   Increment(elastic, 0.0, 1.0, 1e-3);
   EXPECT_EQ(elastic.GetKinematicHardening_phenomeno(), 3e7);
 }
@@ -191,7 +193,7 @@ TEST(ElastoPlastic, CyclicLoadingShowsTheBauschingerEffect) {
   std::vector<double> path;
   for (int i = 1; i <= 8; ++i) path.push_back(epsMax * i / 8.0);
   for (int i = 1; i <= 16; ++i) path.push_back(epsMax - 2.0 * epsMax * i / 16.0);
-  Mechanical m = MechanicalTestAccess::Make(3, E, sigmaY, p);
+  Mechanical m = hardeningfixture::Make(3, E, sigmaY, p);
   double t = 0.0;
   for (std::size_t i = 0; i < path.size(); ++i) {
     Increment(m, t, 1.0, path[i]);
@@ -218,7 +220,7 @@ TEST(ElastoPlastic, CyclicLoadingShowsTheBauschingerEffect) {
 }
 
 TEST(ElastoPlastic, CurrentStrainIsTheTargetWhateverTheBranch) {
-  Mechanical m = MechanicalTestAccess::Make(1, E, sigmaY, Linear(5e8));
+  Mechanical m = hardeningfixture::Make(1, E, sigmaY, Linear(5e8));
   Increment(m, 0.0, 1.0, 1e-3);
   EXPECT_EQ(m.GetCurrentStrain(), 1e-3);
   Increment(m, 1.0, 1.0, 1e-2);
@@ -243,7 +245,7 @@ TEST(ElastoPlastic, ModelsThatCannotRunAreRefused) {
     // An increment that would be elastic is refused all the same.
     testsupport::ExpectFatal(
         [&] {
-          Mechanical m = MechanicalTestAccess::Make(r.hardening, E, sigmaY, HardeningParameters());
+          Mechanical m = hardeningfixture::Make(r.hardening, E, sigmaY, HardeningParameters());
           m.SetModel(r.strength);
           Increment(m, 0.0, 1.0, 1e-4);
         },
@@ -254,7 +256,7 @@ TEST(ElastoPlastic, ModelsThatCannotRunAreRefused) {
 // ---- The integrator ----
 
 TEST(Rk45adapt, DegenerateIntervalsAndStillStates) {
-  Mechanical m = MechanicalTestAccess::Make(1, E, sigmaY, Linear(5e8));
+  Mechanical m = hardeningfixture::Make(1, E, sigmaY, Linear(5e8));
   std::vector<double> const y0 = {1e-3, 1e-3, sigmaY + 5e5, 5e5};
 
   // An end at or before the start takes no step.
@@ -265,7 +267,7 @@ TEST(Rk45adapt, DegenerateIntervalsAndStillStates) {
 
   // No strain rate: every rate is 0, the error is 0 and the first attempt
   // over the whole interval is accepted.
-  MechanicalTestAccess::SetStrainRate(m, 0.0);
+  Access::strainRate(m) = 0.0;
   rows = m.rk45adapt(3.0, {1.0, 4.0}, y0);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[1], (std::vector<double>{4.0, 1e-3, 1e-3, sigmaY + 5e5, 5e5}));
@@ -277,8 +279,8 @@ TEST(Rk45adapt, AdaptiveStepsReachTheEndOnTheClosedForm) {
   HardeningParameters p;
   p.Q = 8e7;
   p.bV = 30.0;
-  Mechanical m = MechanicalTestAccess::Make(4, E, sigmaY, p);
-  MechanicalTestAccess::SetStrainRate(m, 1e-3);
+  Mechanical m = hardeningfixture::Make(4, E, sigmaY, p);
+  Access::strainRate(m) = 1e-3;
   std::vector<std::vector<double>> const rows = m.rk45adapt(100.0, {0.0, 100.0}, {0.0, 0.0, sigmaY, 0.0});
   ASSERT_GT(rows.size(), 2u);
   for (std::size_t k = 1; k < rows.size(); ++k) EXPECT_GT(rows[k][0], rows[k - 1][0]);
@@ -292,7 +294,7 @@ TEST(Rk45adapt, IntegrationThatCannotProceedStops) {
   for (std::vector<double> const& times : {std::vector<double>{0.0}, std::vector<double>{0.0, 1.0, 2.0}}) {
     testsupport::ExpectFatal(
         [&] {
-          Mechanical m = MechanicalTestAccess::Make(1, E, sigmaY, Linear(5e8));
+          Mechanical m = hardeningfixture::Make(1, E, sigmaY, Linear(5e8));
           m.rk45adapt(1.0, times, {0.0, 0.0, sigmaY, 0.0});
         },
         "vector temps must have size 2");
@@ -301,8 +303,8 @@ TEST(Rk45adapt, IntegrationThatCannotProceedStops) {
   // the integration stops instead of rejecting for ever.
   testsupport::ExpectFatal(
       [&] {
-        Mechanical m = MechanicalTestAccess::Make(1, E, sigmaY, Linear(5e8));
-        MechanicalTestAccess::SetStrainRate(m, 1e-3);
+        Mechanical m = hardeningfixture::Make(1, E, sigmaY, Linear(5e8));
+        Access::strainRate(m) = 1e-3;
         m.rk45adapt(1.0, {0.0, 1.0}, {0.0, 0.0, std::nan(""), 0.0});
       },
       "In rk45adapt, the hardening integration cannot advance beyond the time 0 s (its error "

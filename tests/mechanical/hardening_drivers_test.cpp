@@ -12,6 +12,8 @@
 
 namespace {
 
+using hardeningfixture::Access;
+
 double const E = 7e10;
 double const sigmaY = 2.5e8;
 
@@ -23,8 +25,8 @@ HardeningParameters Linear(double H) {
 
 Mechanical WithHistory(int model, std::vector<double> const& times, std::vector<double> const& strains,
                        HardeningParameters const& p = Linear(5e8)) {
-  Mechanical m = MechanicalTestAccess::Make(model, E, sigmaY, p);
-  MechanicalTestAccess::SetHistory(m, times, strains);
+  Mechanical m = hardeningfixture::Make(model, E, sigmaY, p);
+  Access::SetHistory(m, times, strains);
   return m;
 }
 
@@ -32,10 +34,10 @@ TEST(HardeningDrivers, CoupledStepTargetsTheStrainAtItsEnd) {
   Mechanical m = WithHistory(1, {0.0, 10.0, 20.0}, {0.0, 0.01, 0.02});
   m.SetMechanicalHardeningCoupling(true);
   m.BehaviourCoupledIntegration(0.0, 5.0);
-  EXPECT_DOUBLE_EQ(MechanicalTestAccess::StrainRate(m), 1e-3);
+  EXPECT_DOUBLE_EQ(Access::strainRate(m), 1e-3);
   EXPECT_DOUBLE_EQ(m.GetCurrentStrain(), 5e-3);
   m.BehaviourCoupledIntegration(5.0, 5.0);
-  EXPECT_DOUBLE_EQ(MechanicalTestAccess::StrainRate(m), 1e-3);
+  EXPECT_DOUBLE_EQ(Access::strainRate(m), 1e-3);
   EXPECT_DOUBLE_EQ(m.GetCurrentStrain(), 0.01);
 
   // A last step cut onto the last point, dt = point - t, whose end t + dt
@@ -53,7 +55,7 @@ TEST(HardeningDrivers, SemiCoupledStepSpansOneInterval) {
   Mechanical m = WithHistory(1, {0.0, 10.0, 20.0}, {0.0, 0.01, 0.03});
   m.SetMechanicalSemiHardeningCoupling(true);
   m.BehaviourSemiCoupledIntegration(2);
-  EXPECT_DOUBLE_EQ(MechanicalTestAccess::StrainRate(m), 2e-3);
+  EXPECT_DOUBLE_EQ(Access::strainRate(m), 2e-3);
   EXPECT_DOUBLE_EQ(m.GetCurrentStrain(), 0.03);
 }
 
@@ -114,9 +116,10 @@ TEST(HardeningDrivers, UncoupledTableHasOneRowPerPoint) {
   std::vector<double> const strains = {0.0, 0.002, 0.006, 0.01};
   Mechanical m = WithHistory(1, times, strains);
   m.SetVerboseMode(true);
-  MechanicalTestAccess::SetMicrostructureRates(m, 5.0, 1);
+  Access::SetNumberOfPrecipitates(m, 1);
+  Access::SetMicrostructureRates(m, 5.0);
   std::vector<std::vector<double>> const table = m.BehaviourUncoupledIntegration();
-  for (std::vector<double> const& rate : MechanicalTestAccess::MicrostructureRateVectors(m)) {
+  for (std::vector<double> const& rate : Access::MicrostructureRateVectors(m)) {
     EXPECT_EQ(rate, std::vector<double>(1, 0.0));
   }
   EXPECT_EQ(m.GetDsigmaFlowMicro(), 0.0);

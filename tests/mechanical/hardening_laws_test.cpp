@@ -12,6 +12,8 @@
 
 namespace {
 
+using hardeningfixture::Access;
+
 double const E = 7e10;
 double const epsDot = 1e-3;
 
@@ -67,8 +69,8 @@ TEST(HardeningLaws, EveryLawKeepsTheStressOnTheYieldSurface) {
     for (LawCase const& c : cases) {
       SCOPED_TRACE("model " + std::to_string(c.model) + ", strain rate " + std::to_string(rate) +
                    ", stress " + std::to_string(c.state[2]));
-      Mechanical m = MechanicalTestAccess::Make(c.model, E, 2.5e8, AllParameters());
-      MechanicalTestAccess::SetStrainRate(m, rate);
+      Mechanical m = hardeningfixture::Make(c.model, E, 2.5e8, AllParameters());
+      Access::strainRate(m) = rate;
       std::vector<double> const r = Rates(m, c.state);
       ASSERT_EQ(r.size(), c.state.size());
       double const X = c.iX < 0 ? 0.0 : c.state[c.iX];
@@ -89,8 +91,8 @@ TEST(HardeningLaws, LimitingCasesHaveTheirHandRates) {
   HardeningParameters perfect;  // H = 0: perfect plasticity
   {
     SCOPED_TRACE("model 1, H = 0: the stress no longer grows");
-    Mechanical m = MechanicalTestAccess::Make(1, E, 2.5e8, perfect);
-    MechanicalTestAccess::SetStrainRate(m, epsDot);
+    Mechanical m = hardeningfixture::Make(1, E, 2.5e8, perfect);
+    Access::strainRate(m) = epsDot;
     std::vector<double> const r = Rates(m, {0.0, 0.0, 2.5e8, 0.0});
     EXPECT_DOUBLE_EQ(r[0], epsDot);
     EXPECT_DOUBLE_EQ(r[1], epsDot);
@@ -98,8 +100,8 @@ TEST(HardeningLaws, LimitingCasesHaveTheirHandRates) {
   }
   {
     SCOPED_TRACE("model 1, H = 0, compression: p grows, epsP falls");
-    Mechanical m = MechanicalTestAccess::Make(1, E, 2.5e8, perfect);
-    MechanicalTestAccess::SetStrainRate(m, -epsDot);
+    Mechanical m = hardeningfixture::Make(1, E, 2.5e8, perfect);
+    Access::strainRate(m) = -epsDot;
     std::vector<double> const r = Rates(m, {0.0, 0.0, -2.5e8, 0.0});
     EXPECT_DOUBLE_EQ(r[0], -epsDot);
     EXPECT_DOUBLE_EQ(r[1], epsDot);
@@ -107,8 +109,8 @@ TEST(HardeningLaws, LimitingCasesHaveTheirHandRates) {
   }
   {
     SCOPED_TRACE("model 4 at saturation R = Q");
-    Mechanical m = MechanicalTestAccess::Make(4, E, 2.5e8, AllParameters());
-    MechanicalTestAccess::SetStrainRate(m, epsDot);
+    Mechanical m = hardeningfixture::Make(4, E, 2.5e8, AllParameters());
+    Access::strainRate(m) = epsDot;
     std::vector<double> const r = Rates(m, {0.1, 0.1, 3.3e8, 8e7});
     EXPECT_DOUBLE_EQ(r[1], epsDot);
     EXPECT_DOUBLE_EQ(r[2], 0.0);
@@ -116,8 +118,8 @@ TEST(HardeningLaws, LimitingCasesHaveTheirHandRates) {
   }
   {
     SCOPED_TRACE("model 1: bilinear slope E H / (E + H)");
-    Mechanical m = MechanicalTestAccess::Make(1, E, 2.5e8, AllParameters());
-    MechanicalTestAccess::SetStrainRate(m, epsDot);
+    Mechanical m = hardeningfixture::Make(1, E, 2.5e8, AllParameters());
+    Access::strainRate(m) = epsDot;
     std::vector<double> const r = Rates(m, {0.0, 0.0, 2.5e8, 0.0});
     EXPECT_NEAR(r[2], E * 5e8 / (E + 5e8) * epsDot, 1e-6);
   }
@@ -125,8 +127,8 @@ TEST(HardeningLaws, LimitingCasesHaveTheirHandRates) {
   // plastic flow, the whole strain rate is elastic.
   for (int model : {1, 2, 4, 5}) {
     SCOPED_TRACE("model " + std::to_string(model) + " with sgn = 0");
-    Mechanical m = MechanicalTestAccess::Make(model, E, 2.5e8, AllParameters());
-    MechanicalTestAccess::SetStrainRate(m, epsDot);
+    Mechanical m = hardeningfixture::Make(model, E, 2.5e8, AllParameters());
+    Access::strainRate(m) = epsDot;
     double const X = (model == 2 || model == 5) ? 4e7 : 0.0;
     std::vector<double> const r = Rates(m, {0.0, 0.0, X, X});
     EXPECT_EQ(r[0], 0.0);
@@ -143,15 +145,15 @@ TEST(HardeningLaws, ReducedLawsMatchTheSimplerOnes) {
   af.gamma = 0.0;
   HardeningParameters linear;
   linear.K = af.C;
-  Mechanical model5 = MechanicalTestAccess::Make(5, E, 2.5e8, af);
-  Mechanical model2 = MechanicalTestAccess::Make(2, E, 2.5e8, linear);
+  Mechanical model5 = hardeningfixture::Make(5, E, 2.5e8, af);
+  Mechanical model2 = hardeningfixture::Make(2, E, 2.5e8, linear);
   HardeningParameters constant = AllParameters();
   constant.gamma0 = constant.gammaInf = 25.0;
   HardeningParameters plain = AllParameters();
   plain.gamma = 25.0;
-  Mechanical model6 = MechanicalTestAccess::Make(6, E, 2.5e8, constant);
-  Mechanical model5b = MechanicalTestAccess::Make(5, E, 2.5e8, plain);
-  for (Mechanical* m : {&model5, &model2, &model6, &model5b}) MechanicalTestAccess::SetStrainRate(*m, epsDot);
+  Mechanical model6 = hardeningfixture::Make(6, E, 2.5e8, constant);
+  Mechanical model5b = hardeningfixture::Make(5, E, 2.5e8, plain);
+  for (Mechanical* m : {&model5, &model2, &model6, &model5b}) Access::strainRate(*m) = epsDot;
 
   std::vector<double> const r5 = Rates(model5, y);
   std::vector<double> const r2 = Rates(model2, y);
@@ -169,10 +171,10 @@ TEST(HardeningLaws, VaryingRecoveryTendsToItsFinalValue) {
   std::vector<double> const y = {50.0, 50.0, 3e8, 5e7};
   HardeningParameters plain = AllParameters();
   plain.gamma = AllParameters().gammaInf;
-  Mechanical varying = MechanicalTestAccess::Make(6, E, 2.5e8, AllParameters());
-  Mechanical constant = MechanicalTestAccess::Make(5, E, 2.5e8, plain);
-  MechanicalTestAccess::SetStrainRate(varying, epsDot);
-  MechanicalTestAccess::SetStrainRate(constant, epsDot);
+  Mechanical varying = hardeningfixture::Make(6, E, 2.5e8, AllParameters());
+  Mechanical constant = hardeningfixture::Make(5, E, 2.5e8, plain);
+  Access::strainRate(varying) = epsDot;
+  Access::strainRate(constant) = epsDot;
   std::vector<double> const rv = Rates(varying, y);
   std::vector<double> const rc = Rates(constant, y);
   for (std::size_t i = 0; i < y.size(); ++i) EXPECT_DOUBLE_EQ(rv[i], rc[i]) << i;
@@ -181,8 +183,8 @@ TEST(HardeningLaws, VaryingRecoveryTendsToItsFinalValue) {
 // The rates depend on the increment only through y + delta; components
 // beyond the model's stay 0.
 TEST(HardeningLaws, RatesAreTakenAtStatePlusIncrement) {
-  Mechanical m = MechanicalTestAccess::Make(7, E, 2.5e8, AllParameters());
-  MechanicalTestAccess::SetStrainRate(m, epsDot);
+  Mechanical m = hardeningfixture::Make(7, E, 2.5e8, AllParameters());
+  Access::strainRate(m) = epsDot;
   std::vector<double> const y = {1e-3, 1e-3, 2e8, 1e7, 2e7, 0.0, 0.0};
   std::vector<double> const delta = {1e-4, 1e-4, 5e7, 5e6, 1e7, 0.0, 0.0};
   std::vector<double> sum(y.size());
@@ -199,20 +201,20 @@ TEST(HardeningLaws, FrameRefusesWhatItCannotEvaluate) {
   std::vector<double> const y = {0.0, 0.0, 1e8, 0.0};
   testsupport::ExpectFatal(
       [&] {
-        Mechanical m = MechanicalTestAccess::Make(17, E, 2.5e8, AllParameters());
+        Mechanical m = hardeningfixture::Make(17, E, 2.5e8, AllParameters());
         m.SetActivedHardening(false);
         Rates(m, y);
       },
       "The hardening model can't be called if 'hardeningComputation' is false");
   testsupport::ExpectFatal(
       [&] {
-        Mechanical m = MechanicalTestAccess::Make(17, E, 2.5e8, AllParameters());
+        Mechanical m = hardeningfixture::Make(17, E, 2.5e8, AllParameters());
         Rates(m, y);
       },
       "This hardening model is not implemented in 'functionRK45adapt'");
   testsupport::ExpectFatal(
       [&] {
-        Mechanical m = MechanicalTestAccess::Make(9, E, 2.5e8, AllParameters());
+        Mechanical m = hardeningfixture::Make(9, E, 2.5e8, AllParameters());
         Rates(m, {0.0, 0.0, 1e8, 0.0, 1e-4});
       },
       "Hardening model 9 is not available yet");

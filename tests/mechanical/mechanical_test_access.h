@@ -35,6 +35,7 @@ struct MechanicalTestAccess {
   static double& poisson(M& m) { return m.poisson; }
   static std::size_t numberOfYoungValues(M& m) { return m.numberOfYoungValues; }
   static std::vector<double>& youngModulus(M& m) { return m.youngModulus; }
+  static std::vector<double>& youngTemperature(M& m) { return m.youngTemperature; }
   static std::vector<double>& SSconstant(M& m) { return m.SSconstant; }
   static std::vector<std::string>& SSunit(M& m) { return m.SSunit; }
   // Per precipitate.
@@ -47,6 +48,23 @@ struct MechanicalTestAccess {
   static std::vector<double>& initialNPPT(M& m) { return m.initialNPPT; }
   static std::vector<double>& fv_bp(M& m) { return m.fv_bp; }
   static std::vector<double>& distanceBetweenPPT_mean(M& m) { return m.distanceBetweenPPT_mean; }
+  // Rates of the microstructure.
+  static void SetNumberOfPrecipitates(M& m, std::size_t n) { m.numberOfPrecipitates = n; }
+  static void SetMicrostructureRates(M& m, double rate) {
+    m.dsigmaSS = m.dsigmaDislo = m.dsigmaPreci = m.dsigmaFlowMicro = rate;
+    for (std::vector<double>* v : {&m.dsigmaPreciI, &m.dfv_bp, &m.dmeanR_bp, &m.dmeanL_bp, &m.dN_bp})
+      v->assign(1, rate);
+  }
+  static std::vector<std::vector<double>> MicrostructureRateVectors(M const& m) {
+    return {m.dsigmaPreciI, m.dfv_bp, m.dmeanR_bp, m.dmeanL_bp, m.dN_bp};
+  }
+  // Strain loading as loaded: points, and currentStrain at the first strain.
+  static void SetHistory(M& m, std::vector<double> const& times, std::vector<double> const& strains) {
+    m.mechanicalTime = times;
+    m.strain = strains;
+    m.numberOfMechanicalTime = times.size();
+    m.currentStrain = strains.front();
+  }
   // Hardening parameters.
   static double& linearIsotropicModulus(M& m) { return m.linearIsotropicModulus; }
   static double& linearKinematicModulus(M& m) { return m.linearKinematicModulus; }
