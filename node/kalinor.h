@@ -151,8 +151,10 @@ public:
   void checkVectorOfHardeningCoupling();
   // Strength of the given microstructure at T (K) by the node's strength
   // model, rates over the node's timeStep; nothing without a mechanical
-  // model. initial, atStrainPoint and strainIndex select the coupled
-  // hardening step, which comes with the hardening laws.
+  // model. Then, but not at set-up (initial), the coupled hardening: strong
+  // coupling over [time, time + timeStep] after an accepted step, semi
+  // coupling over the strain-load interval that ends at point strainIndex
+  // when a step reached it (atStrainPoint).
   void mechanicalComputation(bool initial, bool atStrainPoint, std::size_t strainIndex,
                              Matrix const& matrix, std::vector<Element> const& elements,
                              std::vector<Precipitate> const& precipitates, double const& T);

@@ -1,7 +1,7 @@
 // Mechanical keywords of the node: which lines reach the readers of the
 // mechanical model, in which order and with which checks around them, and
 // the agreement of a coupled strain loading with the temperature profile;
-// the strength computation of a step.
+// the strength and coupled hardening of a step, and the hardening curves.
 #include <climits>
 #include <functional>
 #include <iostream>
@@ -185,16 +185,16 @@ void Kalinor::checkVectorOfHardeningCoupling() {
                 " must be the same than first 'temperatureProfile' time" + firstProfile);
 }
 
-void Kalinor::mechanicalComputation(bool /*initial*/, bool /*atStrainPoint*/,
-                                    std::size_t /*strainIndex*/, Matrix const& matrix,
+void Kalinor::mechanicalComputation(bool initial, bool atStrainPoint, std::size_t strainIndex,
+                                    Matrix const& matrix,
                                     std::vector<Element> const& elements,
                                     std::vector<Precipitate> const& precipitates, double const& T) {
   if (!mechanicModel) return;
-  // The hardening laws are not available yet: a run that asks for them stops
-  // before its first output rather than run without them.
-  if (hardeningComputation)
-    error.Fatal("Hardening model " + std::to_string(mechanical.GetHardeningModel()) +
-                " is not available yet");
+  // The dislocation-density laws are not in this program yet: a run that
+  // asks for them stops at its set-up rather than run without them.
+  int const hardeningModel = mechanical.GetHardeningModel();
+  if (hardeningComputation && hardeningModel >= 9 && hardeningModel <= 16)
+    error.Fatal("Hardening model " + std::to_string(hardeningModel) + " is not available yet");
   if (mechanicalHardeningCoupling && mechanicalSemiHardeningCoupling)
     error.Fatal("You cannot have 'mechanicalHardeningCoupling' & 'mechanicalSemiHardeningCoupling'");
   using StrengthModel = void (Mechanical::*)(Matrix const&, std::vector<Element> const&,
@@ -208,4 +208,23 @@ void Kalinor::mechanicalComputation(bool /*initial*/, bool /*atStrainPoint*/,
     error.Fatal("In 'mechanicalComputation' model n°" + std::to_string(model) + " is not defined");
   mechanical.SetTemperature(T);
   (mechanical.*models[model])(matrix, elements, precipitates, time, timeStep);
+
+  // The hardening increment runs on the strength just computed.
+  if (!initial && !atStrainPoint && mechanicalHardeningCoupling)
+    mechanical.BehaviourCoupledIntegration(time, timeStep);
+  if (!initial && atStrainPoint && mechanicalSemiHardeningCoupling)
+    mechanical.BehaviourSemiCoupledIntegration(strainIndex);
+}
+
+void Kalinor::WriteMechanicalHardeningResults(bool first, bool final) {
+  if (!mechanicModel || !hardeningComputation) return;
+  if (!final) {
+    output.HardeningResults(first, false, time, mechanical, nodeIndex, uncoupledHardeningResults);
+    return;
+  }
+  // The set-up line goes: the file restarts with the header and the table.
+  uncoupledHardeningResults.clear();
+  output.HardeningResults(true, true, time, mechanical, nodeIndex, uncoupledHardeningResults);
+  uncoupledHardeningResults = mechanical.BehaviourUncoupledIntegration();
+  output.HardeningResults(false, true, time, mechanical, nodeIndex, uncoupledHardeningResults);
 }

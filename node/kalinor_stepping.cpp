@@ -149,6 +149,9 @@ double Kalinor::PostNuclGrowthDiss(Matrix& workMatrix, std::vector<Element>& wor
   matrix = workMatrix;
 
   int const stepNumber = static_cast<int>(step);
+  // Under hardening coupling the strain-load points cut the steps as the
+  // profile points do, and a reached one gets its mechanics.
+  bool const coupled = mechanicalHardeningCoupling || mechanicalSemiHardeningCoupling;
   bool advanced = true;
   if (timeStepManagement == 1) {
     // Mode 1 writes the start of the step, then advances by the grown step.
@@ -161,6 +164,10 @@ double Kalinor::PostNuclGrowthDiss(Matrix& workMatrix, std::vector<Element>& wor
     double endOfStep = time + timeStep;
     double const point = temperature.GetTimeWithIndex(temperatureTimeIndex);
     if (SameTimePoint(endOfStep, point)) endOfStep = point;
+    if (coupled) {
+      double const strainPoint = mechanical.GetMechanicalTimeWithIndex(mechanicalTimeIndex);
+      if (SameTimePoint(endOfStep, strainPoint)) endOfStep = strainPoint;
+    }
     output.TimeStepOutput(mechanical, matrix, elements, precipitates, temperature,
                           temperatureTimeIndex, endOfStep, T, timeStep, stepNumber, nodeIndex,
                           false);
@@ -179,16 +186,41 @@ double Kalinor::PostNuclGrowthDiss(Matrix& workMatrix, std::vector<Element>& wor
       ++temperatureTimeIndex;
     }
   }
+  if (advanced && coupled) {
+    // Likewise every strain-load point the step reached: its strength, the
+    // semi-coupled increment that ends there, and its hardening-curves line.
+    // A step that ends before the point (a retry, or a common step shorter
+    // than this node's own cut) has not reached it.
+    std::size_t const lastStrainPoint = mechanical.GetNumberOfMechanicalTime() - 1;
+    while (true) {
+      double const strainPoint = mechanical.GetMechanicalTimeWithIndex(mechanicalTimeIndex);
+      if (time < strainPoint - timeTolerance) break;
+      double const T2 = temperature.GetTemperature(strainPoint);
+      mechanicalComputation(false, true, mechanicalTimeIndex, matrix, elements, precipitates, T2);
+      WriteMechanicalHardeningResults(false, false);
+      if (mechanicalTimeIndex >= lastStrainPoint) break;
+      ++mechanicalTimeIndex;
+    }
+  }
   temperatureTimeReached = false;
   mechanicalTimeReached = false;
 
   // Next step: grown, but cut so that it ends exactly on the next profile
-  // point instead of stepping over it. Strain-load points cut it only under
-  // hardening coupling, which the mechanical model brings.
+  // point, or under coupling the next strain-load point, instead of
+  // stepping over it; both flags when the two points coincide.
+  double const infinity = std::numeric_limits<double>::infinity();
+  double profileCut = infinity;
+  double strainCut = infinity;
   double const point = temperature.GetTimeWithIndex(temperatureTimeIndex);
-  if (point > time && point < time + timeStep) {
-    timeStep = point - time;
-    temperatureTimeReached = true;
+  if (point > time && point < time + timeStep) profileCut = point - time;
+  if (coupled) {
+    double const strainPoint = mechanical.GetMechanicalTimeWithIndex(mechanicalTimeIndex);
+    if (strainPoint > time && strainPoint < time + timeStep) strainCut = strainPoint - time;
+  }
+  if (profileCut < infinity || strainCut < infinity) {
+    timeStep = std::min(profileCut, strainCut);
+    temperatureTimeReached = profileCut <= strainCut;
+    mechanicalTimeReached = strainCut <= profileCut;
   }
   return timeStep;
 }
@@ -199,11 +231,4 @@ bool Kalinor::WriteInitialOutputs() {
   output.TimeStepOutput(mechanical, matrix, elements, precipitates, temperature,
                         temperatureTimeIndex, time, initialTemperature, 0.0, 0, nodeIndex, true);
   return true;
-}
-
-// The hardening laws are not available yet: a node with a hardening model
-// stops at its first strength evaluation, before this is ever called.
-void Kalinor::WriteMechanicalHardeningResults(bool, bool) {
-  if (!mechanicModel || !hardeningComputation) return;
-  error.Fatal("The hardening model is not available yet");
 }

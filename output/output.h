@@ -136,6 +136,17 @@ public:
                                  std::vector<Precipitate> const& precipitates,
                                  std::size_t const& nodeIndex);
 
+  // Hardening-curves file of the node (strain-load file name without its
+  // extension + "_node" + node + ".dat"), values with 6 significant digits,
+  // stresses in MPa. first: start the file with its header. final false:
+  // append the current state of the mechanical model at time (s); final
+  // true with first false: append every row of the hardening table. Fatal
+  // for a hardening model outside 1 to 16, an empty table or rows of a
+  // length that does not fit the model.
+  void HardeningResults(bool first, bool final, double const& time, Mechanical const& mechanical,
+                        std::size_t const& nodeIndex,
+                        std::vector<std::vector<double>> const& rows);
+
   // --- gnuplot plots -----------------------------------------------------------
   // The plotting program is /opt/local/bin/gnuplot when executable, else
   // gnuplot on the PATH. Without one, or when a write to it fails, the

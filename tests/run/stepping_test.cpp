@@ -356,4 +356,81 @@ TEST_F(Stepping, AnUnknownCriterionIsFatal) {
   EXPECT_EQ(result.console, "FATAL ERROR: Incorrect kind of criterion in 'validTimeStep'\n");
 }
 
+// ---- Strain-load points under hardening coupling ---------------------------
+
+// The profile of kData with a strength model, linear hardening and a strain
+// loading whose points (0, 5, 12, 14, 20 s) cut the steps under semi coupling.
+class CoupledStepping : public Stepping {
+protected:
+  void SetUp() override {
+    testsupport::writeFile("load.txt", "time eps\n0 0\n5 0.001\n12 0.002\n14 0.003\n20 0.004\n");
+    Build(kData +
+          "notVerbose\n"
+          "mechanicModel 6\n"
+          "SSconstant Sc MPa_Wpct 12\n"
+          "young 300 7e10\n"
+          "poisson 300 0.3\n"
+          "dislocations 1e12 0.3 0.5\n"
+          "cristalloConstant 1e7 3.06 2.86e-10 cfc\n"
+          "grainSize 1e-4 0 10 4e4\n"
+          "precipitateConstants Al3Sc 2e-9 triangularPath 2e11 0.25 0 10 1 0\n"
+          "hardeningModel 1\n"
+          "parametersForHardening 5e8\n"
+          "strainLoad load .txt\n"
+          "couplingHardening semi\n");
+    node.mechanicalComputation(true, false, 0, node.matrix, node.elements, node.precipitates, 600.0);
+    node.WriteMechanicalHardeningResults(true, false);
+  }
+
+  // Times of the lines of the hardening curves after the header.
+  std::vector<double> CurveTimes() {
+    std::vector<double> times;
+    std::vector<std::string> const lines = readLines("load_node0.dat");
+    for (std::size_t i = 1; i < lines.size(); ++i) times.push_back(std::strtod(lines[i].c_str(), nullptr));
+    return times;
+  }
+};
+
+TEST_F(CoupledStepping, AStepEndingOnAStrainPointReachesItWithOrWithoutACut) {
+  // Not cut onto 5 s, but ending there: the point gets its semi-coupled
+  // increment and its line, and the index moves on.
+  Commit(3.0, 2.0, 1);
+  EXPECT_EQ(node.time, 5.0);
+  EXPECT_EQ(node.mechanicalTimeIndex, 2u);
+  EXPECT_EQ(CurveTimes(), (std::vector<double>{0.0, 5.0}));
+  EXPECT_EQ(node.mechanical.GetCurrentStrain(), 0.001);
+}
+
+TEST_F(CoupledStepping, AStepEndingBeforeAStrainPointDoesNotReachIt) {
+  // A retry shortened after a rejection ends at 4.5 s: no mechanics, no
+  // line; the next step is cut onto 5 s.
+  double const next = Commit(3.0, 1.5, 1, true);
+  EXPECT_EQ(node.time, 4.5);
+  EXPECT_EQ(node.mechanicalTimeIndex, 1u);
+  EXPECT_EQ(CurveTimes(), std::vector<double>{0.0});
+  EXPECT_EQ(next, 0.5);
+  EXPECT_TRUE(node.mechanicalTimeReached);
+  EXPECT_FALSE(node.temperatureTimeReached);
+  EXPECT_EQ(node.mechanical.GetCurrentStrain(), 0.0);
+}
+
+TEST_F(CoupledStepping, CoincidingPointsCutTheStepOnceAndSetBothFlags) {
+  // From 13.5 s the grown step 0.55 s passes 14 s, a profile and a
+  // strain-load point at once.
+  double const next = Commit(13.0, 0.5, 3);
+  EXPECT_EQ(next, 0.5);
+  EXPECT_TRUE(node.mechanicalTimeReached);
+  EXPECT_TRUE(node.temperatureTimeReached);
+}
+
+TEST_F(CoupledStepping, WithoutCouplingStrainPointsNeitherCutNorAreReached) {
+  node.mechanicalSemiHardeningCoupling = false;
+  node.mechanical.SetMechanicalSemiHardeningCoupling(false);
+  double const next = Commit(3.0, 2.0, 1);
+  EXPECT_EQ(node.mechanicalTimeIndex, 1u);
+  EXPECT_DOUBLE_EQ(next, 2.2);
+  EXPECT_FALSE(node.mechanicalTimeReached);
+  EXPECT_EQ(CurveTimes(), std::vector<double>{0.0});
+}
+
 }  // namespace
