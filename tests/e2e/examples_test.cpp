@@ -307,4 +307,48 @@ TEST(Examples, AgedAlScStrengthGoesThroughThePeakAgeingMaximum) {
   EXPECT_GT(thermo.back()[kRMean], transitionRadius);
 }
 
+// A tensile test after ageing: the curve starts elastic at 70 GPa, yields at
+// the strength of the aged microstructure and follows the Voce law; the
+// file reads as a plain table (one header line, rows of equal length).
+TEST(Examples, TensileTestAfterAgeingFollowsTheVoceCurve) {
+  ScopedTempDir dir;
+  // The strain-load file is read from the working directory.
+  testsupport::writeFile("AlSc_tensile_load.txt", readFile(e2e::examplesDir() + "AlSc_tensile_load.txt"));
+  auto const result = e2e::runKalinor({"-path", e2e::examplesDir(), "-file", "AlSc_tensile.txt"});
+  ASSERT_EQ(result.exitStatus, 0) << result.console;
+  std::vector<std::string> const lines = readLines("AlSc_tensile_load_node0.dat");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "time[s] eps[] sig[MPa] yield[MPa] R[MPa] X[MPa] ");
+  std::vector<std::vector<double>> const rows = e2e::numericRows("AlSc_tensile_load_node0.dat", 1);
+  ASSERT_EQ(rows.size(), 16u);
+  ASSERT_EQ(lines.size(), rows.size() + 1);
+  double const E = 7e4;  // MPa
+  double const sigmaY = rows[0][3];
+  bool yielded = false;
+  for (std::vector<double> const& row : rows) {
+    ASSERT_EQ(row.size(), 6u);
+    EXPECT_EQ(row[3], sigmaY);  // the microstructure of the end of the ageing
+    double const eps = row[1];
+    double const sigma = row[2];
+    if (E * eps <= sigmaY) {
+      EXPECT_NEAR(sigma, E * eps, 1e-5 * sigmaY);
+      continue;
+    }
+    yielded = true;
+    // Six printed digits.
+    double const p = eps - sigma / E;
+    EXPECT_NEAR(row[4], 60.0 * (1.0 - std::exp(-15.0 * p)), 1e-5 * sigma);
+    EXPECT_NEAR(sigma, sigmaY + row[4], 1e-5 * sigma);
+  }
+  EXPECT_TRUE(yielded);
+
+  // gnuplot reads every row as a data record.
+  if (testsupport::runProgram("/bin/sh", {"-c", "command -v gnuplot"}).exitStatus != 0)
+    GTEST_SKIP() << "gnuplot is not installed";
+  auto const stats = testsupport::runProgram(
+      "/bin/sh", {"-c", "gnuplot -e \"stats 'AlSc_tensile_load_node0.dat' using 2:3\""});
+  EXPECT_EQ(stats.exitStatus, 0) << stats.console;
+  EXPECT_NE(stats.console.find("Records:           16"), std::string::npos) << stats.console;
+}
+
 }  // namespace
