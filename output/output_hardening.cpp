@@ -85,29 +85,32 @@ void Output::HardeningResults(bool first, bool final, double const& time,
       mechanical.GetNameExtensionHardeningFile()[0] + "_node" + std::to_string(nodeIndex) + ".dat";
   int const model = mechanical.GetHardeningModel();
   CurveFamily const* family = FamilyOf(model);
-  std::string const unableToOpen = "Unable to open file:" + fileName + ". Computation continues.";
+  // Six digits whatever the precision of the tables.
+  auto open = [&](std::ofstream& file, bool append) {
+    bool const opened = OpenResultFile(file, fileName, append);
+    file.precision(6);
+    return opened;
+  };
 
   if (first) {
-    std::ofstream file(fileName, std::ios::out | std::ios::trunc);
-    if (file.is_open()) {
+    std::ofstream file;
+    if (open(file, false)) {
       if (family == nullptr) error.Fatal("hardening model not implemented in 'output.HardeningResults'");
       file << "time[s] eps[] sig[MPa] " << family->labels << std::endl;
-    } else {
-      error.Warning(unableToOpen);
     }
   }
 
   if (!final) {
-    std::ofstream file(fileName, std::ios::out | std::ios::app);
-    if (!file.is_open()) error.Warning(unableToOpen);
+    std::ofstream file;
+    bool const opened = open(file, true);
     if (family == nullptr) error.Fatal("hardening model not implemented in 'output.HardeningResults'");
     std::string const line = CurrentStateLine(*family, time, mechanical);
-    if (file.is_open()) file << line << std::endl;
+    if (opened) file << line << std::endl;
   }
 
   if (final && !first) {
-    std::ofstream file(fileName, std::ios::out | std::ios::app);
-    if (!file.is_open()) error.Warning(unableToOpen);
+    std::ofstream file;
+    bool const opened = open(file, true);
     if (rows.empty()) error.Fatal("In 'Output.HardeningResults': 'nbOfTimesResults' must be >0");
     std::size_t const length = rows[0].size();
     if (length == 0) error.Fatal("In 'Output.HardeningResults': 'nbOfResults' must be >0");
@@ -120,7 +123,7 @@ void Output::HardeningResults(bool first, bool final, double const& time,
                     std::to_string(rows[i].size()) + " values instead of " + std::to_string(length));
       }
     }
-    if (!file.is_open()) return;
+    if (!opened) return;
     for (std::vector<double> const& row : rows) {
       std::vector<double> values = row;
       for (std::size_t column : family->stressColumns) values[column] *= toMPa;

@@ -1,8 +1,7 @@
 // The mechanical section of a data file, run through the kalinor binary:
 // every refusal of the keyword level and of the readers with its exact
-// fatal line, the echoes and their quiet rules, and the stop of a complete
-// section with hardening before any time step while the hardening laws are
-// missing.
+// fatal line, the echoes and their quiet rules, and complete sections that
+// run with their hardening.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -348,7 +347,9 @@ TEST(MechanicalKeywords, CompleteSectionIsEchoedThenStopsBeforeAnyStep) {
                "strainLoad load .txt\ncouplingHardening semi\n",
            {"mechanicModel"});
   testsupport::ProcessResult const result = RunCase({"", data, ""});
-  ExpectFatal(result, "Hardening model 4 is not available yet");
+  // The section is read whole; the strength model then refuses the regular
+  // path of Al3Sc.
+  ExpectFatal(result, "Just 'triangularPath' is implemented in mechanical model n°6");
   EXPECT_NE(result.console.find("Saving distributions options: OK\n"
                                 "Mechanical model: element Sc taken into account in SScontribution\n"
                                 "The number of SS contributions is: 1\n"
@@ -369,10 +370,19 @@ TEST(MechanicalKeywords, CompleteSectionIsEchoedThenStopsBeforeAnyStep) {
 
 TEST(MechanicalKeywords, StrongCouplingIsConfirmed) {
   ScopedTempDir dir;
-  testsupport::ProcessResult const result = RunCase({"", Mech(kHardening + "couplingHardening Strong\n"), ""});
-  ExpectFatal(result, "Hardening model 4 is not available yet");
+  // Model 6 takes the particles on a triangular path only.
+  std::string const triangular = "precipitateConstants Al3Sc 2e-9 triangular 1.7e11 0.25 0 10 1 0\n";
+  testsupport::ProcessResult const result =
+      RunCase({"", Mech(triangular + kHardening + "couplingHardening Strong\n", {"precipitateConstants"}), ""});
+  EXPECT_EQ(result.exitStatus, 0) << result.console;
   EXPECT_NE(result.console.find("mechanicalHardeningCoupling is true\nLoad mechanical data: OK\n"),
             std::string::npos);
+  // The set-up line, then one line per strain-load point reached.
+  std::vector<std::vector<double>> const curve = e2e::numericRows("load_node0.dat", 1);
+  ASSERT_EQ(curve.size(), 3u);
+  EXPECT_EQ(curve[1][0], 50.0);
+  EXPECT_EQ(curve[2][0], 100.0);
+  EXPECT_EQ(curve[2][1], 0.01);
 }
 
 TEST(MechanicalKeywords, QuietNodeSilencesTheReadersOnlyWithAModelArgument) {
@@ -423,7 +433,9 @@ TEST(MechanicalKeywords, RealisticAlScSectionIsReadAndEchoed) {
   writeFile("tensile.txt", readFile(testsupport::dataPath("mechanical_alsc_tensile.txt")));
   testsupport::ProcessResult const result =
       e2e::runKalinor({"-path", std::string(KALINOR_TEST_DATA_DIR) + "/", "-file", "mechanical_alsc.txt"});
-  ExpectFatal(result, "Hardening model 4 is not available yet");
+  EXPECT_EQ(result.exitStatus, 0) << result.console;
+  // The tensile test runs after the ageing: one curve line per point.
+  EXPECT_EQ(e2e::numericRows("tensile_node0.dat", 1).size(), 5u);
   EXPECT_NE(result.console.find("Mechanical model: element Sc taken into account in SScontribution\n"
                                 "The number of SS contributions is: 1\n"
                                 "Mechanical model: precipitate Al3Sc taken into account in "
