@@ -4,6 +4,9 @@
 // and its solver settings travel with it when the phase is copied.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -29,6 +32,60 @@ inline constexpr double b[stageCount] = {35.0 / 384.0,     0.0,         500.0 / 
 inline constexpr double e[stageCount] = {71.0 / 57600.0,      0.0,          -71.0 / 16695.0,
                                          71.0 / 1920.0,       -17253.0 / 339200.0, 22.0 / 525.0,
                                          -1.0 / 40.0};
+// Error scale of a component: absoluteScale + relativeScale max(|y|, |trial|).
+inline constexpr double absoluteScale = 1e-15;
+inline constexpr double relativeScale = 1e-10;
+
+// A result row of an integration: the time, then the state.
+inline std::vector<double> Row(double t, std::vector<double> const& y) {
+  std::vector<double> row;
+  row.reserve(y.size() + 1);
+  row.push_back(t);
+  row.insert(row.end(), y.begin(), y.end());
+  return row;
+}
+
+// Storage of the attempts of an integration of n components.
+struct Workspace {
+  explicit Workspace(std::size_t n)
+      : K(stageCount, std::vector<double>(n, 0.0)), delta(n, 0.0), rates(n, 0.0), trial(n, 0.0) {}
+  std::vector<std::vector<double>> K;  // the stages, h times the rates
+  std::vector<double> delta;           // increment of the current stage
+  std::vector<double> rates;           // rates of the current stage
+  std::vector<double> trial;           // fifth-order state at the end of the attempt
+};
+
+// One attempted step of length h from the state y at t: the stages
+// k_j = h f(t + c_j h, y + sum_l a_jl k_l) into w.K, the fifth-order trial
+// state into w.trial, and the returned error norm, the root mean square of
+// (sum_j e_j k_j) / scale over the components (NaN when a rate is not a
+// number). rates(stageTime, y, delta, out) writes the rates at y + delta.
+template <class Rates>
+double Attempt(double t, double h, std::vector<double> const& y, Rates&& rates, Workspace& w) {
+  std::size_t const n = y.size();
+  for (int j = 0; j < stageCount; ++j) {
+    for (std::size_t i = 0; i < n; ++i) {
+      double sum = 0.0;
+      for (int l = 0; l < j; ++l) sum += a[j][l] * w.K[l][i];
+      w.delta[i] = sum;
+    }
+    rates(t + c[j] * h, y, w.delta, w.rates);
+    for (std::size_t i = 0; i < n; ++i) w.K[j][i] = h * w.rates[i];
+  }
+  double sumSquares = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    double increment = 0.0;
+    double estimate = 0.0;
+    for (int j = 0; j < stageCount; ++j) {
+      increment += b[j] * w.K[j][i];
+      estimate += e[j] * w.K[j][i];
+    }
+    w.trial[i] = y[i] + increment;
+    double const scale = absoluteScale + relativeScale * std::max(std::fabs(y[i]), std::fabs(w.trial[i]));
+    sumSquares += (estimate / scale) * (estimate / scale);
+  }
+  return std::sqrt(sumSquares / static_cast<double>(n));
+}
 }  // namespace dormandPrince
 
 // A complex number as the polynomial solvers write it.

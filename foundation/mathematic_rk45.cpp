@@ -5,11 +5,7 @@
 
 namespace {
 
-using namespace dormandPrince;
-
 const double errorTolerance = 1e-6;
-const double absoluteScale = 1e-15;
-const double relativeScale = 1e-10;
 const double safetyFactor = 0.8;
 const double smallestStepRatio = 0.2;
 const double largestStepRatio = 10.0;
@@ -30,57 +26,26 @@ std::vector<std::vector<double>> Mathematic::rk45adaptive(double h0,
   double h = h0;
   std::vector<double> y = y0;
 
-  std::vector<std::vector<double>> rows;
-  auto record = [&]() {
-    std::vector<double> row;
-    row.reserve(n + 1);
-    row.push_back(t);
-    row.insert(row.end(), y.begin(), y.end());
-    rows.push_back(row);
-  };
-  record();
+  std::vector<std::vector<double>> rows = {dormandPrince::Row(t, y)};
 
-  std::vector<std::vector<double>> K(stageCount, std::vector<double>(n));
-  std::vector<double> delta(n);
-  std::vector<double> yNew(n);
+  dormandPrince::Workspace work(n);
+  auto rates = [&](double stageTime, std::vector<double> const& state, std::vector<double> const& delta,
+                   std::vector<double>& out) {
+    out = functionRk45(indexFonctionAresoudre, p, stageTime, state, delta);
+  };
   const std::string stopMessage =
       "In rk45adaptive, the time step became too small to advance the time (error estimate "
       "not finite or not falling with the step)";
 
   while (t < tEnd) {
     if (!(h >= 0.0) || !std::isfinite(h)) error.Fatal(stopMessage);
-
-    for (int j = 0; j < stageCount; ++j) {
-      for (std::size_t i = 0; i < n; ++i) {
-        double sum = 0.0;
-        for (int l = 0; l < j; ++l) sum += a[j][l] * K[l][i];
-        delta[i] = sum;
-      }
-      const double stageTime = t + c[j] * h;
-      const std::vector<double> k = functionRk45(indexFonctionAresoudre, p, stageTime, y, delta);
-      for (std::size_t i = 0; i < n; ++i) K[j][i] = h * k[i];
-    }
-
-    double sumSquares = 0.0;
-    for (std::size_t i = 0; i < n; ++i) {
-      double increment = 0.0;
-      double err = 0.0;
-      for (int j = 0; j < stageCount; ++j) {
-        increment += b[j] * K[j][i];
-        err += e[j] * K[j][i];
-      }
-      yNew[i] = y[i] + increment;
-      const double scale =
-          absoluteScale + relativeScale * std::max(std::fabs(y[i]), std::fabs(yNew[i]));
-      sumSquares += (err / scale) * (err / scale);
-    }
-    const double E = std::sqrt(sumSquares / static_cast<double>(n));
+    const double E = dormandPrince::Attempt(t, h, y, rates, work);
     const double hNew = safetyFactor * h * std::pow(errorTolerance / E, 0.2);
 
     if (E <= errorTolerance) {
       t += h;
-      y = yNew;
-      record();
+      y = work.trial;
+      rows.push_back(dormandPrince::Row(t, y));
       if (hNew < tEnd - t) {
         h = (hNew / h > largestStepRatio) ? largestStepRatio * h : hNew;
       } else {

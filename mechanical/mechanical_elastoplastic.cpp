@@ -13,8 +13,6 @@ constexpr double kPi = 3.14159265358979323846;
 
 // Step control of the hardening integration.
 double const errorTolerance = 1e-8;
-double const absoluteScale = 1e-15;
-double const relativeScale = 1e-10;
 double const safetyFactor = 0.8;
 double const smallestStepRatio = 0.2;
 double const largestStepRatio = 10.0;
@@ -97,7 +95,6 @@ void Mechanical::elastoPlasticSolving(double const& t, double const& dt, double 
 
 std::vector<std::vector<double>> Mechanical::rk45adapt(double h0, std::vector<double> const& times,
                                                         std::vector<double> const& y0) {
-  using namespace dormandPrince;
   if (times.size() != 2) error.Fatal("vector temps must have size 2");
 
   std::size_t const n = y0.size();
@@ -106,20 +103,15 @@ std::vector<std::vector<double>> Mechanical::rk45adapt(double h0, std::vector<do
   double h = h0;
   std::vector<double> y = y0;
 
-  std::vector<std::vector<double>> rows;
-  auto record = [&]() {
-    std::vector<double> row;
-    row.reserve(n + 1);
-    row.push_back(t);
-    row.insert(row.end(), y.begin(), y.end());
-    rows.push_back(std::move(row));
-  };
-  record();
+  std::vector<std::vector<double>> rows = {dormandPrince::Row(t, y)};
 
-  std::vector<std::vector<double>> K(stageCount, std::vector<double>(n, 0.0));
+  dormandPrince::Workspace work(n);
   std::vector<double> stageState(n, 0.0);
-  std::vector<double> rates(n, 0.0);
-  std::vector<double> trial(n, 0.0);
+  auto rates = [&](double /*stageTime*/, std::vector<double> const& state, std::vector<double> const& delta,
+                   std::vector<double>& out) {
+    for (std::size_t i = 0; i < n; ++i) stageState[i] = state[i] + delta[i];
+    HardeningRates(stageState, out);
+  };
 
   long attempts = 0;
   while (t < tEnd) {
@@ -133,38 +125,15 @@ std::vector<std::vector<double>> Mechanical::rk45adapt(double h0, std::vector<do
       error.Fatal("In rk45adapt, the hardening integration did not reach " + Text(tEnd) + " s within " +
                   std::to_string(maximumAttempts) + " attempts (stopped at " + Text(t) + " s)");
     }
-
-    for (int j = 0; j < stageCount; ++j) {
-      for (std::size_t i = 0; i < n; ++i) {
-        double increment = 0.0;
-        for (int l = 0; l < j; ++l) increment += a[j][l] * K[l][i];
-        stageState[i] = y[i] + increment;
-      }
-      HardeningRates(stageState, rates);
-      for (std::size_t i = 0; i < n; ++i) K[j][i] = h * rates[i];
-    }
-
-    double sumSquares = 0.0;
-    for (std::size_t i = 0; i < n; ++i) {
-      double increment = 0.0;
-      double estimate = 0.0;
-      for (int j = 0; j < stageCount; ++j) {
-        increment += b[j] * K[j][i];
-        estimate += e[j] * K[j][i];
-      }
-      trial[i] = y[i] + increment;
-      double const scale = absoluteScale + relativeScale * std::max(std::fabs(y[i]), std::fabs(trial[i]));
-      sumSquares += (estimate / scale) * (estimate / scale);
-    }
-    double const err = std::sqrt(sumSquares / static_cast<double>(n));
+    double const err = dormandPrince::Attempt(t, h, y, rates, work);
     double const hNew = safetyFactor * h * std::pow(errorTolerance / err, 0.2);
 
     if (!(err <= errorTolerance)) {
       h = hNew / h < smallestStepRatio ? smallestStepRatio * h : hNew;
     } else {
       t += h;
-      y.swap(trial);
-      record();
+      y.swap(work.trial);
+      rows.push_back(dormandPrince::Row(t, y));
       if (tEnd - t <= hNew) {
         h = tEnd - t;
       } else if (hNew / h <= largestStepRatio) {

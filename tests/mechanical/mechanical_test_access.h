@@ -113,4 +113,20 @@ struct MechanicalTestAccess {
     return {&m.dfv_bp, &m.dmeanR_bp, &m.dmeanT_bp, &m.dmeanL_bp, &m.dN_bp, &m.ddistanceBetweenPPT,
             &m.ddistanceBetweenPPT_sh, &m.ddistanceBetweenPPT_bp, &m.ddistanceBetweenPPT_mean};
   }
+  // A hardening state with a value in every getter's member.
+  static void SetHardeningState(M& m) {
+    burgersVector(m) = 2.5e-10;
+    currentStrain(m) = 0.0123456789;
+    currentStressMechanic(m) = 1.23456789e8;
+    isotropHardening(m) = 2e7;
+    kinematicHardening(m) = -3e6;
+    epsP(m) = 1e-3;
+    epsPcum(m) = 2e-3;
+    dislo(m) = 2.5e4;    // rho b: 1e14 per m2
+    disloPPT(m) = 5e3;   // 2e13 per m2
+    nG(m) = 1.5;
+    X_G(m) = 4.5e6;
+    n_ppt(m) = 7.0;
+    Xppt(m) = 6e6;
+  }
 };

@@ -26,20 +26,8 @@ Mechanical Model(int model) {
   m.SetActivedHardening(true);
   m.SetHardeningModel(model);
   m.loadStrainLoading("curve", ".dat");
-  Access::burgersVector(m) = 2.5e-10;
-  Access::currentStrain(m) = 0.0123456789;
-  Access::currentStressMechanic(m) = 1.23456789e8;
+  Access::SetHardeningState(m);
   Access::sigmaFlowMicro(m) = 2.5e8;
-  Access::isotropHardening(m) = 2e7;
-  Access::kinematicHardening(m) = -3e6;
-  Access::epsP(m) = 1e-3;
-  Access::epsPcum(m) = 2e-3;
-  Access::dislo(m) = 2.5e4;   // rho b: 1e14 per m2
-  Access::disloPPT(m) = 5e3;  // 2e13 per m2
-  Access::nG(m) = 1.5;
-  Access::X_G(m) = 4.5e6;
-  Access::n_ppt(m) = 7.0;
-  Access::Xppt(m) = 6e6;
   return m;
 }
 

@@ -14,23 +14,6 @@ using namespace testsupport;
 
 using Access = MechanicalTestAccess;
 
-// A hardening state with a value in every getter's member.
-void SetHardeningState(Mechanical& m) {
-  Access::burgersVector(m) = 2.5e-10;
-  Access::currentStrain(m) = 0.0123456789;
-  Access::currentStressMechanic(m) = 1.23456789e8;
-  Access::isotropHardening(m) = 2e7;
-  Access::kinematicHardening(m) = -3e6;
-  Access::epsP(m) = 1e-3;
-  Access::epsPcum(m) = 2e-3;
-  Access::dislo(m) = 2.5e4;    // rho b: 1e14 per m2
-  Access::disloPPT(m) = 5e3;   // 2e13 per m2
-  Access::nG(m) = 1.5;
-  Access::X_G(m) = 4.5e6;
-  Access::n_ppt(m) = 7.0;
-  Access::Xppt(m) = 6e6;
-}
-
 namespace {
 
 TEST(MechanicalResults, HeaderListsContributingElementsAndTheTableUsesMPa) {
@@ -86,7 +69,7 @@ TEST(MechanicalResults, StrongCouplingAddsTheHardeningColumnsOfTheModelFamily) {
     Mechanical mechanical;
     mechanical.SetHardeningModel(c.model);
     mechanical.SetMechanicalHardeningCoupling(true);
-    SetHardeningState(mechanical);
+    Access::SetHardeningState(mechanical);
     Output output;
     output.TimeStepMechanicalResults(1.0, 0.25, 300.0, mechanical, {}, {}, 0);
     std::vector<std::string> const lines = readLines("resultsThermoMechanic_0.dat");
