@@ -253,15 +253,12 @@ TEST(NodeProperties, LinesTakeEffectInTheirFixedOrderWhateverTheFileOrder) {
 std::string const mechanics =
     "mechanicModel 6\nSSconstant Sc MPa_Wpct 20\ngrainSize 5e-5 0 10 4e4\n"
     "young 300 7e10 600 6e10\npoisson 300 0.33 600 0.34\ndislocations 1e12 0.3 0.5\n"
-    "cristalloConstant 1e7 3.06 2.86e-10 cfc\nprecipitateConstants Al3Sc 2e-9 regular 1.7e11 0.25 0 10 1 0\n"
+    "cristalloConstant 1e7 3.06 2.86e-10 cfc\nprecipitateConstants Al3Sc 2e-9 triangularPath 1.7e11 0.25 0 10 1 0\n"
     "hardeningModel 4\nparametersForHardening 6e7 15\nstrainLoad load .txt\n";
 std::string const load = "time eps\n0 0\n50 0.005\n100 0.01\n";
 
 TEST(NodeProperties, MechanicalOverridesAndTheirRefusals) {
   std::string const coupled = mechanics + "couplingHardening strong\n";
-  // The hardening laws are still missing: a section that passes the set-up
-  // stops at the first mechanical evaluation.
-  std::string const setUpPassed = "Hardening model 4 is not available yet";
   ExpectEachFatal({
       {"young with 3 arguments", Data(mechanics + np + "2 3 young 300 7e10 600\n"),
        "Nodes 2 : 3-you must have for each temperature a young modulus (pair arguments)"},
@@ -282,14 +279,25 @@ TEST(NodeProperties, MechanicalOverridesAndTheirRefusals) {
        Data(coupled + np + "2 2 temperatureProfile 0 623 50 623\n"),
        "Node:2, File 'load': If hardening/precipitation coupling is actived the finalMechanical time 100 must be "
        "the same than final 'temperatureProfile' time50"},
-      {"coupled profile with a strain loading of its span",
-       Data(coupled + np + "2 2 temperatureProfile 0 623 50 623\n" + np + "2 2 strainLoad short .txt\n"),
-       setUpPassed},
-      {"everything overridden", Data(mechanics + np + "0 3 strainLoad short .txt\n" + np +
-                                     "0 3 parametersForHardening 7e7 12\n" + np + "0 3 young 300 7e10\n" + np +
-                                     "0 3 poisson 300 0.3\n"),
-       setUpPassed},
   }, {{"load.txt", load}, {"short.txt", "time eps\n0 0\n50 0.005\n"}});
+
+  // The same overrides, consistent, run to the end.
+  std::vector<std::pair<std::string, std::string>> const passes = {
+      {"coupled profile with a strain loading of its span",
+       coupled + np + "2 2 temperatureProfile 0 623 50 623\n" + np + "2 2 strainLoad short .txt\n"},
+      {"everything overridden", mechanics + np + "0 3 strainLoad short .txt\n" + np +
+                                    "0 3 parametersForHardening 7e7 12\n" + np + "0 3 young 300 7e10\n" + np +
+                                    "0 3 poisson 300 0.3\n"},
+  };
+  for (auto const& pass : passes) {
+    SCOPED_TRACE(pass.first);
+    ScopedTempDir dir;
+    testsupport::writeFile("load.txt", load);
+    testsupport::writeFile("short.txt", "time eps\n0 0\n50 0.005\n");
+    auto const result = e2e::runData(Data(pass.second));
+    EXPECT_EQ(result.exitStatus, 0) << result.console;
+    EXPECT_TRUE(testsupport::fileExists("computation.end"));
+  }
 }
 
 TEST(NodeProperties, MechanicalReportLinesFollowTheAppliedOrder) {
@@ -303,7 +311,7 @@ TEST(NodeProperties, MechanicalReportLinesFollowTheAppliedOrder) {
                                             "2 3 strainLoad curveB .dat",
                                             "0 0 temperatureProfile 0 600 100 600",
                                         })));
-  e2e::ExpectFatal(result, "Hardening model 4 is not available yet");
+  ASSERT_EQ(result.exitStatus, 0) << result.console;
   EXPECT_NE(result.console.find("Temperature profile redefined for nodes 0 : 0\n"
                                 "'strainLoad' for nodes 2 : 3\n"
                                 "'parametersForHardening' for nodes 1 : 1\n"
@@ -323,9 +331,7 @@ TEST(NodeProperties, MechanicalReportLinesFollowTheAppliedOrder) {
 // with the node's own Young modulus and Poisson coefficient.
 TEST(NodeProperties, ElasticOverridesChangeTheStrengthOfTheCoveredNodesOnly) {
   ScopedTempDir dir;
-  // Strength model 6 takes the triangular obstacle path.
-  std::string strength = mechanics.substr(0, mechanics.find("hardeningModel"));
-  strength.replace(strength.find("regular"), 7, "triangularPath");
+  std::string const strength = mechanics.substr(0, mechanics.find("hardeningModel"));
   auto const result = e2e::runData(Data(strength + "notVerbose\n" +
                                         Lines({"1 1 young 300 8.4e10", "2 2 poisson 300 0.25"})));
   ASSERT_EQ(result.exitStatus, 0) << result.console;
