@@ -138,6 +138,11 @@ public:
   double VolumeFraction() const;
   // Number-weighted mean radius, m; 0 when the number densities sum to 0.
   double MeanRadius() const;
+  // Name of the first quantity of the phase written to the result files that
+  // is not finite (critical radius, a class radius or number density, total
+  // number, volume fraction, mean radius), with value set to it; empty when
+  // all are finite. One pass over the classes, no allocation then.
+  std::string NonFiniteQuantity(double& value) const;
   // Aspect-ratio laws of cylinderFunction and RodFunction at radius r (m).
   double AspectRatioFromCylinderFunction(double const& r) const;
   double AspectRatioFromRodFunction(double const& r) const;
@@ -188,6 +193,8 @@ public:
   void QuadClassManagement();              // code 5
 
 private:
+  // Volume fraction per unit sum of R^3 N, by shape family.
+  double VolumeShapeFactor() const;
   // Shared frame of LinClassManagement and QuadClassManagement; fillInterior
   // (oldR, f, m, T, dR) sets the grid classes 1 to T-2 from the m old radii
   // oldR and their densities per unit radius f.
@@ -216,7 +223,7 @@ private:
   double solProdC = 0;                   // K^2; 0 when the line gives none
   std::string nucleationType;            // "homogeneous" or "heterogeneous"
   int nucleationTypeIndex = 1;           // 1 homogeneous, 2 heterogeneous
-  double heteroNucleation = 0;           // [0, 1]; 1 for homogeneous nucleation
+  double heteroNucleation = 0;           // ]0, 1]; 1 for homogeneous nucleation
   double heteroSites = 0;                // per m3, >= 0; 0 for homogeneous nucleation
   std::string shape;                     // shape word of the line
   int shapeIndex = 1;                    // 1 sphere, 2 rod, 3 cylinder, 4 cylinderFunction,

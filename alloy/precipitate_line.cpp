@@ -72,7 +72,9 @@ void Precipitate::DefinePrecipitate(std::vector<std::string>& tokens) {
   } else if (nucleationType == "heterogeneous") {
     nucleationTypeIndex = 2;
     heteroNucleation = numberAt(8);
-    if (heteroNucleation < 0 || heteroNucleation > 1)
+    // A factor of 0 removes the nucleation barrier: a class would be added
+    // at every step for as long as the solid solution is supersaturated.
+    if (heteroNucleation <= 0 || heteroNucleation > 1)
       error.Fatal("Invalid heterogeneous nucleation coefficient for precipitate: " + name);
     heteroSites = numberAt(9);
     if (heteroSites < 0)

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <string>
 
 #include "alloy/element.h"
 #include "alloy/precipitate.h"
@@ -109,20 +110,54 @@ double Precipitate::VolumeFraction() const {
     if (shapeIndex == 5) error.Fatal("Shape=5 i.e. variable aspect ratio to be implemented");
     sum += radius[i] * radius[i] * radius[i] * number[i];
   }
+  return sum * VolumeShapeFactor();
+}
+
+double Precipitate::VolumeShapeFactor() const {
   switch (FamilyOf(shapeIndex)) {
     case kSphere:
-      return sum * 4.0 * kPi / 3.0;
+      return 4.0 * kPi / 3.0;
     case kRod:
       // Cylinder of radius R with hemispherical ends, total length AR R.
-      return sum * kPi * (aspectRatio - 2.0 / 3.0);
+      return kPi * (aspectRatio - 2.0 / 3.0);
     case kCylinder:
       // Disc of radius R and thickness 2R / AR.
-      return sum * 2.0 * kPi / aspectRatio;
+      return 2.0 * kPi / aspectRatio;
     case kNoFamily:
       break;
   }
   if (shapeIndex == 5) error.Fatal("TolmCylinder option valid only for debugging");
   error.Fatal("This shape is not implemented in VolumeFraction");
+}
+
+std::string Precipitate::NonFiniteQuantity(double& value) const {
+  value = rStar;
+  if (!std::isfinite(rStar)) return "critical radius";
+  // Any class that is not finite makes one of these sums not finite, so the
+  // classes are searched only then.
+  double sumN = 0;
+  double sumNR = 0;
+  double sumR3N = 0;
+  for (std::size_t i = 0; i < numberOfClass; ++i) {
+    sumN += number[i];
+    sumNR += number[i] * radius[i];
+    sumR3N += radius[i] * radius[i] * radius[i] * number[i];
+  }
+  if (!std::isfinite(sumN) || !std::isfinite(sumNR) || !std::isfinite(sumR3N)) {
+    for (std::size_t i = 0; i < numberOfClass; ++i) {
+      value = radius[i];
+      if (!std::isfinite(value)) return "radius of class " + std::to_string(i);
+      value = number[i];
+      if (!std::isfinite(value)) return "number density of class " + std::to_string(i);
+    }
+    value = sumN;
+    if (!std::isfinite(value)) return "number of precipitates";
+  }
+  value = sumR3N * VolumeShapeFactor();
+  if (!std::isfinite(value)) return "volume fraction";
+  value = sumN == 0 ? 0.0 : sumNR / sumN;
+  if (!std::isfinite(value)) return "mean radius";
+  return std::string();
 }
 
 double Precipitate::MeanRadius() const {

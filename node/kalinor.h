@@ -143,6 +143,12 @@ public:
   // Forced output at the initial time (step 0, time step 0.0); the result
   // carries no meaning.
   bool WriteInitialOutputs();
+  // Ends the run before anything is written when a value of the node's state
+  // is not finite: the row's time and time step, T, the solid-solution
+  // contents (and their wt% with heavyOuputs), and each phase's critical
+  // radius, classes, number, volume fraction and mean radius. The fatal
+  // message names the node, rowTime and the quantity.
+  void CheckFiniteState(double const& rowTime, double const& rowTimeStep, double const& T) const;
   void setSmallestTimeStep(double value);
 
   // ---- Mechanical coupling -------------------------------------------------

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <iostream>
 #include <limits>
+#include <sstream>
+#include <string>
 
 #include "node/kalinor.h"
 
@@ -22,7 +24,39 @@ bool SameTimePoint(double a, double b) {
          difference <= 4.0 * std::numeric_limits<double>::epsilon() * std::fabs(b);
 }
 
+// Ends the run over a value of a node's state that is not finite.
+[[noreturn]] void NonFiniteFatal(Error const& error, std::size_t nodeIndex, double rowTime,
+                                 std::string const& quantity, double value) {
+  std::ostringstream message;
+  message << "Node " << nodeIndex << " at time " << rowTime << " s: " << quantity
+          << " is not finite (" << value << ")";
+  error.Fatal(message.str());
+}
+
 }  // namespace
+
+void Kalinor::CheckFiniteState(double const& rowTime, double const& rowTimeStep,
+                               double const& T) const {
+  auto fatal = [&](std::string const& quantity, double value) {
+    NonFiniteFatal(error, nodeIndex, rowTime, quantity, value);
+  };
+  if (!std::isfinite(rowTime)) fatal("time", rowTime);
+  if (!std::isfinite(rowTimeStep)) fatal("time step", rowTimeStep);
+  if (!std::isfinite(T)) fatal("temperature", T);
+  for (Element const& element : elements) {
+    double const content = element.GetSolidSolContent();
+    if (!std::isfinite(content)) fatal("solid-solution content of " + element.GetName(), content);
+    if (output.GetHeavyOuputs()) {
+      double const wtPercent = element.SolidSolContentWtPercent(elements);
+      if (!std::isfinite(wtPercent)) fatal("solid-solution wt% of " + element.GetName(), wtPercent);
+    }
+  }
+  for (Precipitate const& precipitate : precipitates) {
+    double value = 0.0;
+    std::string const quantity = precipitate.NonFiniteQuantity(value);
+    if (!quantity.empty()) fatal(quantity + " of " + precipitate.GetName(), value);
+  }
+}
 
 void Kalinor::setSmallestTimeStep(double value) { smallestTimeStep = value; }
 
@@ -155,6 +189,7 @@ double Kalinor::PostNuclGrowthDiss(Matrix& workMatrix, std::vector<Element>& wor
   bool advanced = true;
   if (timeStepManagement == 1) {
     // Mode 1 writes the start of the step, then advances by the grown step.
+    CheckFiniteState(time, timeStep, T);
     output.TimeStepOutput(mechanical, matrix, elements, precipitates, temperature,
                           temperatureTimeIndex, time, T, timeStep, stepNumber, nodeIndex, false);
     timeStep *= increaseDT;
@@ -168,6 +203,7 @@ double Kalinor::PostNuclGrowthDiss(Matrix& workMatrix, std::vector<Element>& wor
       double const strainPoint = mechanical.GetMechanicalTimeWithIndex(mechanicalTimeIndex);
       if (SameTimePoint(endOfStep, strainPoint)) endOfStep = strainPoint;
     }
+    CheckFiniteState(endOfStep, timeStep, T);
     output.TimeStepOutput(mechanical, matrix, elements, precipitates, temperature,
                           temperatureTimeIndex, endOfStep, T, timeStep, stepNumber, nodeIndex,
                           false);
@@ -222,12 +258,16 @@ double Kalinor::PostNuclGrowthDiss(Matrix& workMatrix, std::vector<Element>& wor
     temperatureTimeReached = profileCut <= strainCut;
     mechanicalTimeReached = strainCut <= profileCut;
   }
+  // The next row, or the final one, shows the advanced clock.
+  if (!std::isfinite(time)) NonFiniteFatal(error, nodeIndex, time, "time", time);
+  if (!std::isfinite(timeStep)) NonFiniteFatal(error, nodeIndex, time, "time step", timeStep);
   return timeStep;
 }
 
 bool Kalinor::WriteInitialOutputs() {
   if (timeStepManagement != 1 && timeStepManagement != 3) return false;
   double const initialTemperature = temperature.GetTemperature(temperature.GetAndCheckInitialTime());
+  CheckFiniteState(time, 0.0, initialTemperature);
   output.TimeStepOutput(mechanical, matrix, elements, precipitates, temperature,
                         temperatureTimeIndex, time, initialTemperature, 0.0, 0, nodeIndex, true);
   return true;

@@ -4,8 +4,24 @@
 
 #include <cmath>
 #include <fstream>
+#include <limits>
 
 #include "alloy/precipitate.h"
+
+namespace {
+
+// N_i / |R_j - R_i|, where j is the neighbour whose radius sets the gap (n,
+// the class count, for none: then 0). A gap too small for the quotient gives
+// the largest number instead of an infinite one.
+double DensityPerRadius(Precipitate const& precipitate, std::size_t i, std::size_t j) {
+  if (j >= precipitate.GetNumberOfClass()) return 0.0;
+  const double density =
+      precipitate.GetNumber(i) / std::fabs(precipitate.GetRadius(j) - precipitate.GetRadius(i));
+  if (std::isinf(density)) return std::copysign(std::numeric_limits<double>::max(), density);
+  return density;
+}
+
+}  // namespace
 
 void Output::TimeStepDistributionResults(double const& time,
                                          std::vector<Precipitate> const& precipitates,
@@ -57,17 +73,27 @@ void Output::TimeStepDistributionResults(double const& time,
 
     // D = N / |gap|: the gap to the next class, and for the last class the
     // gap to the one before, so a class dropped above still sets its
-    // neighbour's gap.
+    // neighbour's gap. Where that neighbour shares the radius (nucleation
+    // can append a class at the radius of the one before), the gap is taken
+    // to the nearest class of another radius, the next ones first: the D of
+    // the equal classes then add up to that of the classes taken as one.
+    // Without any other radius there is no gap, and D is 0 as for one class.
+    std::size_t lastRunStart = last;  // first of the classes that share the last radius
+    while (lastRunStart > 0 && precipitate.GetRadius(lastRunStart - 1) == precipitate.GetRadius(last)) {
+      --lastRunStart;
+    }
+    const std::size_t lastNeighbour = lastRunStart == 0 ? n : lastRunStart - 1;
     block << time;
+    std::size_t distinct = 0;  // first class after i of another radius, n when none
     for (std::size_t i = 0; i < last; ++i) {
       const double number = precipitate.GetNumber(i);
-      if (number > threshold) {
-        block << ' ' << number / std::fabs(precipitate.GetRadius(i + 1) - precipitate.GetRadius(i));
+      if (!(number > threshold)) continue;
+      if (distinct <= i) {
+        distinct = i + 1;
+        while (distinct < n && precipitate.GetRadius(distinct) == precipitate.GetRadius(i)) ++distinct;
       }
+      block << ' ' << DensityPerRadius(precipitate, i, distinct < n ? distinct : lastNeighbour);
     }
-    block << ' '
-          << precipitate.GetNumber(last) /
-                 std::fabs(precipitate.GetRadius(last) - precipitate.GetRadius(last - 1))
-          << '\n';
+    block << ' ' << DensityPerRadius(precipitate, last, lastNeighbour) << '\n';
   }
 }

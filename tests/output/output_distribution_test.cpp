@@ -71,6 +71,26 @@ TEST(DistributionResults, FewClassesAndTheLastClassAlwaysWritten) {
             (std::vector<std::string>{"0 2e-09 3e-09", "2.5 1e+20 1e+20", "2.5 1e+29 1e+29"}));
 }
 
+TEST(DistributionResults, ClassesSharingARadiusTakeTheGapOfTheNearestOtherRadius) {
+  ScopedTempDir dir;
+  const std::vector<Element> elements = ThreeEntries();
+  // Nucleation can append classes at the radius of the one before; such a
+  // gap of 0 must not make the density line infinite. Radii that are powers
+  // of two times 1e-9 give exact gaps.
+  const std::vector<Precipitate> phases{
+      Phase(elements, "pairs", {1e-9, 1e-9, 2e-9, 4e-9, 4e-9}, {1e20, 3e20, 5e19, 2e19, 4e19}),
+      Phase(elements, "same", {2e-9, 2e-9, 2e-9}, {1e20, 1e20, 1e20}),
+  };
+  Output output;
+  output.TimeStepDistributionResults(1.0, phases, 0);
+  // The first pair looks ahead to 2e-9 (gap 1e-9): 1e29 and 3e29, which add
+  // up to the density of the pair taken as one class, 4e20 / 1e-9. The last
+  // pair has nothing ahead and looks back to 2e-9 (gap 2e-9): 1e28, 2e28.
+  EXPECT_EQ(Blocks("distributionpairs_0.dat")[2], "1 1e+29 3e+29 2.5e+28 1e+28 2e+28");
+  // Without any other radius there is no gap: 0, as for a single class.
+  EXPECT_EQ(Blocks("distributionsame_0.dat")[2], "1 0 0 0");
+}
+
 TEST(DistributionResults, ThresholdFollowsThePrecision) {
   ScopedTempDir dir;
   const std::vector<Element> elements = ThreeEntries();
