@@ -195,7 +195,7 @@ public:
   bool notVerbose = false;                // silences the node's console confirmations
   double increaseDT = 1.1;                // >= 1, growth factor of the time step
   double initialDT = 1e-6;                // s, > 0, first step under timeStepManagement 3
-  double maxCriterionIncrease = 0.01;     // > 0, largest relative criterion change per step
+  double maxCriterionIncrease = 0.01;     // >= 1e-15, largest relative criterion change per step
   int timeStepManagement = 3;             // 1 or 3
   double smallestTimeStep = 1e-9;         // s, below it a trial step is forced through
   bool temperatureTimeReached = false;    // step cut to end on a profile point

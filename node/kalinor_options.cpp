@@ -18,7 +18,9 @@ void Kalinor::InitializeTemperature(std::string const& dataFile) {
 void Kalinor::InitializeOptions(std::string const& dataFile) {
   KeywordReader reader(input, error, dataFile, notVerbose);
   // A first step or a criterion bound that is not > 0 would never let the
-  // run advance, so both are refused like the other out-of-range values.
+  // run advance, so both are refused like the other out-of-range values. A
+  // relative change below a few roundings of a double cannot be told from
+  // none, so a smaller bound is no bound at all.
   reader.SingleValue({"increaseDT", "increaseDT", "increaseDT"}, ToDouble,
                      MustBe("increaseDT", ">=1", [](double v) { return v >= 1.0; }),
                      [this](double v) { increaseDT = v; });
@@ -27,7 +29,7 @@ void Kalinor::InitializeOptions(std::string const& dataFile) {
                      [this](double v) { initialDT = v; });
   reader.SingleValue({"maxCriterionIncrease", "maxCriterionIncrease", "maxCriterionIncrease"},
                      ToDouble,
-                     MustBe("maxCriterionIncrease", ">0", [](double v) { return v > 0.0; }),
+                     MustBe("maxCriterionIncrease", ">=1e-15", [](double v) { return v >= 1e-15; }),
                      [this](double v) { maxCriterionIncrease = v; });
   reader.SingleValue({"timeStepManagement", "timeStepManagement", "timeStepManagement"}, ToDouble,
                      MustBe("timeStepManagement", "1 or 3",

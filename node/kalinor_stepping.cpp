@@ -24,12 +24,13 @@ bool SameTimePoint(double a, double b) {
          difference <= 4.0 * std::numeric_limits<double>::epsilon() * std::fabs(b);
 }
 
-// Ends the run over a value of a node's state that is not finite.
-[[noreturn]] void NonFiniteFatal(Error const& error, std::size_t nodeIndex, double rowTime,
-                                 std::string const& quantity, double value) {
+// Ends the run over a value of a node's state: "Node <i> at time <t> s:
+// <quantity> is <what> (<value>)".
+[[noreturn]] void StateFatal(Error const& error, std::size_t nodeIndex, double rowTime,
+                             std::string const& quantity, std::string const& what, double value) {
   std::ostringstream message;
-  message << "Node " << nodeIndex << " at time " << rowTime << " s: " << quantity
-          << " is not finite (" << value << ")";
+  message << "Node " << nodeIndex << " at time " << rowTime << " s: " << quantity << " is " << what
+          << " (" << value << ")";
   error.Fatal(message.str());
 }
 
@@ -38,7 +39,7 @@ bool SameTimePoint(double a, double b) {
 void Kalinor::CheckFiniteState(double const& rowTime, double const& rowTimeStep,
                                double const& T) const {
   auto fatal = [&](std::string const& quantity, double value) {
-    NonFiniteFatal(error, nodeIndex, rowTime, quantity, value);
+    StateFatal(error, nodeIndex, rowTime, quantity, "not finite", value);
   };
   if (!std::isfinite(rowTime)) fatal("time", rowTime);
   if (!std::isfinite(rowTimeStep)) fatal("time step", rowTimeStep);
@@ -259,8 +260,13 @@ double Kalinor::PostNuclGrowthDiss(Matrix& workMatrix, std::vector<Element>& wor
     mechanicalTimeReached = strainCut <= profileCut;
   }
   // The next row, or the final one, shows the advanced clock.
-  if (!std::isfinite(time)) NonFiniteFatal(error, nodeIndex, time, "time", time);
-  if (!std::isfinite(timeStep)) NonFiniteFatal(error, nodeIndex, time, "time step", timeStep);
+  if (!std::isfinite(time)) StateFatal(error, nodeIndex, time, "time", "not finite", time);
+  if (!std::isfinite(timeStep)) StateFatal(error, nodeIndex, time, "time step", "not finite", timeStep);
+  // Below the smallest normal double a step no longer grows by increaseDT
+  // (0 never does), and the run would go on for ever.
+  if (!(timeStep >= std::numeric_limits<double>::min())) {
+    StateFatal(error, nodeIndex, time, "time step", "too small to advance the run", timeStep);
+  }
   return timeStep;
 }
 

@@ -131,9 +131,13 @@ std::vector<RefusalCase> TimeCases() {
       {"initialDTZero", kBase + "initialDT 0\n", "Incorrect value for initialDT (must be >0)"},
       {"initialDTNegative", kBase + "initialDT -1e-6\n", "Incorrect value for initialDT (must be >0)"},
       {"maxCriterionZero", kBase + "maxCriterionIncrease 0\n",
-       "Incorrect value for maxCriterionIncrease (must be >0)"},
+       "Incorrect value for maxCriterionIncrease (must be >=1e-15)"},
       {"maxCriterionNegative", kBase + "maxCriterionIncrease -0.1\n",
-       "Incorrect value for maxCriterionIncrease (must be >0)"},
+       "Incorrect value for maxCriterionIncrease (must be >=1e-15)"},
+      // Below the rounding of a double, as good as 0: every trial step would
+      // be forced through at the smallest step.
+      {"maxCriterionBelowRounding", kBase + "maxCriterionIncrease 1e-308\n",
+       "Incorrect value for maxCriterionIncrease (must be >=1e-15)"},
       {"maxCriterionNoArgument", kBase + "maxCriterionIncrease\n",
        "Too low nb of arguments defined for maxCriterionIncrease."},
       {"timeStepManagement2", kBase + "timeStepManagement 2\n",

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -164,6 +165,93 @@ TEST_F(Stepping, TheCommitCopiesTheWorkCopiesIntoTheNode) {
   node.PostNuclGrowthDiss(matrix, elements, precipitates, 600.0, 2, rejected);
   EXPECT_EQ(node.elements[0].GetSolidSolContent(), 1e-4);
   EXPECT_EQ(node.precipitates[0].GetNumberOfClass(), 2u);
+}
+
+// ---- Guard of the committed state ------------------------------------------
+
+struct NonFiniteState {
+  std::string label;
+  std::function<void(std::vector<Element>&, std::vector<Precipitate>&)> spoil;
+  std::string message;
+};
+
+TEST_F(Stepping, ANonFiniteCommittedStateEndsTheRunBeforeItIsWritten) {
+  double const inf = std::numeric_limits<double>::infinity();
+  double const nan = std::numeric_limits<double>::quiet_NaN();
+  std::vector<NonFiniteState> const cases = {
+      {"class radius",
+       [&](std::vector<Element>&, std::vector<Precipitate>& p) {
+         p[0].DefineInitialDistribution({1e-9, nan}, {1e20, 1e20});
+       },
+       "radius of class 1 of Al3Sc is not finite (nan)"},
+      {"class number density",
+       [&](std::vector<Element>&, std::vector<Precipitate>& p) {
+         p[0].DefineInitialDistribution({1e-9, 2e-9}, {inf, 1e20});
+       },
+       "number density of class 0 of Al3Sc is not finite (inf)"},
+      // Every class is finite, but R^3 is not.
+      {"volume fraction",
+       [&](std::vector<Element>&, std::vector<Precipitate>& p) {
+         p[0].DefineInitialDistribution({1e200}, {1.0});
+       },
+       "volume fraction of Al3Sc is not finite (inf)"},
+      {"solid-solution content",
+       [&](std::vector<Element>& e, std::vector<Precipitate>&) { e[0].SetSolidSolContent(nan); },
+       "solid-solution content of Sc is not finite (nan)"},
+  };
+  for (NonFiniteState const& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::remove("resultsThermo_0.dat");
+    std::remove("log.log");
+    node.time = 10.0;
+    node.timeStep = 1.0;
+    node.temperatureTimeIndex = 2;
+    Matrix matrix = node.matrix;
+    std::vector<Element> elements = node.elements;
+    std::vector<Precipitate> precipitates = node.precipitates;
+    c.spoil(elements, precipitates);
+    auto const result = testsupport::runInChild([&] {
+      bool rejected = false;
+      node.PostNuclGrowthDiss(matrix, elements, precipitates, 600.0, 5, rejected);
+    });
+    // The row would be written for the end of the step, 11 s.
+    std::string const line = "FATAL ERROR: Node 0 at time 11 s: " + c.message + "\n";
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.console, line);
+    EXPECT_EQ(testsupport::readFile("log.log"), line);
+    EXPECT_FALSE(testsupport::fileExists("resultsThermo_0.dat"));
+    EXPECT_FALSE(testsupport::fileExists("distributionAl3Sc_0.dat"));
+  }
+}
+
+TEST_F(Stepping, ANextStepThatCannotServeEndsTheRun) {
+  // At the last point nothing cuts the grown step, which overflows; the
+  // final row of the run would show it.
+  node.increaseDT = 1e308;
+  auto const result = testsupport::runInChild([&] { Commit(18.0, 2.0, 4); });
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.console, "FATAL ERROR: Node 0 at time 20 s: time step is not finite (inf)\n");
+  EXPECT_EQ(LastRow(), std::make_pair(20.0, 2.0));
+
+  // The smallest double times 1.1 rounds back to itself, and 0 stays 0:
+  // such a step would never grow, and the run never end.
+  node.increaseDT = 1.1;
+  for (double const dt : {std::numeric_limits<double>::denorm_min(), 0.0}) {
+    SCOPED_TRACE(dt);
+    auto const tiny = testsupport::runInChild([&] { Commit(10.0, dt, 2); });
+    EXPECT_EQ(tiny.exitStatus, 1);
+    EXPECT_EQ(tiny.console, "FATAL ERROR: Node 0 at time 10 s: time step is too small to advance the run (" +
+                                std::string(dt == 0.0 ? "0" : "4.94066e-324") + ")\n");
+  }
+}
+
+TEST_F(Stepping, TheInitialOutputIsGuardedToo) {
+  node.precipitates[0].DefineInitialDistribution({1e-9}, {std::numeric_limits<double>::infinity()});
+  auto const result = testsupport::runInChild([&] { node.WriteInitialOutputs(); });
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.console,
+            "FATAL ERROR: Node 0 at time 0 s: number density of class 0 of Al3Sc is not finite (inf)\n");
+  EXPECT_FALSE(testsupport::fileExists("resultsThermo_0.dat"));
 }
 
 // ---- Acceptance test -------------------------------------------------------
