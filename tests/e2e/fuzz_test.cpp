@@ -39,6 +39,20 @@ using Clock = std::chrono::steady_clock;
 // only a hang comes near this.
 long const kTimeoutSeconds = 30;
 
+// Under the sanitizers each run costs a few tenths of a second of start-up
+// and leak check alone, so that build runs the first third of the cases.
+#if defined(__SANITIZE_ADDRESS__)
+std::size_t const kCases = 200;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+std::size_t const kCases = 200;
+#else
+std::size_t const kCases = 600;
+#endif
+#else
+std::size_t const kCases = 600;
+#endif
+
 std::string WithoutComments(std::string const& text) {
   std::string kept;
   for (std::string const& line : e2e::splitLines(text)) {
@@ -329,7 +343,7 @@ std::size_t FromEnvironment(char const* name, std::size_t fallback) {
 TEST(Fuzz, MutatedDataFilesEndWithinTheContract) {
   testsupport::ScopedTempDir dir;
   std::vector<std::string> const bases = BaseFiles();
-  std::size_t const cases = FromEnvironment("KALINOR_FUZZ_CASES", 300);
+  std::size_t const cases = FromEnvironment("KALINOR_FUZZ_CASES", kCases);
   Mutator mutator(static_cast<std::uint32_t>(FromEnvironment("KALINOR_FUZZ_SEED", 20240613)));
   std::size_t const parallel = std::max(2u, std::thread::hardware_concurrency());
   std::chrono::seconds const timeout(FromEnvironment("KALINOR_FUZZ_TIMEOUT", kTimeoutSeconds));
