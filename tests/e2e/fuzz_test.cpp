@@ -69,14 +69,16 @@ std::string WithProfile(std::string const& text, std::string const& profile) {
   return result;
 }
 
-// An initial distribution that one base file starts from, copied into every run.
+// Files that base files name, copied into every run: an initial
+// distribution and a strain loading.
 std::string const kInitialDistribution =
     "R*(t) R(i) R(i+1) ...\nt[s] N(i) N(i+1) ...\nt[s] D(i) D(i+1) ...\n"
     "0 1e-9 2e-9 3e-9\n0 1e21 2e21 1e21\n0 0 0 0\n";
 
 // Valid data files, short enough that a run takes a fraction of a second:
 // the examples with short profiles, two unconnected nodes, a two-element
-// phase with the improved balance, and time-step mode 1 from a distribution.
+// phase with the improved balance, time-step mode 1 from a distribution,
+// and a mechanical section.
 std::vector<std::string> BaseFiles() {
   std::string const examples = e2e::examplesDir();
   std::string const isothermal = WithProfile(
@@ -132,7 +134,12 @@ std::vector<std::string> BaseFiles() {
       "savethermodynamics resultsThermo 5\n"
       "savedistribution distribution 5\n"
       "nodes 1\n";
-  return {isothermal, heatTreatment, twoNodes, twoElements, modeOne};
+  // Every run with a mechanical section ends at the strength model, which
+  // is not available yet; until then this base exercises the readers.
+  std::string const mechanical = WithProfile(
+      WithoutComments(testsupport::readFile(testsupport::dataPath("mechanical_alsc.txt"))),
+      "0 623 1e3 623");
+  return {isothermal, heatTreatment, twoNodes, twoElements, modeOne, mechanical};
 }
 
 struct Case {
@@ -343,6 +350,7 @@ std::size_t FromEnvironment(char const* name, std::size_t fallback) {
 TEST(Fuzz, MutatedDataFilesEndWithinTheContract) {
   testsupport::ScopedTempDir dir;
   std::vector<std::string> const bases = BaseFiles();
+  std::string const strainLoad = testsupport::readFile(testsupport::dataPath("mechanical_alsc_tensile.txt"));
   std::size_t const cases = FromEnvironment("KALINOR_FUZZ_CASES", kCases);
   Mutator mutator(static_cast<std::uint32_t>(FromEnvironment("KALINOR_FUZZ_SEED", 20240613)));
   std::size_t const parallel = std::max(2u, std::thread::hardware_concurrency());
@@ -362,6 +370,7 @@ TEST(Fuzz, MutatedDataFilesEndWithinTheContract) {
       std::filesystem::create_directory(folder);
       testsupport::writeFile(folder + "/data", made[next].data);
       testsupport::writeFile(folder + "/initial.txt", kInitialDistribution);
+      testsupport::writeFile(folder + "/tensile.txt", strainLoad);
       running.push_back({Start(folder), Clock::now(), next, folder});
       ++next;
     }
