@@ -145,9 +145,10 @@ public:
   bool WriteInitialOutputs();
   // Ends the run before anything is written when a value of the node's state
   // is not finite: the row's time and time step, T, the solid-solution
-  // contents (and their wt% with heavyOuputs), and each phase's critical
-  // radius, classes, number, volume fraction and mean radius. The fatal
-  // message names the node, rowTime and the quantity.
+  // contents (and their wt% with heavyOuputs), each phase's critical
+  // radius, classes, number, volume fraction and mean radius, and with the
+  // mechanical outputs the strength contributions. The fatal message names
+  // the node, rowTime and the quantity.
   void CheckFiniteState(double const& rowTime, double const& rowTimeStep, double const& T) const;
   void setSmallestTimeStep(double value);
 

@@ -57,6 +57,23 @@ void Kalinor::CheckFiniteState(double const& rowTime, double const& rowTimeStep,
     std::string const quantity = precipitate.NonFiniteQuantity(value);
     if (!quantity.empty()) fatal(quantity + " of " + precipitate.GetName(), value);
   }
+  if (output.GetActivationOfMechanicalOutputs()) {
+    // The strength contributions (Pa) of the mechanical results row.
+    auto check = [&](std::string const& quantity, double value) {
+      if (!std::isfinite(value)) fatal(quantity, value);
+    };
+    check("dislocation strength", mechanical.GetSigmaDislo());
+    check("solid-solution strength", mechanical.GetSigmaSS());
+    check("grain-size strength", mechanical.GetSigmaGrain());
+    check("precipitate strength", mechanical.GetSigmaPreci());
+    check("flow stress", mechanical.GetsigmaFlowMicro());
+    for (std::size_t i = 0; i < precipitates.size(); ++i) {
+      std::string const& name = precipitates[i].GetName();
+      check("strength of " + name, mechanical.GetSigmaPreciI(i));
+      check("shearing strength of " + name, mechanical.GetSigmaPreciIsh(i));
+      check("by-passing strength of " + name, mechanical.GetSigmaPreciIbp(i));
+    }
+  }
 }
 
 void Kalinor::setSmallestTimeStep(double value) { smallestTimeStep = value; }

@@ -30,6 +30,18 @@ std::string AlScWith(std::string const& from, std::string const& to) {
   return Replaced(e2e::alscData(profile, ""), from, to);
 }
 
+// A strength section (model 6, Al3Sc spheres) with the given young line
+// and Taylor factor.
+std::string Strength(std::string const& young, std::string const& taylor = "3.06") {
+  return "mechanicModel 6\n"
+         "cristalloConstant 1e7 " + taylor + " 2.86e-10 cfc\n" + young +
+         "poisson 300 0.345\n"
+         "dislocations 1e12 0.3 0.5\n"
+         "grainSize 1e-4 0 10 4e4\n"
+         "SSconstant Sc MPa_Wpct 20\n"
+         "precipitateConstants Al3Sc 2.1e-9 triangularPath 1.64e11 0.2 0 10 1 0\n";
+}
+
 struct Refused {
   std::string name;
   std::string data;
@@ -76,6 +88,13 @@ TEST(FiniteResults, UnsoundInputsEndWithAFatalErrorAndNoNonFiniteResult) {
       {"step reduced to 0", e2e::alscData(profile, "node 0 0 0 0 1\nnode 1 1 0 0 1\nreduceDT 4.9e-324\n",
                                           "nodes 2\n"),
        "Node 0 at time 0 s: time step is too small to advance the run (0)"},
+      // Found by the fuzz test: strengths of a vanishing Young modulus and
+      // of a Taylor factor of -1e308 in the mechanical results file.
+      {"Young modulus 1e-308", e2e::alscData(profile, Strength("young 300 6.83e10 623 1e-308\n")),
+       "Node 0 at time 9.76562e-10 s: precipitate strength is not finite ("},
+      {"Taylor factor -1e308",
+       e2e::alscData(profile, Strength("young 300 6.83e10 623 5.65e10\n", "-1e308")),
+       "Node 0 at time 0 s: dislocation strength is not finite (-inf)"},
   };
   for (Refused const& c : cases) {
     SCOPED_TRACE(c.name);

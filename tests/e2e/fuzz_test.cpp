@@ -69,8 +69,8 @@ std::string WithProfile(std::string const& text, std::string const& profile) {
   return result;
 }
 
-// Files that base files name, copied into every run: an initial
-// distribution and a strain loading.
+// An initial distribution that one base file starts from, copied into
+// every run.
 std::string const kInitialDistribution =
     "R*(t) R(i) R(i+1) ...\nt[s] N(i) N(i+1) ...\nt[s] D(i) D(i+1) ...\n"
     "0 1e-9 2e-9 3e-9\n0 1e21 2e21 1e21\n0 0 0 0\n";
@@ -134,11 +134,19 @@ std::vector<std::string> BaseFiles() {
       "savethermodynamics resultsThermo 5\n"
       "savedistribution distribution 5\n"
       "nodes 1\n";
-  // Every run with a mechanical section ends at the strength model, which
-  // is not available yet; until then this base exercises the readers.
-  std::string const mechanical = WithProfile(
-      WithoutComments(testsupport::readFile(testsupport::dataPath("mechanical_alsc.txt"))),
-      "0 623 1e3 623");
+  // The strength at every step, without the work hardening, which ends a
+  // run before its first output as long as it is not available.
+  std::string mechanical;
+  for (std::string const& line : e2e::splitLines(WithProfile(
+           WithoutComments(testsupport::readFile(testsupport::dataPath("mechanical_alsc.txt"))),
+           "0 623 1e3 623"))) {
+    if (line.compare(0, 9, "hardening") != 0 && line.compare(0, 10, "parameters") != 0 &&
+        line.compare(0, 10, "strainLoad") != 0) {
+      mechanical += line + "\n";
+    }
+  }
+  // The one precipitate path that the strength models compute.
+  mechanical.replace(mechanical.find(" regular "), 9, " triangularPath ");
   return {isothermal, heatTreatment, twoNodes, twoElements, modeOne, mechanical};
 }
 
@@ -350,7 +358,6 @@ std::size_t FromEnvironment(char const* name, std::size_t fallback) {
 TEST(Fuzz, MutatedDataFilesEndWithinTheContract) {
   testsupport::ScopedTempDir dir;
   std::vector<std::string> const bases = BaseFiles();
-  std::string const strainLoad = testsupport::readFile(testsupport::dataPath("mechanical_alsc_tensile.txt"));
   std::size_t const cases = FromEnvironment("KALINOR_FUZZ_CASES", kCases);
   Mutator mutator(static_cast<std::uint32_t>(FromEnvironment("KALINOR_FUZZ_SEED", 20240613)));
   std::size_t const parallel = std::max(2u, std::thread::hardware_concurrency());
@@ -370,7 +377,6 @@ TEST(Fuzz, MutatedDataFilesEndWithinTheContract) {
       std::filesystem::create_directory(folder);
       testsupport::writeFile(folder + "/data", made[next].data);
       testsupport::writeFile(folder + "/initial.txt", kInitialDistribution);
-      testsupport::writeFile(folder + "/tensile.txt", strainLoad);
       running.push_back({Start(folder), Clock::now(), next, folder});
       ++next;
     }
