@@ -78,10 +78,15 @@ std::string const kInitialDistribution =
     "R*(t) R(i) R(i+1) ...\nt[s] N(i) N(i+1) ...\nt[s] D(i) D(i+1) ...\n"
     "0 1e-9 2e-9 3e-9\n0 1e21 2e21 1e21\n0 0 0 0\n";
 
+// Strain loadings: a tensile test after the ageing, and a slow strain over
+// the ageing's whole profile.
+std::string const kTensileLoad = "time eps\n0 0\n10 0.01\n20 0.02\n";
+std::string const kCoupledLoad = "time eps\n0 0\n500 0.005\n1000 0.01\n";
+
 // Valid data files, short enough that a run takes a fraction of a second:
 // the examples with short profiles, two unconnected nodes, a two-element
 // phase with the improved balance, time-step mode 1 from a distribution,
-// and a mechanical section.
+// and a mechanical section with work hardening, uncoupled and coupled.
 std::vector<std::string> BaseFiles() {
   std::string const examples = e2e::examplesDir();
   std::string const isothermal = WithProfile(
@@ -137,21 +142,13 @@ std::vector<std::string> BaseFiles() {
       "savethermodynamics resultsThermo 5\n"
       "savedistribution distribution 5\n"
       "nodes 1\n";
-  // The strength at every step, without the work hardening, which ends a
-  // run before its first output as long as it is not available.
-  std::string mechanical;
-  for (std::string const& line : e2e::splitLines(WithProfile(
-           WithoutComments(testsupport::readFile(testsupport::dataPath("mechanical_alsc.txt"))),
-           "0 623 1e3 623"))) {
-    if (line.compare(0, 9, "hardening") != 0 && line.compare(0, 10, "parameters") != 0 &&
-        line.compare(0, 10, "strainLoad") != 0) {
-      mechanical += line + "\n";
-    }
-  }
-  // The one precipitate path that the strength models compute.
-  std::size_t const path = mechanical.find(" regular ");
-  if (path != std::string::npos) mechanical.replace(path, 9, " triangularPath ");
-  return {isothermal, heatTreatment, twoNodes, twoElements, modeOne, mechanical};
+  // The strength at every step and Voce work hardening, over a tensile test
+  // after the ageing in one, strongly coupled with it in the other.
+  std::string const mechanical = WithProfile(
+      WithoutComments(testsupport::readFile(testsupport::dataPath("mechanical_alsc.txt"))), "0 623 1e3 623");
+  std::string coupled = mechanical + "couplingHardening strong\n";
+  coupled.replace(coupled.find("strainLoad tensile .txt"), 23, "strainLoad coupled .txt");
+  return {isothermal, heatTreatment, twoNodes, twoElements, modeOne, mechanical, coupled};
 }
 
 struct Case {
@@ -414,6 +411,8 @@ TEST(Fuzz, MutatedDataFilesEndWithinTheContract) {
       std::filesystem::create_directory(folder);
       testsupport::writeFile(folder + "/data", made[next].data);
       testsupport::writeFile(folder + "/initial.txt", kInitialDistribution);
+      testsupport::writeFile(folder + "/tensile.txt", kTensileLoad);
+      testsupport::writeFile(folder + "/coupled.txt", kCoupledLoad);
       running.push_back({Start(folder), Clock::now(), next, folder, -1, false});
       ++next;
     }
