@@ -16,14 +16,6 @@ using testsupport::ScopedTempDir;
 std::string const shortProfile = "0 623 100 623";
 std::string const byteOrderMark = "\xEF\xBB\xBF";
 
-// text with its first occurrence of from replaced by to.
-std::string Replaced(std::string text, std::string const& from, std::string const& to) {
-  std::size_t const at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
-
 struct NumberCase {
   std::string from;
   std::string to;
@@ -57,7 +49,7 @@ TEST(DataFile, ATokenThatIsANumberOnlyInPartIsRefusedByName) {
     SCOPED_TRACE(c.to);
     ScopedTempDir dir;
     testsupport::writeFile("computation.end", "");
-    e2e::ExpectFatal(e2e::runData(Replaced(base, c.from, c.to)), c.message);
+    e2e::ExpectFatal(e2e::runData(e2e::replaced(base, c.from, c.to)), c.message);
   }
 }
 

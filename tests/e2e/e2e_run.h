@@ -49,6 +49,15 @@ inline void ExpectFatal(testsupport::ProcessResult const& result, std::string co
   EXPECT_EQ(result.console.find("Computation ended"), std::string::npos);
 }
 
+// text with its first occurrence of from replaced by to; a from that is not
+// there fails the test.
+inline std::string replaced(std::string text, std::string const& from, std::string const& to) {
+  std::size_t const at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
 inline std::vector<std::string> tokens(std::string const& line) {
   std::istringstream in(line);
   std::vector<std::string> words;

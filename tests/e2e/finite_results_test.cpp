@@ -18,16 +18,8 @@ using testsupport::ScopedTempDir;
 
 std::string const profile = "0 623 1e4 623";
 
-// text with the first occurrence of from replaced by to.
-std::string Replaced(std::string text, std::string const& from, std::string const& to) {
-  std::size_t const at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
-
 std::string AlScWith(std::string const& from, std::string const& to) {
-  return Replaced(e2e::alscData(profile, ""), from, to);
+  return e2e::replaced(e2e::alscData(profile, ""), from, to);
 }
 
 // A strength section (model 6, Al3Sc spheres) with the given young line
