@@ -251,6 +251,18 @@ public:
   std::vector<double> functionRk45adapt(double const& t, std::vector<double> const& y,
                                         std::vector<double> const& delta);
 
+  // ---- Dislocation-density hardening (models 9 to 16) ----------------------
+  // Starts the dislocation state of models 9 to 16 from the constants and the
+  // microstructure of the last strength evaluation: dislo = rho0 b, the loop
+  // density at the first precipitate phase, X_G, Xppt and R by model. Fatal
+  // when the dislocation or precipitate constants are missing, when a model
+  // with grain-boundary loops has no grain size, and, for the uncoupled
+  // integration, with more than one precipitate phase. Models 1 to 8: no-op.
+  void SetInitialDislocationState(bool const& uncoupled);
+  // Row of the uncoupled hardening table of models 9 to 15 (15 values) or 16
+  // (10 values): time (s), strain, then the current state (Pa, 1/m2).
+  std::vector<double> DislocationHardeningRow(double const& time, double const& strainOfPoint) const;
+
 private:
   friend struct MechanicalTestAccess;
 
@@ -466,6 +478,28 @@ private:
   // Centre (back stress) and radius of the yield surface of the current
   // model, Pa. Fatal when the model cannot run with the strength model.
   void YieldSurface(double& backStress, double& radius) const;
-  // Fatal for the hardening models whose laws this program lacks.
-  void RefuseUnavailableHardeningModel() const;
+
+  // ---- Dislocation-density hardening laws ----
+  // Rates of models 9 to 12, 13 to 15 and 16 at the evaluation state Y into
+  // rates (sized as Y, zeroed), E the Young modulus (Pa). The last two write
+  // the recovery coefficient k2 they use.
+  void DislocationRates(double const& E, std::vector<double> const& Y, std::vector<double>& rates) const;
+  void PrecipitateLoopRates(double const& E, std::vector<double> const& Y, std::vector<double>& rates);
+  void ReversibleRates(double const& E, std::vector<double> const& Y, std::vector<double>& rates);
+  // Rate lambda of p from the consistency condition, for rates of R and of
+  // the summed back stress affine in lambda: dR = R0 + Rl lambda, dX = X0 +
+  // Xl lambda (Pa/s, Pa). Writes the rates of epsP, p and the stress.
+  double ConsistentPlasticRate(double const& E, double const& s, double const& R0, double const& Rl,
+                               double const& X0, double const& Xl, std::vector<double>& rates) const;
+  static double Sign(double const& x);  // +1, -1, or 0 for 0 and NaN
+  double TaylorStress(double const& rho) const;           // M alpha mu b sqrt(rho), Pa
+  double GrainBoundaryStorage(double const& loops) const; // (cS / (b d)) (1 - |nG / nG*|), 1/m2
+  double GrainLoopRate(double const& s, double const& loops) const;  // (M cL / b)(s - nG / nG*)
+  double GrainLoopBackStress() const;                      // 2 M beta mu b / d, Pa per loop
+  // Density of n loops around the by-passed rods of phase 0, 2 pi phi |n| N Rb, 1/m2.
+  double PrecipitateLoopDensity(double const& loops) const;
+  // k2 = k2Matrix e + k2PPT (1 - e), e = exp(-phi / (spacing sqrt(rho))).
+  void BlendRecovery(double const& rho, double const& spacing);
+  // Fatal when nG_star or the grain size is 0 for the current model.
+  void RequireGrainLoops() const;
 };

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
 // Step control of the hardening integration.
 double const errorTolerance = 1e-8;
 double const safetyFactor = 0.8;
@@ -85,10 +83,7 @@ void Mechanical::elastoPlasticSolving(double const& t, double const& dt, double 
     int const model = hardeningModelChosen;
     if (model == 1 || model == 4) kinematicHardening_phenomeno = 0.0;
     if (model == 2 || model == 5 || model == 6) isotropHardening = 0.0;
-    if (model >= 13 && model <= 15) {
-      disloPPT = 2.0 * kPi * std::fabs(n_ppt) * precipitateLoopFactor[0] * N_bp[0] * meanR_bp[0] *
-                 burgersVector;
-    }
+    if (model >= 13 && model <= 15) disloPPT = PrecipitateLoopDensity(n_ppt) * burgersVector;
   }
   currentStrain = strainEnd;
 }

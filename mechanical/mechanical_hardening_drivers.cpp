@@ -44,7 +44,6 @@ void Mechanical::modelImplementationAndComputation(double const& t, double const
   if (hardeningModelChosen < 1 || hardeningModelChosen > 16) {
     error.Fatal("This hardening mode lis not implemented in 'modelImplementationAndComputation'");
   }
-  RefuseUnavailableHardeningModel();
   elastoPlasticSolving(t, dt, strainEnd);
 }
 
@@ -64,12 +63,19 @@ std::vector<std::vector<double>> Mechanical::BehaviourUncoupledIntegration() {
   std::vector<std::vector<double>> table;
   table.reserve(mechanicalTime.size());
   int const model = hardeningModelChosen;
-  if (model >= 1 && model <= 8) {
+  bool const phenomenological = model >= 1 && model <= 8;
+  auto row = [&](std::size_t i) {
+    if (!phenomenological) return DislocationHardeningRow(mechanicalTime[i], strain[i]);
+    return std::vector<double>{mechanicalTime[i], strain[i], currentStressMechanic, sigmaFlowMicro,
+                               isotropHardening, kinematicHardening_phenomeno};
+  };
+  if (phenomenological) {
     // Row 0 is the state the load of the strain loading reset.
     table.push_back({mechanicalTime[0], strain[0], initialStressMechanic, sigmaFlowMicro,
                      isotropHardening, kinematicHardening_phenomeno});
   } else if (model >= 9 && model <= 16) {
-    RefuseUnavailableHardeningModel();
+    SetInitialDislocationState(true);
+    table.push_back(row(0));
   } else {
     error.Fatal("This hardening model is not implemented in 'BehaviourUncoupledIntegration'");
   }
@@ -79,8 +85,7 @@ std::vector<std::vector<double>> Mechanical::BehaviourUncoupledIntegration() {
     strainRate = (strain[i] - strain[i - 1]) / dt;
     modelImplementationAndComputation(mechanicalTime[i - 1], dt, strain[i]);
     if (!notVerbose) std::cout << "Mechanical computation " << mechanicalTime[i] << std::endl;
-    table.push_back({mechanicalTime[i], strain[i], currentStressMechanic, sigmaFlowMicro,
-                     isotropHardening, kinematicHardening_phenomeno});
+    table.push_back(row(i));
   }
   return table;
 }

@@ -31,13 +31,6 @@ PhenomenologicalLaw const phenomenologicalLaws[8] = {
     {Isotropic::voce, Kinematic::armstrongFrederick},
     {Isotropic::voce, Kinematic::armstrongFrederickVaryingRecovery}};
 
-// A NaN has sign 0, like 0 itself.
-double Sign(double x) {
-  if (x > 0.0) return 1.0;
-  if (x < 0.0) return -1.0;
-  return 0.0;
-}
-
 }  // namespace
 
 std::vector<double> Mechanical::functionRk45adapt(double const& /*t*/, std::vector<double> const& y,
@@ -57,8 +50,12 @@ void Mechanical::HardeningRates(std::vector<double> const& Y, std::vector<double
   rates.assign(Y.size(), 0.0);
   if (hardeningModelChosen >= 1 && hardeningModelChosen <= 8) {
     PhenomenologicalRates(E, Y, rates);
-  } else if (hardeningModelChosen >= 9 && hardeningModelChosen <= 16) {
-    RefuseUnavailableHardeningModel();
+  } else if (hardeningModelChosen >= 9 && hardeningModelChosen <= 12) {
+    DislocationRates(E, Y, rates);
+  } else if (hardeningModelChosen >= 13 && hardeningModelChosen <= 15) {
+    PrecipitateLoopRates(E, Y, rates);
+  } else if (hardeningModelChosen == 16) {
+    ReversibleRates(E, Y, rates);
   } else {
     error.Fatal("This hardening model is not implemented in 'functionRK45adapt'");
   }
@@ -107,11 +104,5 @@ void Mechanical::PhenomenologicalRates(double E, std::vector<double> const& Y,
   if (law.kinematic == Kinematic::armstrongFrederick ||
       law.kinematic == Kinematic::armstrongFrederickVaryingRecovery) {
     rates[iX] = afKinematicModulus * lambda * s - recovery * X * lambda;
-  }
-}
-
-void Mechanical::RefuseUnavailableHardeningModel() const {
-  if (hardeningModelChosen >= 9 && hardeningModelChosen <= 16) {
-    error.Fatal("Hardening model " + std::to_string(hardeningModelChosen) + " is not available yet");
   }
 }

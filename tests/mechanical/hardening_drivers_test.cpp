@@ -83,13 +83,6 @@ TEST(HardeningDrivers, DriversRefuseTheWrongMode) {
       "This hardening mode lis not implemented in 'modelImplementationAndComputation'");
   testsupport::ExpectFatal(
       [] {
-        Mechanical m = WithHistory(13, {0.0, 10.0}, {0.0, 0.01});
-        m.SetModel(1);
-        m.modelImplementationAndComputation(0.0, 10.0, 0.01);
-      },
-      "Hardening model 13 is not available yet");
-  testsupport::ExpectFatal(
-      [] {
         Mechanical m = WithHistory(1, {0.0, 10.0}, {0.0, 0.01});
         m.SetMechanicalSemiHardeningCoupling(true);
         m.BehaviourUncoupledIntegration();
@@ -101,12 +94,6 @@ TEST(HardeningDrivers, DriversRefuseTheWrongMode) {
         m.BehaviourUncoupledIntegration();
       },
       "This hardening model is not implemented in 'BehaviourUncoupledIntegration'");
-  testsupport::ExpectFatal(
-      [] {
-        Mechanical m = WithHistory(16, {0.0, 10.0}, {0.0, 0.01});
-        m.BehaviourUncoupledIntegration();
-      },
-      "Hardening model 16 is not available yet");
 }
 
 // One row per point: row 0 the reset state, then the state after each

@@ -212,12 +212,6 @@ TEST(HardeningLaws, FrameRefusesWhatItCannotEvaluate) {
         Rates(m, y);
       },
       "This hardening model is not implemented in 'functionRK45adapt'");
-  testsupport::ExpectFatal(
-      [&] {
-        Mechanical m = hardeningfixture::Make(9, E, 2.5e8, AllParameters());
-        Rates(m, {0.0, 0.0, 1e8, 0.0, 1e-4});
-      },
-      "Hardening model 9 is not available yet");
 }
 
 }  // namespace
