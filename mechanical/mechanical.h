@@ -225,9 +225,10 @@ public:
   void BehaviourSemiCoupledIntegration(std::size_t const& i);
   // No coupling: the whole history in one pass, on the microstructure of the
   // last strength evaluation with its rates frozen at 0. One row per point:
-  // time (s), strain, stress, sigmaFlowMicro, R, X (Pa) for models 1 to 8.
-  // Prints "Mechanical computation <t>" per step unless notVerbose. Fatal
-  // under coupling and for a model outside 1 to 8.
+  // time (s), strain, stress, sigmaFlowMicro, R, X (Pa) for models 1 to 8;
+  // models 9 to 16 first start their dislocation state and give the rows of
+  // DislocationHardeningRow. Prints "Mechanical computation <t>" per step
+  // unless notVerbose. Fatal under coupling and for a model outside 1 to 16.
   std::vector<std::vector<double>> BehaviourUncoupledIntegration();
   // Checks the hardening model, then solves one increment.
   void modelImplementationAndComputation(double const& t, double const& dt,
