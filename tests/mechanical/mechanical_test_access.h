@@ -129,4 +129,21 @@ struct MechanicalTestAccess {
     n_ppt(m) = 7.0;
     Xppt(m) = 6e6;
   }
+  // What the dislocation-density laws read of the strength evaluation and of
+  // the precipitate constants.
+  static double& sigmaSS(M& m) { return m.sigmaSS; }
+  static double& sigmaPreci(M& m) { return m.sigmaPreci; }
+  static double& sigmaGrain(M& m) { return m.sigmaGrain; }
+  static double& dsigmaSS(M& m) { return m.dsigmaSS; }
+  static double& dsigmaPreci(M& m) { return m.dsigmaPreci; }
+  static std::vector<double>& nPPT_star(M& m) { return m.nPPT_star; }
+  static std::vector<double>& precipitateLoopFactor(M& m) { return m.precipitateLoopFactor; }
+  static std::vector<double>& N_bp(M& m) { return m.N_bp; }
+  static std::vector<double>& meanR_bp(M& m) { return m.meanR_bp; }
+  static std::vector<double>& meanL_bp(M& m) { return m.meanL_bp; }
+  static std::vector<double>& distanceBetweenPPT_bp(M& m) { return m.distanceBetweenPPT_bp; }
+  static std::vector<double>& dN_bp(M& m) { return m.dN_bp; }
+  static std::vector<double>& dmeanR_bp(M& m) { return m.dmeanR_bp; }
+  static std::vector<double>& dfv_bp(M& m) { return m.dfv_bp; }
+  static std::vector<double>& dmeanL_bp(M& m) { return m.dmeanL_bp; }
 };
