@@ -3,6 +3,8 @@
 #include <cmath>
 #include <iostream>
 #include <sstream>
+#include <string>
+#include <utility>
 
 #include "alloy/element.h"
 #include "alloy/precipitate.h"
@@ -84,6 +86,10 @@ bool IsSSunit(std::string const& word) {
 void Mechanical::DefineDislocationsConstants(KeywordLine line) {
   initialDislocationDensity = ValueOf(line, 1);
   Require(error, initialDislocationDensity >= 0.0, line[0], "initial dislocation density >=0");
+  // The dislocation-density laws divide by the square root of the density.
+  bool const densityLaw = hardeningComputation && hardeningModelChosen >= 9 && hardeningModelChosen <= 16;
+  Require(error, !densityLaw || initialDislocationDensity > 0.0, line[0],
+          "initial dislocation density >0 for hardening models 9 to 16");
   alphaDislocation = ValueOf(line, 2);
   betaLineTension = ValueOf(line, 3);
   dislocationDensity = initialDislocationDensity;
@@ -247,6 +253,13 @@ void Mechanical::CheckMechanicalModel() const {
                               activedMicrostructuralModel == 5 || activedMicrostructuralModel == 6;
   if (hallPetchModel && !GrainSizeLoaded)
     error.Fatal("for Model #" + n + ": grainSize must be Loaded");
+  // The dislocation-density laws read the loops and the by-passed
+  // precipitates of the first precipitate phase.
+  if (hardeningComputation && hardeningModelChosen >= 9 && hardeningModelChosen <= 16 &&
+      numberOfPrecipitates == 0) {
+    error.Fatal("Hardening model " + std::to_string(hardeningModelChosen) +
+                " needs a precipitate phase with its 'precipitateConstants'");
+  }
 }
 
 // ---- Young modulus and Poisson coefficient tables --------------------------
@@ -467,5 +480,17 @@ void Mechanical::DefineCoefficientsForHardeningModel(KeywordLine line) {
     if (slot.value) this->*slot.value = value;
     if (slot.setIfZero && value == 0.0) this->*slot.setIfZero = true;
     if (slot.nonZero) this->*slot.nonZero = value != 0.0;
+  }
+  // A reversibility factor 1 - a exp(-u) has no defined amplitude a.
+  if (hardeningModelChosen == 16) {
+    std::pair<bool, char const*> const switches[] = {{SSreversibility, "SSreversibility"},
+                                                     {grainReversibility, "grainReversibility"},
+                                                     {precipitateReversibility, "precipitateReversibility"}};
+    for (auto const& [on, name] : switches) {
+      if (on) {
+        error.Fatal(std::string("For hardening model 16, '") + name +
+                    "' must be 0: the amplitude of its reversibility factor is not defined");
+      }
+    }
   }
 }

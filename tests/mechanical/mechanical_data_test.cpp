@@ -388,7 +388,9 @@ TEST(MechanicalHardeningParameters, EachModelFillsItsRow) {
       Mechanical m;
       m.SetHardeningModel(model);
       Line line = {"parametersForHardening"};
-      for (std::size_t k = 0; k < row.members.size(); ++k) line.push_back(std::to_string(k + 1));
+      // Switches 0: model 16 refuses a reversibility switch that is on.
+      for (std::size_t k = 0; k < row.members.size(); ++k)
+        line.push_back(row.members[k] ? std::to_string(k + 1) : "0");
       m.DefineCoefficientsForHardeningModel(line);
       for (std::size_t k = 0; k < row.members.size(); ++k) {
         if (!row.members[k]) continue;
@@ -437,18 +439,16 @@ TEST(MechanicalHardeningParameters, SwitchesOfModels13To16) {
   EXPECT_TRUE(Access::noDisloPPT(m15));
   EXPECT_FALSE(Access::k2Constant(m15));
 
-  // Model 16: each of the last four follows the latest line, both ways.
+  // Model 16: distance_SS follows the latest line, both ways (its
+  // reversibility switches must be 0, see the e2e refusals).
   Mechanical m16;
   m16.SetHardeningModel(16);
-  read(m16, {"1", "2", "3", "4", "5", "0", "0", "0", "2"});
-  EXPECT_EQ(Access::grainLoopCoefficient(m16), 5.0);
-  EXPECT_FALSE(Access::distance_SS(m16));
-  EXPECT_FALSE(Access::SSreversibility(m16));
-  EXPECT_FALSE(Access::grainReversibility(m16));
-  EXPECT_TRUE(Access::precipitateReversibility(m16));
   read(m16, {"1", "2", "3", "4", "5", "1", "0", "0", "0"});
+  EXPECT_EQ(Access::grainLoopCoefficient(m16), 5.0);
   EXPECT_TRUE(Access::distance_SS(m16));
-  EXPECT_FALSE(Access::precipitateReversibility(m16));
+  EXPECT_FALSE(Access::SSreversibility(m16));
+  read(m16, {"1", "2", "3", "4", "5", "0", "0", "0", "0"});
+  EXPECT_FALSE(Access::distance_SS(m16));
 }
 
 // The data sets that a precipitateConstants line already requires cannot be
