@@ -484,14 +484,27 @@ private:
   // Rates of models 9 to 12, 13 to 15 and 16 at the evaluation state Y into
   // rates (sized as Y, zeroed), E the Young modulus (Pa). The last two write
   // the recovery coefficient k2 they use.
-  void DislocationRates(double const& E, std::vector<double> const& Y, std::vector<double>& rates) const;
-  void PrecipitateLoopRates(double const& E, std::vector<double> const& Y, std::vector<double>& rates);
-  void ReversibleRates(double const& E, std::vector<double> const& Y, std::vector<double>& rates);
-  // Rate lambda of p from the consistency condition, for rates of R and of
-  // the summed back stress affine in lambda: dR = R0 + Rl lambda, dX = X0 +
-  // Xl lambda (Pa/s, Pa). Writes the rates of epsP, p and the stress.
+  // flow false: no plastic flow (lambda = 0), only the microstructure rates
+  // move the hardening variables.
+  void DislocationLawRates(double const& E, std::vector<double> const& Y, std::vector<double>& rates,
+                           bool const& flow);
+  void DislocationRates(double const& E, std::vector<double> const& Y, std::vector<double>& rates,
+                        bool const& flow) const;
+  void PrecipitateLoopRates(double const& E, std::vector<double> const& Y, std::vector<double>& rates,
+                            bool const& flow);
+  void ReversibleRates(double const& E, std::vector<double> const& Y, std::vector<double>& rates,
+                       bool const& flow);
+  // Rate lambda (>= 0) of p from the consistency condition, for rates of R
+  // and of the summed back stress affine in lambda: dR = R0 + Rl lambda,
+  // dX = X0 + Xl lambda (Pa/s, Pa). 0 without flow. Writes the rates of
+  // epsP, p and the stress.
   double ConsistentPlasticRate(double const& E, double const& s, double const& R0, double const& Rl,
-                               double const& X0, double const& Xl, std::vector<double>& rates) const;
+                               double const& X0, double const& Xl, bool const& flow,
+                               std::vector<double>& rates) const;
+  // Models 9 to 16, an elastic increment of dt (s): the strength rates of
+  // the last evaluation still move R and the back stresses (0 when the
+  // microstructure is frozen). Other models: nothing.
+  void MicrostructureDrift(double const& dt);
   static double Sign(double const& x);  // +1, -1, or 0 for 0 and NaN
   double TaylorStress(double const& rho) const;           // M alpha mu b sqrt(rho), Pa
   double GrainBoundaryStorage(double const& loops) const; // (cS / (b d)) (1 - |nG / nG*|), 1/m2

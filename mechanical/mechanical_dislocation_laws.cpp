@@ -10,6 +10,7 @@
 //   d rho / dp = M (k1 sqrt(rho) - k2 rho + G)
 //   d nG / dp  = (M cL / b) (s - nG / nG*)
 //   X_G        = (2 M beta mu b / d) nG
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -30,14 +31,43 @@ double Mechanical::Sign(double const& x) {
 
 double Mechanical::ConsistentPlasticRate(double const& E, double const& s, double const& R0,
                                          double const& Rl, double const& X0, double const& Xl,
-                                         std::vector<double>& rates) const {
+                                         bool const& flow, std::vector<double>& rates) const {
   // s (dsigma - dX) - dR = 0 with dsigma = E (epsDot - lambda s),
   // dR = R0 + Rl lambda and dX = X0 + Xl lambda, and s^2 = 1 unless s = 0.
-  double const lambda = (E * strainRate * s - s * X0 - R0) / (E + s * Xl + Rl);
+  // lambda is the rate of the cumulated plastic strain and cannot be
+  // negative: when the microstructure widens the yield surface faster than
+  // the load moves the stress (R0 > 0 under coupling), the stress falls
+  // inside and there is no plastic flow, only the microstructure moves R and
+  // the back stresses.
+  double const lambda = flow ? std::max(0.0, (E * strainRate * s - s * X0 - R0) / (E + s * Xl + Rl)) : 0.0;
   rates[0] = lambda * s;
   rates[1] = lambda;
   rates[2] = E * (strainRate - lambda * s);
   return lambda;
+}
+
+void Mechanical::DislocationLawRates(double const& E, std::vector<double> const& Y,
+                                     std::vector<double>& rates, bool const& flow) {
+  rates.assign(Y.size(), 0.0);
+  int const model = hardeningModelChosen;
+  if (model >= 9 && model <= 12) DislocationRates(E, Y, rates, flow);
+  if (model >= 13 && model <= 15) PrecipitateLoopRates(E, Y, rates, flow);
+  if (model == 16) ReversibleRates(E, Y, rates, flow);
+}
+
+void Mechanical::MicrostructureDrift(double const& dt) {
+  if (hardeningModelChosen < 9 || hardeningModelChosen > 16) return;
+  // Without plastic flow the density and the loop numbers stay, and the
+  // strength contributions and their rates are those of the last strength
+  // evaluation: the rates are constant over the interval.
+  std::vector<double> state = GetHardeningState();
+  std::vector<double> rates;
+  DislocationLawRates(GetYoung(), state, rates, false);
+  for (std::size_t k = 3; k < state.size(); ++k) state[k] += rates[k] * dt;
+  SetHardeningState(state);
+  if (hardeningModelChosen <= 15 && hardeningModelChosen >= 13) {
+    disloPPT = PrecipitateLoopDensity(n_ppt) * burgersVector;
+  }
 }
 
 double Mechanical::TaylorStress(double const& rho) const {
@@ -68,7 +98,7 @@ void Mechanical::RequireGrainLoops() const {
 }
 
 void Mechanical::DislocationRates(double const& E, std::vector<double> const& Y,
-                                  std::vector<double>& rates) const {
+                                  std::vector<double>& rates, bool const& flow) const {
   int const model = hardeningModelChosen;
   bool const superposed = model == 10 || model == 12;
   bool const grainLoops = model == 11 || model == 12;
@@ -106,7 +136,7 @@ void Mechanical::DislocationRates(double const& E, std::vector<double> const& Y,
     Td = -cX * loops * dgrainSize / grainSize;
   }
 
-  double const lambda = ConsistentPlasticRate(E, s, R0, Rl, Td, cX * hn, rates);
+  double const lambda = ConsistentPlasticRate(E, s, R0, Rl, Td, cX * hn, flow, rates);
   rates[3] = R0 + Rl * lambda;
   rates[4] = hb * lambda;
   if (grainLoops) {

@@ -58,6 +58,7 @@ void Mechanical::elastoPlasticSolving(double const& t, double const& dt, double 
 
   if (f <= 0.0) {
     currentStressMechanic = trialStress;
+    MicrostructureDrift(dt);
   } else {
     HardeningLayout const& layout = HardeningStateLayout(hardeningModelChosen);
     if (layout.size == 0) error.Fatal("This hardening model is not implemented in 'elastoPlasticSolving'");
@@ -73,6 +74,7 @@ void Mechanical::elastoPlasticSolving(double const& t, double const& dt, double 
     if (!(alpha > 0.0)) alpha = 0.0;
     if (alpha > 1.0) alpha = 1.0;
 
+    MicrostructureDrift(alpha * dt);
     std::vector<double> state = GetHardeningState();
     state[2] = start + alpha * (trialStress - start);
     std::vector<double> const times = {t + alpha * dt, t + dt};

@@ -50,12 +50,8 @@ void Mechanical::HardeningRates(std::vector<double> const& Y, std::vector<double
   rates.assign(Y.size(), 0.0);
   if (hardeningModelChosen >= 1 && hardeningModelChosen <= 8) {
     PhenomenologicalRates(E, Y, rates);
-  } else if (hardeningModelChosen >= 9 && hardeningModelChosen <= 12) {
-    DislocationRates(E, Y, rates);
-  } else if (hardeningModelChosen >= 13 && hardeningModelChosen <= 15) {
-    PrecipitateLoopRates(E, Y, rates);
-  } else if (hardeningModelChosen == 16) {
-    ReversibleRates(E, Y, rates);
+  } else if (hardeningModelChosen >= 9 && hardeningModelChosen <= 16) {
+    DislocationLawRates(E, Y, rates, true);
   } else {
     error.Fatal("This hardening model is not implemented in 'functionRK45adapt'");
   }

@@ -32,7 +32,7 @@ void Mechanical::BlendRecovery(double const& rho, double const& spacing) {
 }
 
 void Mechanical::PrecipitateLoopRates(double const& E, std::vector<double> const& Y,
-                                      std::vector<double>& rates) {
+                                      std::vector<double>& rates, bool const& flow) {
   int const model = hardeningModelChosen;
   bool const superposed = model != 13;
   bool const grainLoops = model == 15;
@@ -107,7 +107,7 @@ void Mechanical::PrecipitateLoopRates(double const& E, std::vector<double> const
     Xl += cX * hn;
   }
 
-  double const lambda = ConsistentPlasticRate(E, s, R0, Rl, X0, Xl, rates);
+  double const lambda = ConsistentPlasticRate(E, s, R0, Rl, X0, Xl, flow, rates);
   rates[3] = R0 + Rl * lambda;
   rates[4] = b * hRho * lambda;
   rates[5] = g * L * lambda;

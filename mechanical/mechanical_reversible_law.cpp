@@ -14,7 +14,7 @@
 #include "mechanical/mechanical.h"
 
 void Mechanical::ReversibleRates(double const& E, std::vector<double> const& Y,
-                                 std::vector<double>& rates) {
+                                 std::vector<double>& rates, bool const& flow) {
   double const M = taylorFactor;
   double const b = burgersVector;
   double const rho = Y[4] / b;
@@ -37,7 +37,7 @@ void Mechanical::ReversibleRates(double const& E, std::vector<double> const& Y,
   double const HR = sigmaSS + dSigmaD * std::pow(sigmaD, q - 1.0) *
                                   std::pow(std::pow(sigmaPreci, q) + std::pow(sigmaD, q), (1.0 - q) / q);
 
-  double const lambda = ConsistentPlasticRate(E, s, 0.0, HR, 0.0, hX, rates);
+  double const lambda = ConsistentPlasticRate(E, s, 0.0, HR, 0.0, hX, flow, rates);
   rates[3] = HR * lambda;
   rates[4] = hb * lambda;
   rates[5] = hn * lambda;

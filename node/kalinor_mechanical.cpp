@@ -190,11 +190,6 @@ void Kalinor::mechanicalComputation(bool initial, bool atStrainPoint, std::size_
                                     std::vector<Element> const& elements,
                                     std::vector<Precipitate> const& precipitates, double const& T) {
   if (!mechanicModel) return;
-  // The dislocation-density laws are not in this program yet: a run that
-  // asks for them stops at its set-up rather than run without them.
-  int const hardeningModel = mechanical.GetHardeningModel();
-  if (hardeningComputation && hardeningModel >= 9 && hardeningModel <= 16)
-    error.Fatal("Hardening model " + std::to_string(hardeningModel) + " is not available yet");
   if (mechanicalHardeningCoupling && mechanicalSemiHardeningCoupling)
     error.Fatal("You cannot have 'mechanicalHardeningCoupling' & 'mechanicalSemiHardeningCoupling'");
   using StrengthModel = void (Mechanical::*)(Matrix const&, std::vector<Element> const&,
@@ -209,6 +204,10 @@ void Kalinor::mechanicalComputation(bool initial, bool atStrainPoint, std::size_
   mechanical.SetTemperature(T);
   (mechanical.*models[model])(matrix, elements, precipitates, time, timeStep);
 
+  // A coupled run starts its dislocation state (models 9 to 16) from the
+  // set-up microstructure, as the uncoupled pass does from the last one.
+  if (initial && (mechanicalHardeningCoupling || mechanicalSemiHardeningCoupling))
+    mechanical.SetInitialDislocationState(false);
   // The hardening increment runs on the strength just computed.
   if (!initial && !atStrainPoint && mechanicalHardeningCoupling)
     mechanical.BehaviourCoupledIntegration(time, timeStep);

@@ -264,15 +264,4 @@ TEST(Hardening, SemiCouplingReachesEachStrainPointOnceDuringAnAgeing) {
   }
 }
 
-TEST(Hardening, DislocationLawsAreRefusedForNow) {
-  ScopedTempDir dir;
-  WriteLoad({{0, 0}, {100, 0.01}});
-  testsupport::ProcessResult const result = e2e::runData(Data("hardeningModel 9\nparametersForHardening 1e8 2\n"));
-  EXPECT_EQ(result.exitStatus, 1);
-  std::vector<std::string> const console = e2e::splitLines(result.console);
-  ASSERT_FALSE(console.empty());
-  EXPECT_EQ(console.back(), "FATAL ERROR: Hardening model 9 is not available yet");
-  EXPECT_FALSE(testsupport::fileExists("computation.end"));
-}
-
 }  // namespace

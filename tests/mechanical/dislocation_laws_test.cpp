@@ -131,7 +131,7 @@ double Near(double expected) { return 1e-6 * std::fabs(expected) + 1e-6; }
 // without loops. Per unit p (s = 1) the loops grow as
 // dn/dp = M L (1 - n / n*) / (b sqrt 3), so n = n* (1 - exp(-M L p / (b sqrt(3) n*))),
 // and the back stress, the loop density and R follow from n and rho.
-TEST(DislocationHardening, LoopsAroundBypassedRodsFollowTheirClosedForms) {
+TEST(DislocationLaws, LoopsAroundBypassedRodsFollowTheirClosedForms) {
   struct Case {
     int model;
     bool noDisloPPT;
@@ -193,7 +193,7 @@ TEST(DislocationHardening, LoopsAroundBypassedRodsFollowTheirClosedForms) {
 // exp(-M k2 p / 2), the grain-boundary loops nG* (1 - exp(-M cL p / (b nG*))),
 // and R = sigmaSS + sigmaG + (sigmaP^q + sigmaD^q)^(1/q) + sigmaSS p: the
 // hardening modulus counts sigmaSS once per unit p.
-TEST(DislocationHardening, ReversibleLawWithItsSwitchesOff) {
+TEST(DislocationLaws, ReversibleLawWithItsSwitchesOff) {
   Alloy s;
   s.q = 1.5;
   s.d = 5e-5;
@@ -226,7 +226,7 @@ TEST(DislocationHardening, ReversibleLawWithItsSwitchesOff) {
 
 // Row 0: the state the uncoupled integration starts from, and the same
 // state that a coupled run starts from (there without the one-phase rule).
-TEST(DislocationHardening, StartOfTheStateFromTheMicrostructure) {
+TEST(DislocationLaws, StartOfTheStateFromTheMicrostructure) {
   Alloy s;
   s.nPPT0 = -2.0;  // loops of the other sign
   s.N = 1e22;
@@ -298,7 +298,7 @@ TEST(DislocationHardening, StartOfTheStateFromTheMicrostructure) {
 // k2 = k2Matrix e + k2PPT (1 - e), e = exp(-phi / (D sqrt(rho))): the matrix
 // value without by-passed rods or far apart, the precipitate value when they
 // are dense, the mean when phi / (D sqrt(rho)) = ln 2.
-TEST(DislocationHardening, RecoveryBlendsWithTheSpacingOfBypassedRods) {
+TEST(DislocationLaws, RecoveryBlendsWithTheSpacingOfBypassedRods) {
   Alloy s;
   s.d = 5e-5;
   double const root = 1e6;  // sqrt(rho0)
@@ -329,7 +329,7 @@ TEST(DislocationHardening, RecoveryBlendsWithTheSpacingOfBypassedRods) {
   }
 }
 
-TEST(DislocationHardening, UncoupledIntegrationRefusals) {
+TEST(DislocationLaws, UncoupledIntegrationRefusals) {
   struct Case {
     int model;
     std::string message;
