@@ -43,7 +43,7 @@ std::string Data(std::string const& mechanics, bool frozen = true,
   return "matrix Al 4.05e-10 1.66e-29 26.98\n"
          "element Mg 0.5 24.305 1.49e-5 120500\n"
          "element Si 0.7 28.086 1.38e-5 117600\n" +
-         phase + " 1.814e-29 0.06 4033 3.3 rod 20 homogeneous Mg 1 Si 1\n" +
+         phase + " 1.814e-29 0.065 4033 3.3 rod 20 homogeneous Mg 1 Si 1\n" +
          (frozen ? "initialDistrib BetaDP rods.txt\n" : "") +
          "classManagementType lin\n"
          "targetClassNumber 100\n"
@@ -268,7 +268,7 @@ TEST(DislocationHardening, StrongCouplingFollowsAnAgeingMicrostructure) {
   for (int i = 1; i <= 8; ++i) load += std::to_string(3600.0 * i) + " " + std::to_string(0.004 + 0.002 * i) + "\n";
   testsupport::writeFile("load.txt", load);
   std::string const data = Data(dislocations +
-                                    "precipitateConstants BetaDP 1e-9 triangularPath 1e11 0.3 0 5 1 0\n"
+                                    "precipitateConstants BetaDP 1.2e-9 triangularPath 1e11 0.3 0 5 1 0\n"
                                     "hardeningModel 14\nparametersForHardening 2e8 10 30 1 1\n",
                                 false, "0 453 28800 453");
 
@@ -280,6 +280,15 @@ TEST(DislocationHardening, StrongCouplingFollowsAnAgeingMicrostructure) {
   ASSERT_EQ(uncoupled.size(), 10u);
   for (std::vector<double> const& row : coupled)
     for (double value : row) ASSERT_TRUE(std::isfinite(value));
+  // Plastic flow only adds to the cumulated plastic strain and to the
+  // density, however fast the microstructure widens the yield surface.
+  for (std::size_t i = 1; i < coupled.size(); ++i) {
+    EXPECT_GE(coupled[i][kEpsPcum], coupled[i - 1][kEpsPcum]) << i;
+    EXPECT_GE(coupled[i][kRho], coupled[i - 1][kRho]) << i;
+  }
+  // The needles grow past the transition radius and keep loops.
+  EXPECT_GT(coupled.back()[kNPPT], 0.5);
+  EXPECT_GT(coupled.back()[kXppt], 1.0);
   for (std::vector<double> const& row : strength)
     for (double value : row) ASSERT_TRUE(std::isfinite(value));
 
@@ -317,6 +326,104 @@ TEST(DislocationHardening, StrongCouplingFollowsAnAgeingMicrostructure) {
   double const sigmaD = taylorMPa * std::sqrt(last[kRho] + last[kRhoPPT]);
   EXPECT_NEAR(last[kR], sigmaSS + std::sqrt(sigmaP * sigmaP + sigmaD * sigmaD), 5e-3 * last[kR]);
   EXPECT_GT(last[kR] - coupled[1][kR], 20.0);
+}
+
+// Exit status 1 and the fatal line last on the console and in the log.
+void ExpectFatal(testsupport::ProcessResult const& result, std::string const& message) {
+  std::string const line = "FATAL ERROR: " + message;
+  EXPECT_EQ(result.exitStatus, 1) << result.console;
+  std::vector<std::string> const console = e2e::splitLines(result.console);
+  ASSERT_FALSE(console.empty());
+  EXPECT_EQ(console.back(), line);
+  std::vector<std::string> const log = testsupport::readLines("log.log");
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), line);
+  EXPECT_FALSE(testsupport::fileExists("computation.end"));
+}
+
+// Every refusal of the dislocation-density models that a data file reaches:
+// when the data are read, by the uncoupled pass, by the solver and by the
+// laws at their first evaluation.
+TEST(DislocationHardening, Refusals) {
+  ScopedTempDir dir;
+  WriteFiles();
+  std::string const grain = "grainSize 2e-5 2 20 0.1\n";
+  std::string const noLoopSaturation = "grainSize 2e-5 2 0 0.1\n";
+  std::string const law13 = "hardeningModel 13\nparametersForHardening 2e8 10 30 1 1\n";
+  std::string const law15 = "hardeningModel 15\nparametersForHardening 2e8 10 30 1 2e-8 1.9e-7 1\n";
+  auto law16 = [](std::string const& switches) {
+    return "hardeningModel 16\nparametersForHardening 2e8 10 30 0 1.9e-7 " + switches + "\n";
+  };
+  std::string const noLoopsAtNeedles = "precipitateConstants BetaDP 2.5e-9 triangularPath 1e11 0.3 0 0 1 0\n";
+  // A second phase of needles, both with their constants.
+  std::string const twoPhases = "precipitate BetaP 1.9e-29 0.2 4033 3.3 rod 20 homogeneous Mg 1 Si 1\n" + needles +
+                                "precipitateConstants BetaP 2.5e-9 triangularPath 1e11 0.3 0 5 1 0\n";
+  auto strength = [](std::string data, char model) {
+    data[data.find("mechanicModel 1") + 14] = model;
+    return data;
+  };
+  struct Case {
+    std::string name;
+    std::string data;
+    std::string message;
+  };
+  std::vector<Case> const cases = {
+      {"zero initial density", Data("dislocations 0 0.3 0.5\n" + needles + law13),
+       "Incorrect value for dislocations (must be initial dislocation density >0 for hardening models 9 to 16)"},
+      {"no precipitate phase", Data(dislocations + needles + law13 + "noPrecipitation\n", false),
+       "Hardening model 13 needs a precipitate phase with its 'precipitateConstants'"},
+      {"SS reversibility", Data(dislocations + needles + grain + law16("0 1 0 0")),
+       "For hardening model 16, 'SSreversibility' must be 0: the amplitude of its reversibility factor is not "
+       "defined"},
+      {"grain reversibility", Data(dislocations + needles + grain + law16("0 0 1 0")),
+       "For hardening model 16, 'grainReversibility' must be 0: the amplitude of its reversibility factor is not "
+       "defined"},
+      {"precipitate reversibility", Data(dislocations + needles + grain + law16("0 0 0 -1")),
+       "For hardening model 16, 'precipitateReversibility' must be 0: the amplitude of its reversibility factor is "
+       "not defined"},
+      {"two phases uncoupled", Data(dislocations + twoPhases + law13, false),
+       "Physical model not adapted when number of preciptiates > 1."},
+      {"model 16 without grain size", Data(dislocations + needles + law16("0 0 0 0")),
+       "Grainsize must be loaded for model 16"},
+      {"model 11 without grain size", Data(dislocations + needles + "hardeningModel 11\nparametersForHardening 2e8 10 0 1e-7\n"),
+       "Grainsize must be loaded for model 11,12 and 15"},
+      {"model 12 with strength model 2", strength(Data(dislocations + needles + grain +
+                                                       "hardeningModel 12\nparametersForHardening 2e8 10 0 1e-7\n"),
+                                                  '2'),
+       "If 'activedMicrostructuralModel' is not one the physical hardening 9-15 are not usable"},
+      {"model 16 with strength model 3", strength(Data(dislocations + needles + grain + law16("0 0 0 0")), '3'),
+       "If 'activedMicrostructuralModel' is not one the physical hardening 16 is not usable"},
+      {"model 13 without loop saturation", Data(dislocations + noLoopsAtNeedles + law13),
+       "If 'nPPT_star=0' model 13 have singularities"},
+      {"model 14 without loop saturation",
+       Data(dislocations + noLoopsAtNeedles + "hardeningModel 14\nparametersForHardening 2e8 10 30 1 1\n"),
+       "If 'nPPT_star=0' model 14 have singularities"},
+      // Both saturations 0: the loops at the needles are named.
+      {"model 15 without any loop saturation", Data(dislocations + noLoopsAtNeedles + noLoopSaturation + law15),
+       "If 'nPPT_star=0' model 15 have singularities"},
+      {"model 15 without grain loop saturation", Data(dislocations + needles + noLoopSaturation + law15),
+       "If 'nG_star=0' or 'grainSize=0' model 15 have singularities"},
+      {"model 11 without grain loop saturation",
+       Data(dislocations + needles + noLoopSaturation + "hardeningModel 11\nparametersForHardening 2e8 10 0 1e-7\n"),
+       "If 'nG_star=0' or 'grainSize=0' model 11 have singularities"},
+      {"model 12 without grain loop saturation",
+       Data(dislocations + needles + noLoopSaturation + "hardeningModel 12\nparametersForHardening 2e8 10 0 1e-7\n"),
+       "If 'nG_star=0' or 'grainSize=0' model 12 have singularities"},
+      // distance_SS is tested after the saturation.
+      {"model 16 without grain loop saturation", Data(dislocations + needles + noLoopSaturation + law16("1 0 0 0")),
+       "If 'nG_star=0' or 'grainSize=0' model 16 have singularities"},
+      {"distance_SS", Data(dislocations + needles + grain + law16("1 0 0 0")),
+       "distance_SS for SS reversibility is not implemented"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectFatal(e2e::runData(c.data), c.message);
+  }
+
+  // Coupled runs use phase 0 whatever the number of phases.
+  testsupport::ProcessResult const coupled =
+      e2e::runData(Data(dislocations + twoPhases + law13 + "couplingHardening strong\n", false, "0 453 100 453"));
+  EXPECT_EQ(coupled.exitStatus, 0) << coupled.console;
 }
 
 }  // namespace
