@@ -351,4 +351,48 @@ TEST(Examples, TensileTestAfterAgeingFollowsTheVoceCurve) {
   EXPECT_NE(stats.console.find("Records:           16"), std::string::npos) << stats.console;
 }
 
+// Age forming: beta'' needles precipitate while the part is strained, and
+// the dislocation-density law follows them under strong coupling.
+TEST(Examples, AgeFormingHardensWithTheAgeingMicrostructure) {
+  ScopedTempDir dir;
+  testsupport::writeFile("AlMgSi_age_forming_load.txt",
+                         readFile(e2e::examplesDir() + "AlMgSi_age_forming_load.txt"));
+  auto const result = e2e::runKalinor({"-path", e2e::examplesDir(), "-file", "AlMgSi_age_forming.txt"});
+  ASSERT_EQ(result.exitStatus, 0) << result.console;
+  EXPECT_TRUE(fileExists("computation.end"));
+  std::vector<std::string> const lines = readLines("AlMgSi_age_forming_load_node0.dat");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0],
+            "time[s] eps[] sig[MPa] epsP[] epsPcum[] dislo[m^-2] disloPPT[m^-2] nG[] X_G[MPa] nPPT[] Xppt[MPa] "
+            "R[MPa] 'fv_bp[0]' 'meanL_bp[0]' 'distanceBetweenPPT[0]'");
+  // The set-up state and the state at each of the 9 later strain-load
+  // points: time, strain, stress, epsP, p, rho, rhoPPT, nG, X_G, nPPT, Xppt, R.
+  std::vector<std::vector<double>> const rows = e2e::numericRows("AlMgSi_age_forming_load_node0.dat", 1);
+  ASSERT_EQ(rows.size(), 10u);
+  double const E = 7e4;        // MPa
+  double const sigma0 = 10.0;  // MPa
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    std::vector<double> const& row = rows[i];
+    ASSERT_EQ(row.size(), 12u);
+    for (double value : row) ASSERT_TRUE(std::isfinite(value));
+    // Six printed digits of the plastic strain.
+    EXPECT_NEAR(row[2], E * (row[1] - row[3]), 1e-5 * E * row[1]) << i;
+    // Never outside the yield surface.
+    EXPECT_LE(row[2], (sigma0 + row[11] + row[10] + row[8]) * (1.0 + 1e-5)) << i;
+    if (i > 0) {
+      EXPECT_GE(row[4], rows[i - 1][4]) << i;
+    }
+  }
+  EXPECT_GT(rows.back()[4], 0.01);  // strained well into the plastic range
+  EXPECT_GT(rows.back()[9], 0.0);   // by-passed needles keep loops
+
+  // The yield strength of the microstructure rises to that of a peak-aged
+  // lean 6xxx alloy.
+  std::vector<std::vector<double>> const strength = e2e::numericRows("resultsThermoMechanic_0.dat", 4);
+  ASSERT_FALSE(strength.empty());
+  EXPECT_LT(strength.front()[7], 100.0);
+  EXPECT_GT(strength.back()[7], 250.0);
+  EXPECT_LT(strength.back()[7], 310.0);
+}
+
 }  // namespace
