@@ -15,8 +15,11 @@
 // solid-solution and forest laws, the consistency check),
 // mechanical_strainload.cpp (strain-load history, hardening state),
 // mechanical_strength.cpp (the frame of the strength models),
-// mechanical_strength_spheres.cpp (strength models 0, 5 and 6) and
-// mechanical_strength_rods.cpp (strength models 1 to 4).
+// mechanical_strength_spheres.cpp (strength models 0, 5 and 6),
+// mechanical_strength_rods.cpp (strength models 1 to 4),
+// mechanical_dislocation_laws.cpp (hardening models 9 to 12, the start of the
+// dislocation state), mechanical_precipitate_loop_laws.cpp (models 13 to 15)
+// and mechanical_reversible_law.cpp (model 16).
 #pragma once
 
 #include <cstddef>

@@ -205,9 +205,10 @@ TEST(DislocationHardening, PrecipitateLoopModelsWithoutLoopsReduceToTheStorageMo
   }
 }
 
-// Strong coupling starts from the same dislocation state as the uncoupled
-// pass: on a microstructure that never changes both give the same curve at
-// the strain-load points. The files carry the layouts of the families.
+// Strong and semi coupling start from the same dislocation state as the
+// uncoupled pass: on a microstructure that never changes all three give the
+// same curve at the strain-load points. The files carry the layouts of the
+// families.
 TEST(DislocationHardening, StrongCouplingOnAFrozenMicrostructure) {
   ScopedTempDir dir;
   WriteFiles();
@@ -251,6 +252,13 @@ TEST(DislocationHardening, StrongCouplingOnAFrozenMicrostructure) {
     EXPECT_EQ(header.substr(header.size() - c.titles.size()), c.titles);
     for (std::size_t i = 4; i < mechanical.size(); ++i)
       EXPECT_EQ(e2e::tokens(mechanical[i]).size(), 11u + c.mechanicalColumns) << mechanical[i];
+
+    // Semi coupling: one increment per strain-load interval, the same curve.
+    std::vector<std::vector<double>> const semi = Curves(data + "couplingHardening semi\n");
+    ASSERT_EQ(semi.size(), uncoupled.size());
+    for (std::size_t i = 0; i < semi.size(); ++i)
+      for (std::size_t k = 0; k < c.stateValues; ++k)
+        EXPECT_NEAR(semi[i][k], uncoupled[i][k], 1e-5 * std::fabs(uncoupled[i][k])) << i << " " << k;
   }
 }
 
