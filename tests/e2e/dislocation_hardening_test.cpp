@@ -65,6 +65,8 @@ std::string Data(std::string const& mechanics, bool frozen = true,
 std::string const dislocations = "dislocations 1e12 0.3 0.5\n";
 // Transition radius 2.5 nm, no loop at first, at most 5, loop factor 1.
 std::string const needles = "precipitateConstants BetaDP 2.5e-9 triangularPath 1e11 0.3 0 5 1 0\n";
+// Grain size 20 um, 2 loops at its boundaries at first, at most 20.
+std::string const grain = "grainSize 2e-5 2 20 0.1\n";
 
 // Tension to 5 %, the first point elastic.
 void WriteFiles() {
@@ -124,7 +126,6 @@ TEST(DislocationHardening, StorageLawsFollowTheirClosedForms) {
   auto grainStorage = [=](double p) {
     return rho0 + cS * nGStar / (d * cL) * (1.0 - 2.0 / nGStar) * (1.0 - std::exp(-M * cL * p / (b * nGStar)));
   };
-  std::string const grain = "grainSize 2e-5 2 20 0.1\n";
   std::vector<ClosedForm> const cases = {
       {"model 9", "hardeningModel 9\nparametersForHardening 2e8 10\n", Storage(2e8, 10), false, 0, 0, 0, 0},
       {"model 9 without recovery", "hardeningModel 9\nparametersForHardening 2e8 0\n", Storage(2e8, 0), false,
@@ -180,7 +181,6 @@ TEST(DislocationHardening, StorageLawsFollowTheirClosedForms) {
 TEST(DislocationHardening, PrecipitateLoopModelsWithoutLoopsReduceToTheStorageModels) {
   ScopedTempDir dir;
   WriteFiles();
-  std::string const grain = "grainSize 2e-5 2 20 0.1\n";
   struct Pair {
     std::string loops;
     std::string plain;
@@ -212,7 +212,6 @@ TEST(DislocationHardening, PrecipitateLoopModelsWithoutLoopsReduceToTheStorageMo
 TEST(DislocationHardening, StrongCouplingOnAFrozenMicrostructure) {
   ScopedTempDir dir;
   WriteFiles();
-  std::string const grain = "grainSize 2e-5 2 20 0.1\n";
   struct Case {
     std::string lines;
     std::size_t tableValues, stateValues, mechanicalColumns;
@@ -349,57 +348,78 @@ void ExpectFatal(testsupport::ProcessResult const& result, std::string const& me
   EXPECT_FALSE(testsupport::fileExists("computation.end"));
 }
 
-// Every refusal of the dislocation-density models that a data file reaches:
-// when the data are read, by the uncoupled pass, by the solver and by the
-// laws at their first evaluation.
-TEST(DislocationHardening, Refusals) {
+// Data and their refusals shared by the two refusal tests.
+struct Refusal {
+  std::string name;
+  std::string data;
+  std::string message;
+};
+
+void ExpectRefusals(std::vector<Refusal> const& cases) {
   ScopedTempDir dir;
   WriteFiles();
-  std::string const grain = "grainSize 2e-5 2 20 0.1\n";
-  std::string const noLoopSaturation = "grainSize 2e-5 2 0 0.1\n";
-  std::string const law13 = "hardeningModel 13\nparametersForHardening 2e8 10 30 1 1\n";
-  std::string const law15 = "hardeningModel 15\nparametersForHardening 2e8 10 30 1 2e-8 1.9e-7 1\n";
-  auto law16 = [](std::string const& switches) {
-    return "hardeningModel 16\nparametersForHardening 2e8 10 30 0 1.9e-7 " + switches + "\n";
-  };
-  std::string const noLoopsAtNeedles = "precipitateConstants BetaDP 2.5e-9 triangularPath 1e11 0.3 0 0 1 0\n";
-  // A second phase of needles, both with their constants.
-  std::string const twoPhases = "precipitate BetaP 1.9e-29 0.2 4033 3.3 rod 20 homogeneous Mg 1 Si 1\n" + needles +
-                                "precipitateConstants BetaP 2.5e-9 triangularPath 1e11 0.3 0 5 1 0\n";
-  auto strength = [](std::string data, char model) {
-    data[data.find("mechanicModel 1") + 14] = model;
-    return data;
-  };
-  struct Case {
-    std::string name;
-    std::string data;
-    std::string message;
-  };
-  std::vector<Case> const cases = {
+  for (Refusal const& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectFatal(e2e::runData(c.data), c.message);
+  }
+}
+
+std::string const noLoopSaturation = "grainSize 2e-5 2 0 0.1\n";
+std::string const law13 = "hardeningModel 13\nparametersForHardening 2e8 10 30 1 1\n";
+std::string const law15 = "hardeningModel 15\nparametersForHardening 2e8 10 30 1 2e-8 1.9e-7 1\n";
+std::string Law16(std::string const& switches) {
+  return "hardeningModel 16\nparametersForHardening 2e8 10 30 0 1.9e-7 " + switches + "\n";
+}
+// A second phase of needles, both with their constants.
+std::string const twoPhases = "precipitate BetaP 1.9e-29 0.2 4033 3.3 rod 20 homogeneous Mg 1 Si 1\n" + needles +
+                              "precipitateConstants BetaP 2.5e-9 triangularPath 1e11 0.3 0 5 1 0\n";
+
+// Refusals when the data are read and by the uncoupled pass.
+TEST(DislocationHardening, RefusalsOfTheData) {
+  ExpectRefusals({
       {"zero initial density", Data("dislocations 0 0.3 0.5\n" + needles + law13),
        "Incorrect value for dislocations (must be initial dislocation density >0 for hardening models 9 to 16)"},
       {"no precipitate phase", Data(dislocations + needles + law13 + "noPrecipitation\n", false),
        "Hardening model 13 needs a precipitate phase with its 'precipitateConstants'"},
-      {"SS reversibility", Data(dislocations + needles + grain + law16("0 1 0 0")),
+      {"SS reversibility", Data(dislocations + needles + grain + Law16("0 1 0 0")),
        "For hardening model 16, 'SSreversibility' must be 0: the amplitude of its reversibility factor is not "
        "defined"},
-      {"grain reversibility", Data(dislocations + needles + grain + law16("0 0 1 0")),
+      {"grain reversibility", Data(dislocations + needles + grain + Law16("0 0 1 0")),
        "For hardening model 16, 'grainReversibility' must be 0: the amplitude of its reversibility factor is not "
        "defined"},
-      {"precipitate reversibility", Data(dislocations + needles + grain + law16("0 0 0 -1")),
+      {"precipitate reversibility", Data(dislocations + needles + grain + Law16("0 0 0 -1")),
        "For hardening model 16, 'precipitateReversibility' must be 0: the amplitude of its reversibility factor is "
        "not defined"},
       {"two phases uncoupled", Data(dislocations + twoPhases + law13, false),
        "Physical model not adapted when number of preciptiates > 1."},
-      {"model 16 without grain size", Data(dislocations + needles + law16("0 0 0 0")),
+      {"model 16 without grain size", Data(dislocations + needles + Law16("0 0 0 0")),
        "Grainsize must be loaded for model 16"},
-      {"model 11 without grain size", Data(dislocations + needles + "hardeningModel 11\nparametersForHardening 2e8 10 0 1e-7\n"),
+      {"model 11 without grain size",
+       Data(dislocations + needles + "hardeningModel 11\nparametersForHardening 2e8 10 0 1e-7\n"),
        "Grainsize must be loaded for model 11,12 and 15"},
+  });
+
+  // Coupled runs use phase 0 whatever the number of phases.
+  ScopedTempDir dir;
+  WriteFiles();
+  testsupport::ProcessResult const coupled =
+      e2e::runData(Data(dislocations + twoPhases + law13 + "couplingHardening strong\n", false, "0 453 100 453"));
+  EXPECT_EQ(coupled.exitStatus, 0) << coupled.console;
+}
+
+// Refusals of the solver and of the laws at their first evaluation.
+TEST(DislocationHardening, RefusalsOfTheLaws) {
+  std::string const noLoopsAtNeedles = "precipitateConstants BetaDP 2.5e-9 triangularPath 1e11 0.3 0 0 1 0\n";
+  auto strength = [](std::string data, char model) {
+    data[data.find("mechanicModel 1") + 14] = model;
+    return data;
+  };
+  ExpectRefusals({
       {"model 12 with strength model 2", strength(Data(dislocations + needles + grain +
                                                        "hardeningModel 12\nparametersForHardening 2e8 10 0 1e-7\n"),
                                                   '2'),
        "If 'activedMicrostructuralModel' is not one the physical hardening 9-15 are not usable"},
-      {"model 16 with strength model 3", strength(Data(dislocations + needles + grain + law16("0 0 0 0")), '3'),
+      {"model 16 with strength model 3", strength(Data(dislocations + needles + grain + Law16("0 0 0 0")), '3'),
        "If 'activedMicrostructuralModel' is not one the physical hardening 16 is not usable"},
       {"model 13 without loop saturation", Data(dislocations + noLoopsAtNeedles + law13),
        "If 'nPPT_star=0' model 13 have singularities"},
@@ -418,20 +438,11 @@ TEST(DislocationHardening, Refusals) {
        Data(dislocations + needles + noLoopSaturation + "hardeningModel 12\nparametersForHardening 2e8 10 0 1e-7\n"),
        "If 'nG_star=0' or 'grainSize=0' model 12 have singularities"},
       // distance_SS is tested after the saturation.
-      {"model 16 without grain loop saturation", Data(dislocations + needles + noLoopSaturation + law16("1 0 0 0")),
+      {"model 16 without grain loop saturation", Data(dislocations + needles + noLoopSaturation + Law16("1 0 0 0")),
        "If 'nG_star=0' or 'grainSize=0' model 16 have singularities"},
-      {"distance_SS", Data(dislocations + needles + grain + law16("1 0 0 0")),
+      {"distance_SS", Data(dislocations + needles + grain + Law16("1 0 0 0")),
        "distance_SS for SS reversibility is not implemented"},
-  };
-  for (Case const& c : cases) {
-    SCOPED_TRACE(c.name);
-    ExpectFatal(e2e::runData(c.data), c.message);
-  }
-
-  // Coupled runs use phase 0 whatever the number of phases.
-  testsupport::ProcessResult const coupled =
-      e2e::runData(Data(dislocations + twoPhases + law13 + "couplingHardening strong\n", false, "0 453 100 453"));
-  EXPECT_EQ(coupled.exitStatus, 0) << coupled.console;
+  });
 }
 
 }  // namespace
