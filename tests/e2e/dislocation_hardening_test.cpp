@@ -335,19 +335,6 @@ TEST(DislocationHardening, StrongCouplingFollowsAnAgeingMicrostructure) {
   EXPECT_GT(last[kR] - coupled[1][kR], 20.0);
 }
 
-// Exit status 1 and the fatal line last on the console and in the log.
-void ExpectFatal(testsupport::ProcessResult const& result, std::string const& message) {
-  std::string const line = "FATAL ERROR: " + message;
-  EXPECT_EQ(result.exitStatus, 1) << result.console;
-  std::vector<std::string> const console = e2e::splitLines(result.console);
-  ASSERT_FALSE(console.empty());
-  EXPECT_EQ(console.back(), line);
-  std::vector<std::string> const log = testsupport::readLines("log.log");
-  ASSERT_FALSE(log.empty());
-  EXPECT_EQ(log.back(), line);
-  EXPECT_FALSE(testsupport::fileExists("computation.end"));
-}
-
 // Data and their refusals shared by the two refusal tests.
 struct Refusal {
   std::string name;
@@ -360,7 +347,7 @@ void ExpectRefusals(std::vector<Refusal> const& cases) {
   WriteFiles();
   for (Refusal const& c : cases) {
     SCOPED_TRACE(c.name);
-    ExpectFatal(e2e::runData(c.data), c.message);
+    e2e::ExpectFatal(e2e::runData(c.data), c.message);
   }
 }
 
