@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -208,6 +209,22 @@ private:
   double RStarOf(double dGv) const;
   template <typename FillInterior>
   void RegridOnEvenGrid(FillInterior fillInterior);
+  // Gibbs-Thomson solubility product at one temperature for any radius:
+  // Ks exp(numerator / (factor R kT)). Ks and the shape terms are taken once
+  // for all the classes of a growth step instead of once per class.
+  struct GibbsThomson {
+    double Ks;         // flat-interface solubility product
+    double numerator;  // J: capillary term of the shape family
+    double factor;     // dimensionless shape factor of the radius
+    double kT;         // J
+    // 0 when R is exactly 0, as SolProdGibbsThomsonCalculation.
+    double At(double R) const {
+      if (R == 0) return 0;
+      return Ks * std::exp(numerator / (factor * R * kT));
+    }
+  };
+  // The terms above at T (K); fatal for shape 5 and unknown shapes.
+  GibbsThomson GibbsThomsonAt(double T) const;
   // Lets a unit test (which defines this struct itself) set up and inspect
   // states that only a whole run would otherwise reach.
   friend struct PrecipitateTestAccess;

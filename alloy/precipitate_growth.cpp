@@ -120,12 +120,13 @@ void Precipitate::GrowthOneElement(double alpha, double const& dt, double const&
 
   // v = D'/R (X - Xi) / |alpha x - Xi|, Xi the interface content at equilibrium
   // with a particle of radius R.
+  const GibbsThomson gibbsThomson = GibbsThomsonAt(T);
   for (size_t i = 0; i < numberOfClass; ++i) {
     const double R = radius[i];
     if (R == 0.0) {
       error.Fatal("we can't have radius equal to 0 in growth");
     }
-    const double K = SolProdGibbsThomsonCalculation(T, R);
+    const double K = gibbsThomson.At(R);
     const double interfaceContent = std::pow(K / equilibriumProduct, inverseN);
     const double velocity =
         D / R * (X - interfaceContent) / std::fabs(precipitateContent - interfaceContent);
@@ -190,12 +191,13 @@ void Precipitate::GrowthTwoElementNumeric(double alpha, double const& dt, double
   // found there would give a wrong, often huge, velocity, and the bracketing
   // finders refuse such a bracket when it holds two roots. The root is then
   // sought on [xLow, alpha x1] instead.
+  const GibbsThomson gibbsThomson = GibbsThomsonAt(T);
   for (size_t i = 0; i < numberOfClass; ++i) {
     const double R = radius[i];
     if (R == 0.0) {
       error.Fatal("we can't have radius equal to 0 in growth");
     }
-    const double K = SolProdGibbsThomsonCalculation(T, R) / equilibriumProduct;
+    const double K = gibbsThomson.At(R) / equilibriumProduct;
     const double K2 = std::pow(K, inverseN2);
     c[0] = D2 * X2 - D1 * alpha * x2;
     c[1] = D1 * X1 * alpha * x2 - D2 * X2 * alpha * x1;

@@ -85,18 +85,25 @@ double Precipitate::RStarAt(std::vector<Element> const& list, double T) const {
 
 double Precipitate::SolProdGibbsThomsonCalculation(double const& T, double const& R) const {
   if (R == 0) return 0;
+  return GibbsThomsonAt(T).At(R);
+}
+
+Precipitate::GibbsThomson Precipitate::GibbsThomsonAt(double T) const {
   double const Ks = SolubilityProduct(solProdA, solProdB, solProdC, T);
   double const kT = kBoltzmann * T;
   double const gamma = surfaceEnergy;
   double const AR = aspectRatio;
   double const n = atomsPerMolecule;
+  // Exponents, with R the class radius: sphere 2 gamma Vat n / (R kT), rod
+  // 4 AR gamma Vat n / ((3 AR - 2) R kT), cylinder 2 gamma Vat n (2 + AR) /
+  // (3 R kT).
   switch (FamilyOf(shapeIndex)) {
     case kSphere:
-      return Ks * std::exp(2.0 * gamma * atomicVolume * n / (R * kT));
+      return {Ks, 2.0 * gamma * atomicVolume * n, 1.0, kT};
     case kRod:
-      return Ks * std::exp(4.0 * AR * gamma * atomicVolume * n / ((3.0 * AR - 2.0) * R * kT));
+      return {Ks, 4.0 * AR * gamma * atomicVolume * n, 3.0 * AR - 2.0, kT};
     case kCylinder:
-      return Ks * std::exp(2.0 * gamma * atomicVolume * n * (2.0 + AR) / (3.0 * R * kT));
+      return {Ks, 2.0 * gamma * atomicVolume * n * (2.0 + AR), 3.0, kT};
     case kNoFamily:
       break;
   }
@@ -105,11 +112,11 @@ double Precipitate::SolProdGibbsThomsonCalculation(double const& T, double const
 }
 
 double Precipitate::VolumeFraction() const {
-  double sum = 0;
-  for (std::size_t i = 0; i < numberOfClass; ++i) {
-    if (shapeIndex == 5) error.Fatal("Shape=5 i.e. variable aspect ratio to be implemented");
-    sum += radius[i] * radius[i] * radius[i] * number[i];
+  if (shapeIndex == 5 && numberOfClass > 0) {
+    error.Fatal("Shape=5 i.e. variable aspect ratio to be implemented");
   }
+  double sum = 0;
+  for (std::size_t i = 0; i < numberOfClass; ++i) sum += radius[i] * radius[i] * radius[i] * number[i];
   return sum * VolumeShapeFactor();
 }
 

@@ -33,20 +33,6 @@ void Mathematic::SetNRmaximumCount(double const& value) { NRmaximumCount = value
 
 void Mathematic::Initialize() {}
 
-double Mathematic::LinearInterpolation(double const& x, double const& x0, double const& x1,
-                                       double const& y0, double const& y1) const {
-  return y0 + (x - x0) * (y1 - y0) / (x1 - x0);
-}
-
-double Mathematic::LagrangeInterpolation(double const& x, double const& x0, double const& x1,
-                                         double const& x2, double const& y0, double const& y1,
-                                         double const& y2) const {
-  const double l0 = (x - x1) / (x0 - x1) * (x - x2) / (x0 - x2);
-  const double l1 = (x - x0) / (x1 - x0) * (x - x2) / (x1 - x2);
-  const double l2 = (x - x1) / (x2 - x1) * (x - x0) / (x2 - x0);
-  return y0 * l0 + y1 * l1 + y2 * l2;
-}
-
 double Mathematic::Sphere2elem(double x, std::vector<double> const& coefficients) const {
   const std::vector<double>& c = coefficients;
   return c[0] * std::pow(x, (c[4] + c[5]) / c[5]) + c[1] * std::pow(x, c[4] / c[5]) + c[2] * x +

@@ -88,6 +88,21 @@ double Attempt(double t, double h, std::vector<double> const& y, Rates&& rates, 
 }
 }  // namespace dormandPrince
 
+// x^exponent. A whole exponent of at most 16 in size is taken as the product
+// written out (x*x*x for 3, 1/(x*x) for -2), which costs a few multiplications
+// where std::pow costs a hundred instructions; any other exponent goes to
+// std::pow. Stoichiometric coefficients and their ratios are mostly whole.
+inline double PowerOf(double x, double exponent) {
+  if (!(std::fabs(exponent) <= 16.0)) return std::pow(x, exponent);
+  const int n = static_cast<int>(exponent);
+  if (static_cast<double>(n) != exponent) return std::pow(x, exponent);
+  if (n == 0) return 1.0;
+  const int count = n < 0 ? -n : n;
+  double product = x;
+  for (int i = 1; i < count; ++i) product *= x;
+  return n < 0 ? 1.0 / product : product;
+}
+
 // A complex number as the polynomial solvers write it.
 struct complexe {
   double re;  // real part
@@ -109,13 +124,21 @@ public:
   void Initialize();
 
   // Value at x of the line through (x0, y0) and (x1, y1); x0 != x1.
+  // Both are defined here so that the re-gridding loops inline them.
   double LinearInterpolation(double const& x, double const& x0, double const& x1,
-                             double const& y0, double const& y1) const;
+                             double const& y0, double const& y1) const {
+    return y0 + (x - x0) * (y1 - y0) / (x1 - x0);
+  }
   // Value at x of the parabola through (x0, y0), (x1, y1), (x2, y2);
   // abscissae distinct.
   double LagrangeInterpolation(double const& x, double const& x0, double const& x1,
                                double const& x2, double const& y0, double const& y1,
-                               double const& y2) const;
+                               double const& y2) const {
+    const double l0 = (x - x1) / (x0 - x1) * (x - x2) / (x0 - x2);
+    const double l1 = (x - x0) / (x1 - x0) * (x - x2) / (x1 - x2);
+    const double l2 = (x - x1) / (x2 - x1) * (x - x0) / (x2 - x0);
+    return y0 * l0 + y1 * l1 + y2 * l2;
+  }
 
   // "2elementSphere": f(x) = c0 x^((c4+c5)/c5) + c1 x^(c4/c5) + c2 x + c3 with
   // coefficients = {c0, ..., c5}.
