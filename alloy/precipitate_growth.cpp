@@ -113,7 +113,7 @@ void Precipitate::GrowthOneElement(double alpha, double const& dt, double const&
 
   double equilibriumProduct = 1.0;
   for (Element const& e : equilibrium) {
-    equilibriumProduct *= std::pow(e.GetSolidSolContent(), GetThisElementChemistry(e.GetName()));
+    equilibriumProduct *= PowerOf(e.GetSolidSolContent(), GetThisElementChemistry(e.GetName()));
   }
   const double precipitateContent = alpha * nB / atomsPerMolecule;
   const double inverseN = 1.0 / nB;
@@ -127,7 +127,7 @@ void Precipitate::GrowthOneElement(double alpha, double const& dt, double const&
       error.Fatal("we can't have radius equal to 0 in growth");
     }
     const double K = gibbsThomson.At(R);
-    const double interfaceContent = std::pow(K / equilibriumProduct, inverseN);
+    const double interfaceContent = PowerOf(K / equilibriumProduct, inverseN);
     const double velocity =
         D / R * (X - interfaceContent) / std::fabs(precipitateContent - interfaceContent);
     radius[i] = R + velocity * dt;
@@ -151,7 +151,7 @@ void Precipitate::GrowthTwoElementNumeric(double alpha, double const& dt, double
 
   double equilibriumProduct = 1.0;
   for (Element const& e : equilibrium) {
-    equilibriumProduct *= std::pow(e.GetSolidSolContent(), GetThisElementChemistry(e.GetName()));
+    equilibriumProduct *= PowerOf(e.GetSolidSolContent(), GetThisElementChemistry(e.GetName()));
   }
 
   std::vector<double> c(6, 0.0);
@@ -198,13 +198,13 @@ void Precipitate::GrowthTwoElementNumeric(double alpha, double const& dt, double
       error.Fatal("we can't have radius equal to 0 in growth");
     }
     const double K = gibbsThomson.At(R) / equilibriumProduct;
-    const double K2 = std::pow(K, inverseN2);
+    const double K2 = PowerOf(K, inverseN2);
     c[0] = D2 * X2 - D1 * alpha * x2;
     c[1] = D1 * X1 * alpha * x2 - D2 * X2 * alpha * x1;
     c[2] = (D1 - D2) * K2;
     c[3] = (D2 * alpha * x1 - D1 * X1) * K2;
 
-    const double xLow = std::pow(K / std::pow(yHigh, n2), 1.0 / n1);
+    const double xLow = PowerOf(K / PowerOf(yHigh, n2), 1.0 / n1);
     const bool physicalBracket = xLow < xHigh && mathematic.Sphere2elem(xLow, c) > 0.0 &&
                                  mathematic.Sphere2elem(xHigh, c) < 0.0;
     auto physical = [&](double root) { return root > xLow && root < xHigh; };

@@ -32,10 +32,10 @@ double SolubilityProduct(double A, double B, double C, double T) {
 
 double Precipitate::SolubilityRatio(std::vector<Element> const& list, double T) const {
   double const Ks = SolubilityProduct(solProdA, solProdB, solProdC, T);
-  // pow(0, 0) is 1: an element that is not in the phase never zeroes the product.
+  // x^0 is 1, also for x = 0: an element that is not in the phase never zeroes the product.
   double product = 1.0;
   for (std::size_t i = 0; i < elementCount; ++i)
-    product *= std::pow(list[i].GetSolidSolContent(), chemistry[i]);
+    product *= PowerOf(list[i].GetSolidSolContent(), chemistry[i]);
   return product / Ks;
 }
 

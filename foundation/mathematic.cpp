@@ -35,14 +35,14 @@ void Mathematic::Initialize() {}
 
 double Mathematic::Sphere2elem(double x, std::vector<double> const& coefficients) const {
   const std::vector<double>& c = coefficients;
-  return c[0] * std::pow(x, (c[4] + c[5]) / c[5]) + c[1] * std::pow(x, c[4] / c[5]) + c[2] * x +
+  return c[0] * PowerOf(x, (c[4] + c[5]) / c[5]) + c[1] * PowerOf(x, c[4] / c[5]) + c[2] * x +
          c[3];
 }
 
 double Mathematic::Sphere2elemDerivative(double x, std::vector<double> const& coefficients) const {
   const std::vector<double>& c = coefficients;
-  return c[0] * ((c[4] + c[5]) / c[5]) * std::pow(x, c[4] / c[5]) +
-         c[1] * (c[4] / c[5]) * std::pow(x, (c[4] - c[5]) / c[5]) + c[2];
+  return c[0] * ((c[4] + c[5]) / c[5]) * PowerOf(x, c[4] / c[5]) +
+         c[1] * (c[4] / c[5]) * PowerOf(x, (c[4] - c[5]) / c[5]) + c[2];
 }
 
 double Mathematic::SphereNelem(double x, std::vector<double> const& /*coefficients*/,
@@ -53,7 +53,7 @@ double Mathematic::SphereNelem(double x, std::vector<double> const& /*coefficien
   for (std::size_t i = 0; i < table[0].size(); ++i) {
     const double term = A * table[3][i] - table[1][i] * (table[2][i] - A * table[3][i]) /
                                               (B * x - table[1][i]);
-    product *= std::pow(term, table[0][i]);
+    product *= PowerOf(term, table[0][i]);
   }
   return product - table[4][0];
 }

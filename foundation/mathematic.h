@@ -88,19 +88,17 @@ double Attempt(double t, double h, std::vector<double> const& y, Rates&& rates, 
 }
 }  // namespace dormandPrince
 
-// x^exponent. A whole exponent of at most 16 in size is taken as the product
-// written out (x*x*x for 3, 1/(x*x) for -2), which costs a few multiplications
-// where std::pow costs a hundred instructions; any other exponent goes to
-// std::pow. Stoichiometric coefficients and their ratios are mostly whole.
+// x^exponent as std::pow gives it, without its cost for the whole exponents
+// 0, 1 and 2, which stoichiometric coefficients and their ratios mostly are:
+// x^0 is 1 and x^1 is x exactly, and x*x is rounded once, as the correctly
+// rounded pow is. Longer products (x*x*x) are rounded more than once and
+// could differ from pow in the last bit, which can tip a time-step decision
+// and change a whole run, so they are left to std::pow.
 inline double PowerOf(double x, double exponent) {
-  if (!(std::fabs(exponent) <= 16.0)) return std::pow(x, exponent);
-  const int n = static_cast<int>(exponent);
-  if (static_cast<double>(n) != exponent) return std::pow(x, exponent);
-  if (n == 0) return 1.0;
-  const int count = n < 0 ? -n : n;
-  double product = x;
-  for (int i = 1; i < count; ++i) product *= x;
-  return n < 0 ? 1.0 / product : product;
+  if (exponent == 1.0) return x;
+  if (exponent == 0.0) return 1.0;
+  if (exponent == 2.0) return x * x;
+  return std::pow(x, exponent);
 }
 
 // A complex number as the polynomial solvers write it.
