@@ -152,7 +152,7 @@ void Mechanical::DefineSScontribution(std::vector<KeywordLine> lines,
       chosen = &line;  // a later line for the same element replaces an earlier one
       if (!notVerbose)
         std::cout << "Mechanical model: element " << name << " taken into account in SScontribution"
-                  << std::endl;
+                  << '\n';
       if (!IsSSunit(line[2]))
         error.Fatal("This unit for " + name + " is not known in SScontribution");
       constant = ValueOf(line, 3);
@@ -160,7 +160,7 @@ void Mechanical::DefineSScontribution(std::vector<KeywordLine> lines,
     SSconstant.push_back(chosen ? constant : 0.0);
     SSunit.push_back(chosen ? (*chosen)[2] : std::string());
   }
-  if (!notVerbose) std::cout << "The number of SS contributions is: " << count << std::endl;
+  if (!notVerbose) std::cout << "The number of SS contributions is: " << count << '\n';
   SScontributionLoaded = true;
 }
 
@@ -356,7 +356,7 @@ void Mechanical::DefinePrecipitateConstants(std::vector<KeywordLine> lines,
     for (std::vector<double>* result : results) result->push_back(0.0);
     if (!notVerbose)
       std::cout << "Mechanical model: precipitate " << precipitate.GetName()
-                << " taken into account in 'precipitateConstants'" << std::endl;
+                << " taken into account in 'precipitateConstants'" << '\n';
 
     transitionRadius.push_back(ValueOf(line, 2));
     Require(error, transitionRadius.back() > 0.0, keyword, "transition radius >0");

@@ -23,7 +23,7 @@ void Kalinor::InitializeDistribution(std::string const& dataFile) {
   if (arguments / 2 != precipitates.size())
     error.Fatal("Nb of arguments/2 for initialDistrib must be equal to nb of precipitates");
   LoadInitialDistrib(lines[0]);
-  if (!notVerbose) std::cout << "Initial distribution: OK" << std::endl;
+  if (!notVerbose) std::cout << "Initial distribution: OK" << '\n';
 }
 
 namespace {

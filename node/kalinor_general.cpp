@@ -37,7 +37,7 @@ void Kalinor::InitializeMatrixAndElementsAndGeneral(std::string const& dataFile)
     else
       error.Fatal("This criterion is not active");
     // Printed whatever notVerbose says.
-    std::cout << "criterion is:" << word << std::endl;
+    std::cout << "criterion is:" << word << '\n';
   }
 
   lines = reader.Lines("matrix", false);
@@ -53,12 +53,12 @@ void Kalinor::InitializeMatrixAndElementsAndGeneral(std::string const& dataFile)
     if (lines[0].size() > 1)
       error.Warning("No arguments necessary for noVatSS, extra arguments are neglected.");
     matrix.setVatSSbool(false);
-    if (!notVerbose) std::cout << "No computation of VatSS the choice is always VatSS=VatM" << std::endl;
+    if (!notVerbose) std::cout << "No computation of VatSS the choice is always VatSS=VatM" << '\n';
   }
-  if (!notVerbose) std::cout << "Matrix: OK" << std::endl;
+  if (!notVerbose) std::cout << "Matrix: OK" << '\n';
 
   lines = reader.Lines("element", false);
-  if (!notVerbose) std::cout << lines.size() << " elements defined in the data file." << std::endl;
+  if (!notVerbose) std::cout << lines.size() << " elements defined in the data file." << '\n';
   elements.clear();
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::vector<std::string> const& line = lines[i];
@@ -66,11 +66,11 @@ void Kalinor::InitializeMatrixAndElementsAndGeneral(std::string const& dataFile)
       error.Fatal("element command needs 5 arguments and " + std::to_string(line.size() - 1) +
                   " were given for element " + (line.size() > 1 ? line[1] : std::string()));
     elements.push_back(Element(line, static_cast<int>(i)));
-    if (!notVerbose) std::cout << "Element " << elements.back().GetName() << ": OK" << std::endl;
+    if (!notVerbose) std::cout << "Element " << elements.back().GetName() << ": OK" << '\n';
   }
 
   elements.push_back(MatrixEntry(elements));
-  if (!notVerbose) std::cout << "Matrix added to list of Elements" << std::endl;
+  if (!notVerbose) std::cout << "Matrix added to list of Elements" << '\n';
 
   for (std::size_t i = 0; i + 1 < elements.size(); ++i)
     for (std::size_t j = i + 1; j < elements.size(); ++j)
@@ -83,7 +83,7 @@ void Kalinor::InitializeMatrixAndElementsAndGeneral(std::string const& dataFile)
     if (lines[0].size() > 1)
       error.Warning("No arguements necessary for improvedMassBalance, extra arguments are neglected.");
     for (Element& element : elements) element.SetImprovedMassBalance();
-    if (!notVerbose) std::cout << "Use of improved mass balance." << std::endl;
+    if (!notVerbose) std::cout << "Use of improved mass balance." << '\n';
     simplifiedMassBalance = false;
   }
 
@@ -111,6 +111,6 @@ void Kalinor::InitializeMatrixAndElementsAndGeneral(std::string const& dataFile)
     if (!found) error.Fatal("inflateDiffusionCoeff: this element " + name + " was not found");
     if (!notVerbose)
       std::cout << "inflateDiffusionCoeff changed to: " << line[2] << " for element " << name
-                << std::endl;
+                << '\n';
   }
 }

@@ -141,11 +141,11 @@ void Kalinor::InitializeMechanical(std::string const& dataFile) {
     if (word == "strong" || word == "Strong") {
       mechanicalHardeningCoupling = true;
       mechanical.SetMechanicalHardeningCoupling(true);
-      if (!notVerbose) std::cout << "mechanicalHardeningCoupling is true" << std::endl;
+      if (!notVerbose) std::cout << "mechanicalHardeningCoupling is true" << '\n';
     } else if (word == "semi" || word == "Semi") {
       mechanicalSemiHardeningCoupling = true;
       mechanical.SetMechanicalSemiHardeningCoupling(true);
-      if (!notVerbose) std::cout << "mechanicalSemiHardeningCoupling is true" << std::endl;
+      if (!notVerbose) std::cout << "mechanicalSemiHardeningCoupling is true" << '\n';
     } else {
       error.Fatal("For 'couplingHardening' it is 'strong' or 'semi' for argument");
     }
@@ -157,7 +157,7 @@ void Kalinor::InitializeMechanical(std::string const& dataFile) {
     output.SetActivationOfMechanicalOutputs(true);
     output.SetMechanicalModelWritting(mechanical.GetModel());
   }
-  if (!notVerbose) std::cout << "Load mechanical data: OK" << std::endl;
+  if (!notVerbose) std::cout << "Load mechanical data: OK" << '\n';
 }
 
 void Kalinor::checkVectorOfHardeningCoupling() {

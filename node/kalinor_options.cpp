@@ -12,7 +12,7 @@ void Kalinor::InitializeTemperature(std::string const& dataFile) {
   if (arguments < 4) error.Fatal("you must have at least 4 arguments for temperature profile.");
   temperature.DefineTemperature(lines[0]);
   initialTime = temperature.GetInitialTime();
-  if (!notVerbose) std::cout << "Temperature profile: OK" << std::endl;
+  if (!notVerbose) std::cout << "Temperature profile: OK" << '\n';
 }
 
 void Kalinor::InitializeOptions(std::string const& dataFile) {

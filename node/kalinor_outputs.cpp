@@ -10,13 +10,13 @@ void Kalinor::InitializeOutputsData(std::string const& dataFile) {
   if (lines.size() > 1) error.Fatal("More than one savethermodynamics command");
   if (lines[0].size() != 3) error.Fatal("incorrect number of arguments for savethermodynamics.");
   output.DefineThermoOutputs(lines[0]);
-  if (!notVerbose) std::cout << "Saving thermodynamics options: OK" << std::endl;
+  if (!notVerbose) std::cout << "Saving thermodynamics options: OK" << '\n';
 
   lines = reader.Lines("savedistribution", false);
   if (lines.size() > 1) error.Fatal("More than one savedistribution command");
   if (lines[0].size() != 3) error.Fatal("incorrect number of arguments for savedistribution.");
   output.DefineDistributionOutputs(lines[0]);
-  if (!notVerbose) std::cout << "Saving distributions options: OK" << std::endl;
+  if (!notVerbose) std::cout << "Saving distributions options: OK" << '\n';
 
   // The three plot lines share one layout: node number, then the selection.
   struct PlotLine {
@@ -42,7 +42,7 @@ void Kalinor::InitializeOutputsData(std::string const& dataFile) {
         error.Fatal(std::string("incorrect number of arguments for ") + plot.keyword + ".");
       (output.*plot.setNode)(lines[0][1]);
       (output.*plot.define)(lines[0], precipitates);
-      if (!notVerbose) std::cout << plot.confirmation << std::endl;
+      if (!notVerbose) std::cout << plot.confirmation << '\n';
     }
   }
 
@@ -54,6 +54,6 @@ void Kalinor::InitializeOutputsData(std::string const& dataFile) {
   if (lines.size() == 1) {
     if (lines[0].size() > 1) error.Fatal("heavyOuputs don't need arguments");
     output.SetHeavyOuputs(true);
-    if (!notVerbose) std::cout << "heavyOuputs changed to 'true'" << std::endl;
+    if (!notVerbose) std::cout << "heavyOuputs changed to 'true'" << '\n';
   }
 }

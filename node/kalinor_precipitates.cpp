@@ -46,7 +46,7 @@ void Kalinor::InitializePrecipitates(std::string const& dataFile) {
   if (precipitation) {
     std::vector<std::vector<std::string>> lines = reader.Lines("precipitate", false);
     if (!notVerbose)
-      std::cout << lines.size() << " precipitate(s) defined in the data file." << std::endl;
+      std::cout << lines.size() << " precipitate(s) defined in the data file." << '\n';
     for (std::vector<std::string>& line : lines) {
       if (line.size() < 10)
         error.Fatal("Insufficient number of arguments for precipitate " +
@@ -54,7 +54,7 @@ void Kalinor::InitializePrecipitates(std::string const& dataFile) {
       Precipitate precipitate(elements);
       precipitate.DefinePrecipitate(line);
       precipitates.push_back(precipitate);
-      if (!notVerbose) std::cout << "Precipitate " << precipitate.GetName() << ": OK" << std::endl;
+      if (!notVerbose) std::cout << "Precipitate " << precipitate.GetName() << ": OK" << '\n';
     }
     for (std::size_t i = 0; i + 1 < precipitates.size(); ++i)
       for (std::size_t j = i + 1; j < precipitates.size(); ++j)
@@ -105,7 +105,7 @@ void Kalinor::InitializePrecipitates(std::string const& dataFile) {
         precipitate.SetBoostPrecipitateDiffusion(NumberOf("boostPrecipitateDiffusion", line[2]));
         if (!notVerbose)
           std::cout << "boostPrecipitateDiffusion changed to: " << line[2] << " for " << line[1]
-                    << std::endl;
+                    << '\n';
       }
     }
   }

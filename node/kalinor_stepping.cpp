@@ -103,13 +103,13 @@ bool Kalinor::validTimeStep(std::vector<Element> const& workElements,
   for (Element const& element : workElements) {
     double const content = element.GetSolidSolContent();
     if (std::isnan(content)) {
-      if (!notVerbose) std::cout << element.GetName() << std::endl;
+      if (!notVerbose) std::cout << element.GetName() << '\n';
       error.Warning("GetSolidSolContent is nan or inf in valid time step");
       if (belowSmallest) error.Fatal("Smallest time step value reached with nan or inf solid solution.");
       return false;
     }
     if (content < 0.0 || content > 1.0) {
-      if (!notVerbose) std::cout << element.GetName() << std::endl;
+      if (!notVerbose) std::cout << element.GetName() << '\n';
       if (belowSmallest) {
         error.Fatal("Smallest time step value reached with incorrect solid solution content values.");
       }

@@ -23,7 +23,7 @@ void Kalinor::InitializeAtomicVolumeSS(Matrix& matrixToSet, std::vector<Element>
     matrixToSet.SetAtomicVolumeSS(list, useNominal);
   } else {
     // Printed whatever notVerbose says.
-    std::cout << "If time step management is not 3 then VatSS=VatM" << std::endl;
+    std::cout << "If time step management is not 3 then VatSS=VatM" << '\n';
   }
 }
 

@@ -61,6 +61,6 @@ bool KeywordReader::SingleValue(SettingNames const& names, Conversion const& con
     error.Warning(rule.refusal);
   }
   store(value);
-  if (!notVerbose) std::cout << names.sayName << " changed to: " << argument << std::endl;
+  if (!notVerbose) std::cout << names.sayName << " changed to: " << argument << '\n';
   return true;
 }

@@ -98,6 +98,9 @@ std::FILE* Output::OpenGnuplot() const {
   // pipe then fail with EPIPE instead of raising SIGPIPE.
   std::signal(SIGPIPE, SIG_IGN);
   const std::string program = FindGnuplot();
+  // The plotting program shares the console: the lines the run has printed
+  // so far go out before anything it prints.
+  std::fflush(stdout);
   std::FILE* pipe = program.empty() ? nullptr : popen(ShellQuoted(program).c_str(), "w");
   if (pipe == nullptr) error.Warning(gnuplotWarning);
   return pipe;

@@ -8,7 +8,7 @@
 #include "run/nodekalinor.h"
 
 int main(int argc, char** argv) {
-  std::cout << "Welcome to Kalinor v3.0" << std::endl;
+  std::cout << "Welcome to Kalinor v3.0" << '\n';
   // A mistyped command line must not cost the results of an earlier run:
   // it is refused before anything is deleted or written.
   Input().CheckCommandLine(argc, argv);

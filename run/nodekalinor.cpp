@@ -130,7 +130,7 @@ void NodeKalinor::InitializeNumberOfNodes(std::string const& dataFile) {
   }
   if (!notVerbose) {
     std::cout << numberOfNodes << (numberOfNodes == 1 ? " node in NodeKalinor: OK" : " nodes in NodeKalinor: OK")
-              << std::endl;
+              << '\n';
   }
   try {
     nodes.assign(static_cast<std::size_t>(numberOfNodes), static_cast<Kalinor const&>(*this));
@@ -195,7 +195,7 @@ void NodeKalinor::InitializeNodes(std::string const& dataFile, bool oneNode) {
     node.setZPos(NumberOf("node", line[4]));
     node.setVolume(NodeVolume(error, line[5]));
     alreadySet[position] = true;
-    if (!notVerbose) std::cout << "Node " << position << " in NodeKalinor: OK" << std::endl;
+    if (!notVerbose) std::cout << "Node " << position << " in NodeKalinor: OK" << '\n';
   }
   commonTimeStep = nodes[0].initialDT;
 }

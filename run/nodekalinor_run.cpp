@@ -52,12 +52,12 @@ void NodeKalinor::RunNodeByNode() {
                                                  step, lastTimeStepRejected);
         ++step;
         lastTimeStepRejected = false;
-        if (!notVerbose) std::cout << "Simulation time " << node.time << std::endl;
+        if (!notVerbose) std::cout << "Simulation time " << node.time << '\n';
       } else {
         ++rejections;
         commonTimeStep *= reduceDT;
         lastTimeStepRejected = true;
-        if (!notVerbose) std::cout << "Time step rejected by node " << k << std::endl;
+        if (!notVerbose) std::cout << "Time step rejected by node " << k << '\n';
       }
       node.timeStep = commonTimeStep;
     }
@@ -65,9 +65,9 @@ void NodeKalinor::RunNodeByNode() {
                                node.temperature, node.temperatureTimeIndex, node.time, T,
                                node.timeStep, static_cast<int>(step), node.nodeIndex, true);
     if (!notVerbose) {
-      std::cout << "Computation ended for node " << k << std::endl;
-      std::cout << "Time steps: " << step << std::endl;
-      std::cout << "Rejected time steps: " << rejections << std::endl;
+      std::cout << "Computation ended for node " << k << '\n';
+      std::cout << "Time steps: " << step << '\n';
+      std::cout << "Rejected time steps: " << rejections << '\n';
     }
   }
 }
@@ -127,19 +127,19 @@ void NodeKalinor::RunLockStep() {
       }
       ++step;
       lastTimeStepRejected = false;
-      if (!notVerbose) std::cout << "Simulation time " << startTime << std::endl;
+      if (!notVerbose) std::cout << "Simulation time " << startTime << '\n';
     } else {
       commonTimeStep *= reduceDT;
       lastTimeStepRejected = true;
       // A rejection by the flux test has no node to name and prints nothing.
       if (rejectedByNode && !notVerbose) {
-        std::cout << "Time step rejected by node " << rejectingNode << std::endl;
+        std::cout << "Time step rejected by node " << rejectingNode << '\n';
       }
     }
     for (Kalinor& node : nodes) node.timeStep = commonTimeStep;
   }
   if (!notVerbose) {
-    std::cout << "Time steps: " << step << std::endl;
-    std::cout << "Rejected time steps: " << rejections << std::endl;
+    std::cout << "Time steps: " << step << '\n';
+    std::cout << "Rejected time steps: " << rejections << '\n';
   }
 }
