@@ -226,4 +226,5 @@ private:
   int nodeToPlotFinal;
   bool heavyOuputs;                    // wt% column after each solid-solution column
   bool distributionWriting;            // false: the schedule writes no distribution block
+  std::string rowText;                 // scratch of the writers, kept so that its storage is reused
 };

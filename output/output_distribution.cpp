@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "alloy/precipitate.h"
+#include "foundation/number_text.h"
 
 namespace {
 
@@ -45,55 +46,73 @@ void Output::TimeStepDistributionResults(double const& time,
     // Classes below the last are written only when they hold more than what
     // the printed precision can tell from nothing; a NaN fails the test too.
     const double threshold = std::pow(10.0, -static_cast<double>(outputPrecision));
+    // The block is composed in a string and written at once.
+    std::string& text = rowText;
+    text.clear();
+    const int precision = StreamPrecision();
+    auto value = [&text, precision](double number) { AppendNumber(text, number, precision); };
+    auto separated = [&text, &value](double number) {
+      text += ' ';
+      value(number);
+    };
 
     if (n == 0) {
-      block << time << " 0.0\n" << time << " 0.0\n" << time << " 0.0\n";
-      continue;
-    }
-    if (n == 1) {
-      block << time << ' ' << precipitate.GetRadius(0) << '\n'
-            << time << ' ' << precipitate.GetNumber(0) << '\n'
-            << time << " 0.0\n";
-      continue;
-    }
-
-    const std::size_t last = n - 1;
-    block << precipitate.GetRStar();
-    for (std::size_t i = 0; i < last; ++i) {
-      if (precipitate.GetNumber(i) > threshold) block << ' ' << precipitate.GetRadius(i);
-    }
-    block << ' ' << precipitate.GetRadius(last) << '\n';
-
-    block << time;
-    for (std::size_t i = 0; i < last; ++i) {
-      const double number = precipitate.GetNumber(i);
-      if (number > threshold) block << ' ' << number;
-    }
-    block << ' ' << precipitate.GetNumber(last) << '\n';
-
-    // D = N / |gap|: the gap to the next class, and for the last class the
-    // gap to the one before, so a class dropped above still sets its
-    // neighbour's gap. Where that neighbour shares the radius (nucleation
-    // can append a class at the radius of the one before), the gap is taken
-    // to the nearest class of another radius, the next ones first: the D of
-    // the equal classes then add up to that of the classes taken as one.
-    // Without any other radius there is no gap, and D is 0 as for one class.
-    std::size_t lastRunStart = last;  // first of the classes that share the last radius
-    while (lastRunStart > 0 && precipitate.GetRadius(lastRunStart - 1) == precipitate.GetRadius(last)) {
-      --lastRunStart;
-    }
-    const std::size_t lastNeighbour = lastRunStart == 0 ? n : lastRunStart - 1;
-    block << time;
-    std::size_t distinct = 0;  // first class after i of another radius, n when none
-    for (std::size_t i = 0; i < last; ++i) {
-      const double number = precipitate.GetNumber(i);
-      if (!(number > threshold)) continue;
-      if (distinct <= i) {
-        distinct = i + 1;
-        while (distinct < n && precipitate.GetRadius(distinct) == precipitate.GetRadius(i)) ++distinct;
+      for (int line = 0; line < 3; ++line) {
+        value(time);
+        text += " 0.0\n";
       }
-      block << ' ' << DensityPerRadius(precipitate, i, distinct < n ? distinct : lastNeighbour);
+    } else if (n == 1) {
+      value(time);
+      separated(precipitate.GetRadius(0));
+      text += '\n';
+      value(time);
+      separated(precipitate.GetNumber(0));
+      text += '\n';
+      value(time);
+      text += " 0.0\n";
+    } else {
+      const std::size_t last = n - 1;
+      value(precipitate.GetRStar());
+      for (std::size_t i = 0; i < last; ++i) {
+        if (precipitate.GetNumber(i) > threshold) separated(precipitate.GetRadius(i));
+      }
+      separated(precipitate.GetRadius(last));
+      text += '\n';
+
+      value(time);
+      for (std::size_t i = 0; i < last; ++i) {
+        const double number = precipitate.GetNumber(i);
+        if (number > threshold) separated(number);
+      }
+      separated(precipitate.GetNumber(last));
+      text += '\n';
+
+      // D = N / |gap|: the gap to the next class, and for the last class the
+      // gap to the one before, so a class dropped above still sets its
+      // neighbour's gap. Where that neighbour shares the radius (nucleation
+      // can append a class at the radius of the one before), the gap is taken
+      // to the nearest class of another radius, the next ones first: the D of
+      // the equal classes then add up to that of the classes taken as one.
+      // Without any other radius there is no gap, and D is 0 as for one class.
+      std::size_t lastRunStart = last;  // first of the classes that share the last radius
+      while (lastRunStart > 0 && precipitate.GetRadius(lastRunStart - 1) == precipitate.GetRadius(last)) {
+        --lastRunStart;
+      }
+      const std::size_t lastNeighbour = lastRunStart == 0 ? n : lastRunStart - 1;
+      value(time);
+      std::size_t distinct = 0;  // first class after i of another radius, n when none
+      for (std::size_t i = 0; i < last; ++i) {
+        const double number = precipitate.GetNumber(i);
+        if (!(number > threshold)) continue;
+        if (distinct <= i) {
+          distinct = i + 1;
+          while (distinct < n && precipitate.GetRadius(distinct) == precipitate.GetRadius(i)) ++distinct;
+        }
+        separated(DensityPerRadius(precipitate, i, distinct < n ? distinct : lastNeighbour));
+      }
+      separated(DensityPerRadius(precipitate, last, lastNeighbour));
+      text += '\n';
     }
-    block << ' ' << DensityPerRadius(precipitate, last, lastNeighbour) << '\n';
+    block.write(text.data(), static_cast<std::streamsize>(text.size()));
   }
 }

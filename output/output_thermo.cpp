@@ -9,6 +9,7 @@
 #include "alloy/matrix.h"
 #include "alloy/precipitate.h"
 #include "alloy/temperature.h"
+#include "foundation/number_text.h"
 
 namespace {
 
@@ -113,15 +114,30 @@ void Output::TimeStepThermoResults(double const& time, double const& timeStep, d
 
   std::ofstream row;
   if (!OpenResultFile(row, fileName, true)) return;
-  row << time << ' ' << timeStep << ' ' << T << ' ';
+  // The row is composed in a string and written at once; each value is
+  // followed by a blank.
+  std::string& text = rowText;
+  text.clear();
+  const int precision = StreamPrecision();
+  auto value = [&text, precision](double number) {
+    AppendNumber(text, number, precision);
+    text += ' ';
+  };
+  value(time);
+  value(timeStep);
+  value(T);
   for (Element const& element : elements) {
-    row << element.GetSolidSolContent() << ' ';
-    if (heavyOuputs) row << element.SolidSolContentWtPercent(elements) << ' ';
+    value(element.GetSolidSolContent());
+    if (heavyOuputs) value(element.SolidSolContentWtPercent(elements));
   }
   for (Precipitate const& precipitate : precipitates) {
-    row << precipitate.MeanRadius() << ' ' << precipitate.GetRStar() << ' '
-        << precipitate.VolumeFraction() << ' ' << precipitate.TotalNumberOfPrecipitates() << ' '
-        << precipitate.GetNumberOfClass() << ' ';
+    value(precipitate.MeanRadius());
+    value(precipitate.GetRStar());
+    value(precipitate.VolumeFraction());
+    value(precipitate.TotalNumberOfPrecipitates());
+    AppendInteger(text, precipitate.GetNumberOfClass());
+    text += ' ';
   }
-  row << '\n';
+  text += '\n';
+  row.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
