@@ -163,19 +163,20 @@ public:
               double const& T);
   // Growth laws; alpha = atomic volume of the solid solution / atomicVolume.
   // limiting: the rate-limiting elements; equilibrium: the matrix element
-  // when in the phase, and the fast elements.
+  // when in the phase, and the fast elements; both point into the element
+  // list that Growth was given.
   void GrowthOneElement(double alpha, double const& dt, double const& T,
-                        std::vector<Element> const& limiting,
-                        std::vector<Element> const& equilibrium);
+                        std::vector<Element const*> const& limiting,
+                        std::vector<Element const*> const& equilibrium);
   // Two elements: the interface contents are the root of the equal-velocity
   // equation that keeps both below their levels in the phase (alpha x).
   void GrowthTwoElementNumeric(double alpha, double const& dt, double const& T,
-                               std::vector<Element> const& limiting,
-                               std::vector<Element> const& equilibrium);
+                               std::vector<Element const*> const& limiting,
+                               std::vector<Element const*> const& equilibrium);
   // Ends the run: more than two rate-limiting elements are not handled.
   void GrowthGeneral(double alpha, double const& dt, double const& T,
-                     std::vector<Element> const& limiting,
-                     std::vector<Element> const& equilibrium);
+                     std::vector<Element const*> const& limiting,
+                     std::vector<Element const*> const& equilibrium);
   // Removes the classes below minDissolutionLimit or limitOfpreciInClassFor-
   // Dissolution and damps the number of those below maxDissolutionLimit.
   void Dissolution();

@@ -59,21 +59,24 @@ bool HasStrictDescent(std::vector<double> const& radius, std::size_t n) {
 // Number per unit radius (per m3 per m) of the sorted classes, each over the
 // gap to its upper neighbour, the last over the gap below it. Classes of equal
 // radius count as one class (their numbers summed), since a zero-width gap has
-// no density. Fills distinct radii and densities; returns how many there are.
+// no density. Fills the first m entries of oldRadius and density with the
+// distinct radii and their densities, and returns m; entries past m mean
+// nothing.
 std::size_t BuildDensities(std::vector<double> const& radius, std::vector<double> const& number,
                            std::size_t n, std::vector<double>& oldRadius,
                            std::vector<double>& density) {
-  oldRadius.clear();
-  density.clear();
+  if (oldRadius.size() < n) oldRadius.resize(n);
+  if (density.size() < n) density.resize(n);
+  std::size_t m = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    if (!oldRadius.empty() && radius[i] == oldRadius.back()) {
-      density.back() += number[i];
+    if (m > 0 && radius[i] == oldRadius[m - 1]) {
+      density[m - 1] += number[i];
     } else {
-      oldRadius.push_back(radius[i]);
-      density.push_back(number[i]);
+      oldRadius[m] = radius[i];
+      density[m] = number[i];
+      ++m;
     }
   }
-  const std::size_t m = oldRadius.size();
   if (m < 2) return m;
   for (std::size_t j = 0; j + 1 < m; ++j) density[j] = density[j] / std::fabs(oldRadius[j + 1] - oldRadius[j]);
   density[m - 1] = density[m - 1] / std::fabs(oldRadius[m - 1] - oldRadius[m - 2]);

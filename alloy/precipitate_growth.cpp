@@ -30,22 +30,40 @@ double GrowthShapeFactor(int shapeIndex, double aspectRatio, Error const& error,
   error.Fatal("This shape is not implemented in " + lawName);
 }
 
+// Scratch lists of one growth call, kept between calls so that a step
+// allocates nothing once they have their working size; outside Precipitate,
+// so that the trial-step copies of a phase do not copy them.
+struct GrowthLists {
+  std::vector<char> rateLimiting;
+  std::vector<char> atEquilibrium;
+  std::vector<Element const*> limiting;
+  std::vector<Element const*> equilibrium;
+};
+
+GrowthLists& growthLists() {
+  static thread_local GrowthLists lists;
+  return lists;
+}
+
 }  // namespace
 
 void Precipitate::Growth(std::vector<Element> const& elements, Matrix const& matrix,
                          double const& dt, double const& T) {
-  std::vector<bool> rateLimiting(elementCount, true);
-  std::vector<bool> atEquilibrium(elementCount, false);
+  GrowthLists& lists = growthLists();
+  std::vector<char>& rateLimiting = lists.rateLimiting;
+  std::vector<char>& atEquilibrium = lists.atEquilibrium;
+  rateLimiting.assign(elementCount, 1);
+  atEquilibrium.assign(elementCount, 0);
   const double alpha = matrix.GetAtomicVolumeSS() / atomicVolume;
   const std::string matrixName = matrix.GetName();
 
   for (size_t k = 0; k < elementCount; ++k) {
     if (chemistry[k] == 0.0) {
-      rateLimiting[k] = false;
-      atEquilibrium[k] = false;
+      rateLimiting[k] = 0;
+      atEquilibrium[k] = 0;
     } else if (elementNames[k] == matrixName) {
-      rateLimiting[k] = false;
-      atEquilibrium[k] = true;
+      rateLimiting[k] = 0;
+      atEquilibrium[k] = 1;
     }
   }
 
@@ -59,20 +77,22 @@ void Precipitate::Growth(std::vector<Element> const& elements, Matrix const& mat
       }
       if (elements[i].GetDiffusionCoefficient(T) / elements[j].GetDiffusionCoefficient(T) /
               diffusionCoefficientRatio > 1.0) {
-        rateLimiting[i] = false;
-        atEquilibrium[i] = true;
+        rateLimiting[i] = 0;
+        atEquilibrium[i] = 1;
       }
     }
   }
 
-  std::vector<Element> limiting;
-  std::vector<Element> equilibrium;
+  std::vector<Element const*>& limiting = lists.limiting;
+  std::vector<Element const*>& equilibrium = lists.equilibrium;
+  limiting.clear();
+  equilibrium.clear();
   for (size_t k = 0; k < elementCount; ++k) {
     if (rateLimiting[k]) {
-      limiting.push_back(elements[k]);
+      limiting.push_back(&elements[k]);
     }
     if (atEquilibrium[k]) {
-      equilibrium.push_back(elements[k]);
+      equilibrium.push_back(&elements[k]);
     }
   }
 
@@ -103,17 +123,17 @@ void Precipitate::Growth(std::vector<Element> const& elements, Matrix const& mat
 }
 
 void Precipitate::GrowthOneElement(double alpha, double const& dt, double const& T,
-                                   std::vector<Element> const& limiting,
-                                   std::vector<Element> const& equilibrium) {
+                                   std::vector<Element const*> const& limiting,
+                                   std::vector<Element const*> const& equilibrium) {
   const double shapeFactor = GrowthShapeFactor(shapeIndex, aspectRatio, error, "growth 1 elements");
-  const Element& solute = limiting[0];
+  const Element& solute = *limiting[0];
   const double nB = GetThisElementChemistry(solute.GetName());
   const double X = solute.GetSolidSolContent();
   const double D = solute.GetDiffusionCoefficient(T) * boostPrecipitateDiffusion * shapeFactor;
 
   double equilibriumProduct = 1.0;
-  for (Element const& e : equilibrium) {
-    equilibriumProduct *= PowerOf(e.GetSolidSolContent(), GetThisElementChemistry(e.GetName()));
+  for (Element const* e : equilibrium) {
+    equilibriumProduct *= PowerOf(e->GetSolidSolContent(), GetThisElementChemistry(e->GetName()));
   }
   const double precipitateContent = alpha * nB / atomsPerMolecule;
   const double inverseN = 1.0 / nB;
@@ -135,23 +155,23 @@ void Precipitate::GrowthOneElement(double alpha, double const& dt, double const&
 }
 
 void Precipitate::GrowthTwoElementNumeric(double alpha, double const& dt, double const& T,
-                                          std::vector<Element> const& limiting,
-                                          std::vector<Element> const& equilibrium) {
+                                          std::vector<Element const*> const& limiting,
+                                          std::vector<Element const*> const& equilibrium) {
   const double shapeFactor = GrowthShapeFactor(shapeIndex, aspectRatio, error, "growth 2 elements");
-  const double n1 = GetThisElementChemistry(limiting[0].GetName());
-  const double n2 = GetThisElementChemistry(limiting[1].GetName());
-  const double X1 = limiting[0].GetSolidSolContent();
-  const double X2 = limiting[1].GetSolidSolContent();
+  const double n1 = GetThisElementChemistry(limiting[0]->GetName());
+  const double n2 = GetThisElementChemistry(limiting[1]->GetName());
+  const double X1 = limiting[0]->GetSolidSolContent();
+  const double X2 = limiting[1]->GetSolidSolContent();
   const double D1 =
-      limiting[0].GetDiffusionCoefficient(T) * boostPrecipitateDiffusion * shapeFactor;
+      limiting[0]->GetDiffusionCoefficient(T) * boostPrecipitateDiffusion * shapeFactor;
   const double D2 =
-      limiting[1].GetDiffusionCoefficient(T) * boostPrecipitateDiffusion * shapeFactor;
+      limiting[1]->GetDiffusionCoefficient(T) * boostPrecipitateDiffusion * shapeFactor;
   const double x1 = n1 / atomsPerMolecule;
   const double x2 = n2 / atomsPerMolecule;
 
   double equilibriumProduct = 1.0;
-  for (Element const& e : equilibrium) {
-    equilibriumProduct *= PowerOf(e.GetSolidSolContent(), GetThisElementChemistry(e.GetName()));
+  for (Element const* e : equilibrium) {
+    equilibriumProduct *= PowerOf(e->GetSolidSolContent(), GetThisElementChemistry(e->GetName()));
   }
 
   std::vector<double> c(6, 0.0);
@@ -236,7 +256,7 @@ void Precipitate::GrowthTwoElementNumeric(double alpha, double const& dt, double
 }
 
 void Precipitate::GrowthGeneral(double /*alpha*/, double const& /*dt*/, double const& /*T*/,
-                                std::vector<Element> const& /*limiting*/,
-                                std::vector<Element> const& /*equilibrium*/) {
+                                std::vector<Element const*> const& /*limiting*/,
+                                std::vector<Element const*> const& /*equilibrium*/) {
   error.Fatal("Still a bug in GrowthGeneral resolution");
 }
