@@ -65,14 +65,19 @@ public:
   // precipitates: the simplified or the generic balance, per the entry's flag.
   void MassBalance(Matrix& matrix, std::vector<Precipitate>& precipitates,
                    std::vector<Element> const& list);
+  // As above, with fractions[p] the volume fraction of precipitates[p]
+  // (VolumeFraction) taken once for all the entries of a node.
+  void MassBalance(Matrix& matrix, std::vector<Precipitate>& precipitates,
+                   std::vector<Element> const& list, std::vector<double> const& fractions);
   // Xss = (X0 - sum rp xp fp) / (1 - sum rp fp), rp = VatSS / Vat(phase),
   // xp = atomic fraction in the phase, fp = volume fraction. While
   // firstMassBalance, a result < 0 or not finite is fatal.
-  void SimplifiedMassBalance(Matrix const& matrix, std::vector<Precipitate>& precipitates);
+  void SimplifiedMassBalance(Matrix const& matrix, std::vector<Precipitate>& precipitates,
+                             std::vector<double> const& fractions);
   // Xss = (X0 (1 - sum fp + sum rp fp) - sum xp rp fp) / (1 - sum fp). While
   // firstMassBalance, a result outside [0, 1] or not finite is fatal.
   void GenericMassBalance(Matrix& matrix, std::vector<Precipitate>& precipitates,
-                          std::vector<Element> const& list);
+                          std::vector<double> const& fractions);
 
 private:
   Error error;

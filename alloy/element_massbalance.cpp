@@ -15,23 +15,32 @@ void Element::Initialize(std::vector<Element> const& list, Matrix& matrix,
 
 void Element::MassBalance(Matrix& matrix, std::vector<Precipitate>& precipitates,
                           std::vector<Element> const& list) {
-  if (simplifiedMassBalance)
-    SimplifiedMassBalance(matrix, precipitates);
-  else
-    GenericMassBalance(matrix, precipitates, list);
+  std::vector<double> fractions(precipitates.size());
+  for (std::size_t p = 0; p < precipitates.size(); ++p) fractions[p] = precipitates[p].VolumeFraction();
+  MassBalance(matrix, precipitates, list, fractions);
 }
 
-void Element::SimplifiedMassBalance(Matrix const& matrix, std::vector<Precipitate>& precipitates) {
+void Element::MassBalance(Matrix& matrix, std::vector<Precipitate>& precipitates,
+                          std::vector<Element> const& /*list*/, std::vector<double> const& fractions) {
+  if (simplifiedMassBalance)
+    SimplifiedMassBalance(matrix, precipitates, fractions);
+  else
+    GenericMassBalance(matrix, precipitates, fractions);
+}
+
+void Element::SimplifiedMassBalance(Matrix const& matrix, std::vector<Precipitate>& precipitates,
+                                    std::vector<double> const& fractions) {
   // Each phase's volume fraction fp counts rp * fp solid-solution sites, of
   // which the fraction xp is this element:
   // Xss = (X0 - sum rp xp fp) / (1 - sum rp fp).
   double const atomicVolumeSS = matrix.GetAtomicVolumeSS();
   double soluteLeft = contentAtFrac;
   double sitesTaken = 0.0;
-  for (Precipitate const& phase : precipitates) {
+  for (std::size_t p = 0; p < precipitates.size(); ++p) {
+    Precipitate const& phase = precipitates[p];
     double const rp = atomicVolumeSS / phase.GetAtomicVolume();
     double const xp = phase.GetThisElementChemistry(name) / phase.GetAtomsPerMolecule();
-    double const fp = phase.VolumeFraction();
+    double const fp = fractions[p];
     soluteLeft -= rp * xp * fp;
     sitesTaken += rp * fp;
   }
@@ -41,7 +50,7 @@ void Element::SimplifiedMassBalance(Matrix const& matrix, std::vector<Precipitat
 }
 
 void Element::GenericMassBalance(Matrix& matrix, std::vector<Precipitate>& precipitates,
-                                 std::vector<Element> const& /*list*/) {
+                                 std::vector<double> const& fractions) {
   // The solid solution fills 1 - sum fp of the volume with atoms of volume
   // VatSS, each phase fp with its own atoms:
   // Xss = (X0 (1 - sum fp + sum rp fp) - sum xp rp fp) / (1 - sum fp).
@@ -49,10 +58,11 @@ void Element::GenericMassBalance(Matrix& matrix, std::vector<Precipitate>& preci
   double sumF = 0.0;
   double sumRF = 0.0;
   double sumXRF = 0.0;
-  for (Precipitate const& phase : precipitates) {
+  for (std::size_t p = 0; p < precipitates.size(); ++p) {
+    Precipitate const& phase = precipitates[p];
     double const rp = atomicVolumeSS / phase.GetAtomicVolume();
     double const xp = phase.GetThisElementChemistry(name) / phase.GetAtomsPerMolecule();
-    double const fp = phase.VolumeFraction();
+    double const fp = fractions[p];
     sumF += fp;
     sumRF += rp * fp;
     sumXRF += xp * rp * fp;

@@ -134,9 +134,10 @@ public:
   // for the phases that have classes: for contents that changed after the
   // trial step measured them (solute exchange between nodes).
   void RefreshCriterionValues(double const& T);
-  // Commits an accepted trial step (class management, copy back, output,
-  // time advance, time points) and returns the proposed next time step (s),
-  // which is also the new timeStep.
+  // Commits an accepted trial step (class management, work copies swapped
+  // into the node, output, time advance, time points) and returns the
+  // proposed next time step (s), which is also the new timeStep. The work
+  // copies are left holding the replaced state.
   double PostNuclGrowthDiss(Matrix& matrix, std::vector<Element>& elements,
                             std::vector<Precipitate>& precipitates, double const& T,
                             unsigned int const& step, bool& lastTimeStepRejected);

@@ -6,6 +6,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "node/kalinor.h"
 
@@ -91,7 +92,11 @@ bool Kalinor::ValidNuclGrowthDiss(Matrix& workMatrix, std::vector<Element>& work
   }
   // Every balance of this step uses the solid-solution atomic volume of the
   // step before; the improved balance updates it only afterwards.
-  for (Element& element : workElements) element.MassBalance(workMatrix, workPrecipitates, workElements);
+  // Scratch kept between steps, so that a step allocates nothing.
+  static thread_local std::vector<double> fractions;
+  fractions.resize(workPrecipitates.size());
+  for (std::size_t p = 0; p < workPrecipitates.size(); ++p) fractions[p] = workPrecipitates[p].VolumeFraction();
+  for (Element& element : workElements) element.MassBalance(workMatrix, workPrecipitates, workElements, fractions);
   if (!simplifiedMassBalance) workMatrix.SetAtomicVolumeSS(workElements, false);
   return validTimeStep(workElements, workPrecipitates, T, step);
 }
@@ -196,9 +201,11 @@ double Kalinor::PostNuclGrowthDiss(Matrix& workMatrix, std::vector<Element>& wor
   static_cast<void>(lastTimeStepRejected);
 
   for (Precipitate& precipitate : workPrecipitates) precipitate.ClassManagement();
-  precipitates = workPrecipitates;
-  elements = workElements;
-  matrix = workMatrix;
+  // Swapped, not copied: the work copies are refilled from the node before
+  // their next use, so the state they are left with does not matter.
+  precipitates.swap(workPrecipitates);
+  elements.swap(workElements);
+  std::swap(matrix, workMatrix);
 
   int const stepNumber = static_cast<int>(step);
   // Under hardening coupling the strain-load points cut the steps as the
