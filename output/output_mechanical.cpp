@@ -8,6 +8,7 @@
 
 #include "alloy/element.h"
 #include "alloy/precipitate.h"
+#include "foundation/number_text.h"
 #include "mechanical/mechanical.h"
 #include "output/output.h"
 
@@ -105,16 +106,29 @@ void Output::TimeStepMechanicalResults(double const& time, double const& timeSte
 
   std::ofstream row;
   if (!OpenResultFile(row, fileName, true)) return;
-  row << time << ' ' << timeStep << ' ' << T << ' ' << mechanical.GetSigmaDislo() * toMPa << ' '
-      << mechanical.GetSigmaSS() * toMPa << ' ' << mechanical.GetSigmaGrain() * toMPa << ' '
-      << mechanical.GetSigmaPreci() * toMPa << ' ' << mechanical.GetsigmaFlowMicro() * toMPa << ' ';
-  for (std::size_t i = 0; i < precipitates.size(); ++i) row << mechanical.GetSigmaPreciI(i) * toMPa << ' ';
-  for (std::size_t i = 0; i < precipitates.size(); ++i) row << mechanical.GetSigmaPreciIsh(i) * toMPa << ' ';
-  for (std::size_t i = 0; i < precipitates.size(); ++i) row << mechanical.GetSigmaPreciIbp(i) * toMPa << ' ';
+  // The row is composed in a string and written at once; each value is
+  // followed by a blank.
+  std::string& text = rowText;
+  text.clear();
+  int const precision = StreamPrecision();
+  auto value = [&text](double number, int digits) {
+    AppendNumber(text, number, digits);
+    text += ' ';
+  };
+  for (double number : {time, timeStep, T, mechanical.GetSigmaDislo() * toMPa, mechanical.GetSigmaSS() * toMPa,
+                        mechanical.GetSigmaGrain() * toMPa, mechanical.GetSigmaPreci() * toMPa,
+                        mechanical.GetsigmaFlowMicro() * toMPa}) {
+    value(number, precision);
+  }
+  for (std::size_t i = 0; i < precipitates.size(); ++i) value(mechanical.GetSigmaPreciI(i) * toMPa, precision);
+  for (std::size_t i = 0; i < precipitates.size(); ++i) value(mechanical.GetSigmaPreciIsh(i) * toMPa, precision);
+  for (std::size_t i = 0; i < precipitates.size(); ++i) value(mechanical.GetSigmaPreciIbp(i) * toMPa, precision);
   if (coupled) {
     if (!HardeningColumns(mechanical, hardeningModel, hardeningTitles, hardeningValues))
       refuseHardeningModel();
-    for (double value : hardeningValues) row << SixDigits(value) << ' ';
+    // Six significant digits, as SixDigits.
+    for (double number : hardeningValues) value(number, 6);
   }
-  row << std::endl;
+  text += '\n';
+  row.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
