@@ -2,7 +2,6 @@
 // with the proposal of the next step, and the initial output.
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -108,13 +107,13 @@ bool Kalinor::validTimeStep(std::vector<Element> const& workElements,
   for (Element const& element : workElements) {
     double const content = element.GetSolidSolContent();
     if (std::isnan(content)) {
-      if (!notVerbose) std::cout << element.GetName() << '\n';
+      if (!notVerbose) ConsoleWrite(element.GetName() + '\n');
       error.Warning("GetSolidSolContent is nan or inf in valid time step");
       if (belowSmallest) error.Fatal("Smallest time step value reached with nan or inf solid solution.");
       return false;
     }
     if (content < 0.0 || content > 1.0) {
-      if (!notVerbose) std::cout << element.GetName() << '\n';
+      if (!notVerbose) ConsoleWrite(element.GetName() + '\n');
       if (belowSmallest) {
         error.Fatal("Smallest time step value reached with incorrect solid solution content values.");
       }

@@ -60,6 +60,7 @@ void NodeKalinor::WriteParameterLog() {
 
 void NodeKalinor::Initialize(int const& argc, char const* const* argv) {
   std::string const dataFile = input.FileName(argc, argv);
+  InitializeThreadCount();
   WriteParameterLog();
   WarnAboutMisspeltKeywords(dataFile);
 

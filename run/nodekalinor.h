@@ -9,6 +9,8 @@
 // own member; the base node's is reached as Kalinor::name.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,6 +18,14 @@
 #include "foundation/error.h"
 #include "foundation/input.h"
 #include "node/kalinor.h"
+
+// Work copies of one node's trial steps, kept across attempts (and nodes) so
+// that their storage is reused.
+struct NodeWork {
+  std::vector<Precipitate> precipitates;
+  std::vector<Element> elements;
+  Matrix matrix;
+};
 
 class NodeKalinor : public Kalinor {
 public:
@@ -98,8 +108,15 @@ public:
 
   // The time loop: node by node without connections, in lock-step with
   // them; then the uncoupled hardening pass. Prints the progress lines and
-  // the step counters unless notVerbose.
+  // the step counters unless notVerbose. Unconnected nodes run in parallel
+  // on threadCount threads; what the run writes, prints and logs is the same
+  // as when they run one after the other.
   void Run();
+
+  // threadCount from the environment variable KALINOR_THREADS: a whole
+  // number >= 1 (1 runs every node on the calling thread, for debugging);
+  // unset or empty, the number of cores. Fatal on any other value.
+  void InitializeThreadCount();
 
   // ---- State (declaration order is construction order) -------------------
   std::vector<Kalinor> nodes;          // node i at position i; copies of the base node
@@ -122,6 +139,7 @@ public:
   double smallestTimeStep = 1e-9;      // s, > 0; bound of the flux test and, with
                                        // several nodes, of every node's acceptance
   bool soluteExchanged = false;        // the last accepted flux step moved solute
+  std::size_t threadCount = 1;         // >= 1, threads that run the nodes
 
 private:
   // Initial mechanics, initial outputs and hardening-file start of node n,
@@ -130,5 +148,14 @@ private:
   // reduceDT, coeffCFLcondition, smallestTimeStep, unstationnaryNucleation.
   void InitializeRunControl(std::string const& dataFile);
   void RunNodeByNode();
+  // The whole time loop of node k and its closing output, with work as the
+  // work copies. Returns early, leaving the node unfinished, once stop (when
+  // given) is set.
+  void RunNode(std::size_t k, NodeWork& work, std::atomic<bool> const* stop);
+  // RunNode for every node on workers threads (> 1). The main thread replays
+  // each node's captured lines in node order; at the first node that ended
+  // with a fatal error it stops the others and ends the process as that
+  // node's error does in a serial run.
+  void RunNodesInParallel(std::size_t workers);
   void RunLockStep();
 };

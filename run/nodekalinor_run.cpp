@@ -1,9 +1,12 @@
 // The time loop of the run: node by node without connections, in lock-step
 // with them, then the uncoupled hardening pass.
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <limits>
+#include <string>
 
+#include "foundation/number_text.h"
 #include "run/nodekalinor.h"
 
 namespace {
@@ -30,45 +33,65 @@ void NodeKalinor::Run() {
 }
 
 void NodeKalinor::RunNodeByNode() {
-  // Work copies live across attempts so that their storage is reused.
-  std::vector<Precipitate> workPrecipitates;
-  std::vector<Element> workElements;
-  Matrix workMatrix;
-  for (std::size_t k = 0; k < nodes.size(); ++k) {
-    Kalinor& node = nodes[k];
-    unsigned int step = 1;
-    unsigned int rejections = 0;
-    commonTimeStep = node.timeStep;
-    double const endTime = node.temperature.GetTotalTime();
-    double T = node.temperature.GetTemperature(node.time);
-    while (RunGoesOn(node.time, endTime)) {
-      workPrecipitates = node.precipitates;
-      workElements = node.elements;
-      workMatrix = node.matrix;
-      T = node.temperature.GetTemperature(node.time);
-      if (node.ValidNuclGrowthDiss(workMatrix, workElements, workPrecipitates, T, step)) {
-        node.mechanicalComputation(false, false, 0, workMatrix, workElements, workPrecipitates, T);
-        commonTimeStep = node.PostNuclGrowthDiss(workMatrix, workElements, workPrecipitates, T,
-                                                 step, lastTimeStepRejected);
-        ++step;
-        lastTimeStepRejected = false;
-        if (!notVerbose) std::cout << "Simulation time " << node.time << '\n';
-      } else {
-        ++rejections;
-        commonTimeStep *= reduceDT;
-        lastTimeStepRejected = true;
-        if (!notVerbose) std::cout << "Time step rejected by node " << k << '\n';
+  std::size_t const workers = std::min<std::size_t>(threadCount, nodes.size());
+  if (workers > 1) {
+    RunNodesInParallel(workers);
+    return;
+  }
+  NodeWork work;
+  for (std::size_t k = 0; k < nodes.size(); ++k) RunNode(k, work, nullptr);
+}
+
+void NodeKalinor::RunNode(std::size_t k, NodeWork& work, std::atomic<bool> const* stop) {
+  Kalinor& node = nodes[k];
+  unsigned int step = 1;
+  unsigned int rejections = 0;
+  // Each node starts from its own step and after an accepted one.
+  double timeStep = node.timeStep;
+  bool rejected = false;
+  std::string line;
+  double const endTime = node.temperature.GetTotalTime();
+  double T = node.temperature.GetTemperature(node.time);
+  while (RunGoesOn(node.time, endTime)) {
+    if (stop != nullptr && stop->load(std::memory_order_relaxed)) return;
+    work.precipitates = node.precipitates;
+    work.elements = node.elements;
+    work.matrix = node.matrix;
+    T = node.temperature.GetTemperature(node.time);
+    line.clear();
+    if (node.ValidNuclGrowthDiss(work.matrix, work.elements, work.precipitates, T, step)) {
+      node.mechanicalComputation(false, false, 0, work.matrix, work.elements, work.precipitates, T);
+      timeStep = node.PostNuclGrowthDiss(work.matrix, work.elements, work.precipitates, T, step,
+                                         rejected);
+      ++step;
+      rejected = false;
+      if (!notVerbose) {
+        // The console's own format: six significant digits.
+        line = "Simulation time ";
+        AppendNumber(line, node.time, 6);
       }
-      node.timeStep = commonTimeStep;
+    } else {
+      ++rejections;
+      timeStep *= reduceDT;
+      rejected = true;
+      if (!notVerbose) {
+        line = "Time step rejected by node ";
+        AppendInteger(line, k);
+      }
     }
-    node.output.TimeStepOutput(node.mechanical, node.matrix, node.elements, node.precipitates,
-                               node.temperature, node.temperatureTimeIndex, node.time, T,
-                               node.timeStep, static_cast<int>(step), node.nodeIndex, true);
-    if (!notVerbose) {
-      std::cout << "Computation ended for node " << k << '\n';
-      std::cout << "Time steps: " << step << '\n';
-      std::cout << "Rejected time steps: " << rejections << '\n';
+    if (!line.empty()) {
+      line += '\n';
+      ConsoleWrite(line);
     }
+    node.timeStep = timeStep;
+  }
+  node.output.TimeStepOutput(node.mechanical, node.matrix, node.elements, node.precipitates,
+                             node.temperature, node.temperatureTimeIndex, node.time, T,
+                             node.timeStep, static_cast<int>(step), node.nodeIndex, true);
+  if (!notVerbose) {
+    ConsoleWrite("Computation ended for node " + std::to_string(k) + "\nTime steps: " +
+                 std::to_string(step) + "\nRejected time steps: " + std::to_string(rejections) +
+                 "\n");
   }
 }
 

@@ -1,0 +1,122 @@
+// Unconnected nodes run on several threads: the files, the console and
+// "log.log" are those of a run on one thread, for a run that completes and
+// for one that a node ends with a fatal error.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "e2e/e2e_run.h"
+#include "support/test_support.h"
+
+namespace {
+
+using testsupport::ScopedTempDir;
+
+struct Outcome {
+  int exitStatus = -1;
+  std::string console;
+  std::map<std::string, std::string> files;  // every file the run left, by name
+};
+
+// Runs data in a fresh folder with KALINOR_THREADS set to threads.
+Outcome RunWithThreads(std::string const& data, std::string const& threads) {
+  ScopedTempDir dir;
+  setenv("KALINOR_THREADS", threads.c_str(), 1);
+  testsupport::ProcessResult const result = e2e::runData(data);
+  unsetenv("KALINOR_THREADS");
+  Outcome outcome;
+  outcome.exitStatus = result.exitStatus;
+  outcome.console = result.console;
+  for (auto const& entry : std::filesystem::directory_iterator(".")) {
+    std::string const name = entry.path().filename().string();
+    outcome.files[name] = testsupport::readFile(name);
+  }
+  return outcome;
+}
+
+std::string Nodes(int count) {
+  std::string lines = "nodes " + std::to_string(count) + "\n";
+  for (int i = 0; i < count; ++i) lines += "node " + std::to_string(i) + " " + std::to_string(i) + "e-3 0 0 1\n";
+  return lines;
+}
+
+void ExpectSameOutcome(Outcome const& serial, Outcome const& parallel, std::string const& threads) {
+  EXPECT_EQ(parallel.exitStatus, serial.exitStatus) << threads << " threads";
+  EXPECT_EQ(parallel.console, serial.console) << threads << " threads";
+  ASSERT_EQ(parallel.files.size(), serial.files.size()) << threads << " threads";
+  for (auto const& [name, content] : serial.files) {
+    auto const found = parallel.files.find(name);
+    ASSERT_NE(found, parallel.files.end()) << name;
+    EXPECT_EQ(found->second, content) << name << ", " << threads << " threads";
+  }
+}
+
+TEST(ParallelNodes, WriteAndPrintWhatOneThreadWritesAndPrints) {
+  std::string const data = e2e::alscData("0 623 300 623", "", Nodes(5));
+  Outcome const serial = RunWithThreads(data, "1");
+  ASSERT_EQ(serial.exitStatus, 0) << serial.console;
+  // Each node's results and the closing lines of every node, in node order.
+  EXPECT_EQ(serial.files.count("resultsThermo_4.dat"), 1u);
+  std::size_t last = 0;
+  for (int k = 0; k < 5; ++k) {
+    std::size_t const at = serial.console.find("Computation ended for node " + std::to_string(k) + "\n");
+    ASSERT_NE(at, std::string::npos) << k;
+    EXPECT_GE(at, last);
+    last = at;
+  }
+  // Fewer threads than nodes, and more.
+  for (std::string const threads : {"2", "16"}) {
+    ExpectSameOutcome(serial, RunWithThreads(data, threads), threads);
+  }
+}
+
+TEST(ParallelNodes, AFatalErrorEndsTheRunAsOnOneThread) {
+  // Near 0 K the solubility product underflows and the solid solution
+  // becomes NaN: every step is refused until the step falls below the
+  // smallest one, which is fatal. Every node fails at the same step, so the
+  // run ends with node 0's error, before any other node's line is shown.
+  std::string const data = e2e::alscData("0 623 100 623 200 0.001", "", Nodes(4));
+  Outcome const serial = RunWithThreads(data, "1");
+  std::string const fatal = "FATAL ERROR: Smallest time step value reached with nan or inf solid solution.\n";
+  ASSERT_EQ(serial.exitStatus, 1);
+  ASSERT_GE(serial.console.size(), fatal.size());
+  EXPECT_EQ(serial.console.substr(serial.console.size() - fatal.size()), fatal);
+  EXPECT_EQ(serial.console.find("by node 1"), std::string::npos);
+
+  Outcome const parallel = RunWithThreads(data, "4");
+  EXPECT_EQ(parallel.exitStatus, 1);
+  EXPECT_EQ(parallel.console, serial.console);
+  EXPECT_EQ(parallel.files.at("log.log"), serial.files.at("log.log"));
+  EXPECT_EQ(parallel.files.at("resultsThermo_0.dat"), serial.files.at("resultsThermo_0.dat"));
+  EXPECT_EQ(parallel.files.count("computation.end"), 0u);
+}
+
+TEST(ParallelNodes, TheThreadCountIsAWholeNumberOfAtLeastOne) {
+  struct Case {
+    std::string value;
+    std::string message;
+  };
+  std::vector<Case> const cases = {
+      {"0", "Incorrect value for KALINOR_THREADS (must be >= 1)"},
+      {"-3", "Incorrect value for KALINOR_THREADS (must be >= 1)"},
+      {"two", "Incorrect value for KALINOR_THREADS: 'two' is not a number"},
+      {"2.5", "Incorrect value for KALINOR_THREADS: '2.5' is not an integer"},
+  };
+  std::string const data = e2e::alscData("0 623 10 623", "", Nodes(2));
+  for (Case const& c : cases) {
+    ScopedTempDir dir;
+    setenv("KALINOR_THREADS", c.value.c_str(), 1);
+    testsupport::ProcessResult const result = e2e::runData(data);
+    unsetenv("KALINOR_THREADS");
+    SCOPED_TRACE(c.value);
+    e2e::ExpectFatal(result, c.message);
+  }
+  // Empty is as unset: all cores.
+  Outcome const empty = RunWithThreads(data, "");
+  EXPECT_EQ(empty.exitStatus, 0) << empty.console;
+}
+
+}  // namespace
