@@ -36,6 +36,19 @@ void LogLine(const std::string& line) {
 
 }  // namespace
 
+void NodeDiagnostics::Capture(std::function<void()> const& part) {
+  NodeDiagnostics* const previous = capture;
+  capture = this;
+  try {
+    part();
+  } catch (NodeFatalError const&) {
+    // Error::Fatal has kept the line and marked the failure.
+  } catch (...) {
+    SetException(std::current_exception());
+  }
+  capture = previous;
+}
+
 void NodeDiagnostics::Append(bool log, std::string const& text) {
   std::lock_guard<std::mutex> lock(mutex);
   if (!segments.empty() && segments.back().log == log) {
@@ -58,6 +71,13 @@ void NodeDiagnostics::Replay() {
       std::cout << segment.text;
     }
   }
+}
+
+void NodeDiagnostics::Clear() {
+  std::lock_guard<std::mutex> lock(mutex);
+  segments.clear();
+  failed = false;
+  exception = nullptr;
 }
 
 void NodeDiagnostics::SetFailed() {

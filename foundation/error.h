@@ -11,6 +11,7 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -22,12 +23,18 @@ struct NodeFatalError {};
 // Append and Replay may be called from different threads.
 class NodeDiagnostics {
 public:
+  // Runs part with the calling thread's lines captured here; a fatal error
+  // (or any other exception) in part marks the capture and ends part.
+  void Capture(std::function<void()> const& part);
   // Keeps text (whole lines) for the console (log false) or "log.log".
   void Append(bool log, std::string const& text);
   // Writes what has been kept so far, in order, and forgets it: console
   // text to std::cout, log text appended to "log.log" (with the console
   // warning of an unwritable log once per line, as a direct write gives).
   void Replay();
+  // Forgets what has been kept and the failure marks: for lines that a
+  // serial run would never have produced.
+  void Clear();
   // Marks the node as ended by a fatal error, or by another exception.
   void SetFailed();
   void SetException(std::exception_ptr exception);

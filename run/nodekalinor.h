@@ -12,12 +12,15 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "foundation/error.h"
 #include "foundation/input.h"
 #include "node/kalinor.h"
+#include "run/worker_pool.h"
 
 // Work copies of one node's trial steps, kept across attempts (and nodes) so
 // that their storage is reused.
@@ -157,5 +160,19 @@ private:
   // with a fatal error it stops the others and ends the process as that
   // node's error does in a serial run.
   void RunNodesInParallel(std::size_t workers);
+  // Replays nothing: ends the process as the serial run does when the
+  // captured node ended with a fatal error (status 1, after the console is
+  // flushed), or rethrows the exception it ended with. Returns otherwise.
+  static void EndIfFailed(NodeDiagnostics const& diagnostics);
   void RunLockStep();
+  // task(i) for every node i below count: in node order on one thread, or
+  // side by side on the lock-step threads with each node's lines captured
+  // and replayed in node order, the process ending at the first node that
+  // failed as a serial run does. For tasks of which a node's failure leaves
+  // nothing behind in the later nodes that a serial run would not.
+  void ForEachNode(std::size_t count, std::function<void(std::size_t)> const& task);
+
+  // The lock-step threads (none on one thread) and one capture per node.
+  std::unique_ptr<WorkerPool> lockStepPool;
+  std::vector<NodeDiagnostics> nodeDiagnostics;
 };

@@ -31,7 +31,7 @@ void NodeKalinor::InitializeConnectivities(std::string const& dataFile) {
   std::vector<std::vector<std::string>> lines;
   input.LinesStartingWithKeyword(dataFile, "connect", lines, true);
   numberOfConnections = lines.size();
-  if (!notVerbose) std::cout << numberOfConnections << " connections" << std::endl;
+  if (!notVerbose) std::cout << numberOfConnections << " connections" << '\n';
   connectivities.clear();
   connectionCoefficients.clear();
 
@@ -55,7 +55,7 @@ void NodeKalinor::InitializeConnectivities(std::string const& dataFile) {
     double const area = NumberOf("connect", line[3]);
     if (!(area >= 0.0)) error.Fatal("Incorrect value for connect (must be >=0)");
     connectionCoefficients.push_back(area);
-    if (!notVerbose) std::cout << "Connection " << j << " in NodeKalinor: OK" << std::endl;
+    if (!notVerbose) std::cout << "Connection " << j << " in NodeKalinor: OK" << '\n';
   }
 
   // The pair named is the first, in file order, of the pairs given twice.
@@ -175,12 +175,17 @@ bool NodeKalinor::validFluxManagement(std::vector<Kalinor>& runNodes,
       workElements[i][k].SetContentAtFrac(fraction);
     }
   }
-  for (std::size_t i = 0; i < count; ++i) {
+  ForEachNode(count, [&](std::size_t i) {
+    // Scratch kept between steps, so that a step allocates nothing.
+    static thread_local std::vector<double> fractions;
+    std::vector<Precipitate>& phases = workPrecipitates[i];
+    fractions.resize(phases.size());
+    for (std::size_t p = 0; p < phases.size(); ++p) fractions[p] = phases[p].VolumeFraction();
     for (Element& element : workElements[i]) {
-      element.MassBalance(workMatrices[i], workPrecipitates[i], workElements[i]);
+      element.MassBalance(workMatrices[i], phases, workElements[i], fractions);
     }
     workMatrices[i].SetAtomicVolumeSS(workElements[i], false);
-  }
+  });
   soluteExchanged = true;
   return true;
 }

@@ -40,15 +40,7 @@ void NodeKalinor::RunNodesInParallel(std::size_t workers) {
     while (!stop.load()) {
       std::size_t const k = next.fetch_add(1);
       if (k >= count) break;
-      Error::CaptureThread(&diagnostics[k]);
-      try {
-        RunNode(k, work, &stop);
-      } catch (NodeFatalError const&) {
-        // The capture holds the fatal line and is marked as failed.
-      } catch (...) {
-        diagnostics[k].SetException(std::current_exception());
-      }
-      Error::CaptureThread(nullptr);
+      diagnostics[k].Capture([&] { RunNode(k, work, &stop); });
       {
         std::lock_guard<std::mutex> lock(mutex);
         finished[k] = 1;
@@ -75,16 +67,22 @@ void NodeKalinor::RunNodesInParallel(std::size_t workers) {
       }
     }
     diagnostics[k].Replay();
-    std::exception_ptr const exception = diagnostics[k].Exception();
-    if (diagnostics[k].Failed() || exception) {
+    if (diagnostics[k].Failed() || diagnostics[k].Exception()) {
       // A serial run would have stopped here: the later nodes are abandoned
       // and what they printed is never shown.
       stop.store(true);
       joinAll();
-      if (exception) std::rethrow_exception(exception);
-      std::cout.flush();
-      std::exit(1);
+      EndIfFailed(diagnostics[k]);
     }
   }
   joinAll();
 }
+
+void NodeKalinor::EndIfFailed(NodeDiagnostics const& diagnostics) {
+  if (std::exception_ptr const exception = diagnostics.Exception()) std::rethrow_exception(exception);
+  if (!diagnostics.Failed()) return;
+  // As Error::Fatal ends a serial run, once the fatal line is replayed.
+  std::cout.flush();
+  std::exit(1);
+}
+

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <iostream>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include "foundation/number_text.h"
 #include "run/nodekalinor.h"
+#include "run/worker_pool.h"
 
 namespace {
 
@@ -95,33 +97,93 @@ void NodeKalinor::RunNode(std::size_t k, NodeWork& work, std::atomic<bool> const
   }
 }
 
+void NodeKalinor::ForEachNode(std::size_t count, std::function<void(std::size_t)> const& task) {
+  if (!lockStepPool || count > nodeDiagnostics.size()) {
+    for (std::size_t i = 0; i < count; ++i) task(i);
+    return;
+  }
+  lockStepPool->ForEach(count, [&](std::size_t i) { nodeDiagnostics[i].Capture([&] { task(i); }); });
+  for (std::size_t i = 0; i < count; ++i) {
+    nodeDiagnostics[i].Replay();
+    EndIfFailed(nodeDiagnostics[i]);
+  }
+}
+
 void NodeKalinor::RunLockStep() {
   std::size_t const count = nodes.size();
+  if (count == 0) return;
+  // On several threads the nodes' parts of a common step run side by side;
+  // each node's lines are captured and replayed in node order, and the
+  // outcome is decided in node order, as on one thread.
+  std::size_t const workers = std::min<std::size_t>(threadCount, count);
+  if (workers > 1) {
+    lockStepPool = std::make_unique<WorkerPool>(workers);
+    std::vector<NodeDiagnostics>(count).swap(nodeDiagnostics);
+  }
+  bool const parallel = lockStepPool != nullptr;
   std::vector<std::vector<Precipitate>> workPrecipitates(count);
   std::vector<std::vector<Element>> workElements(count);
   std::vector<Matrix> workMatrices(count);
   std::vector<double> temperatures(count, 0.0);
+  std::vector<char> valid(count, 0);
+  std::vector<double> proposals(count, 0.0);
+  // Acceptance references of each node before its trial, restored where a
+  // serial run would not have tried the node.
+  std::vector<std::vector<double>> references(parallel ? count : 0);
+  std::vector<double> referenceTemperatures(parallel ? count : 0, 0.0);
   unsigned int step = 1;
   unsigned int rejections = 0;
+  std::string line;
+
+  auto tryNode = [&](std::size_t i) {
+    Kalinor& node = nodes[i];
+    workPrecipitates[i] = node.precipitates;
+    workElements[i] = node.elements;
+    workMatrices[i] = node.matrix;
+    temperatures[i] = node.temperature.GetTemperature(node.time);
+    return node.ValidNuclGrowthDiss(workMatrices[i], workElements[i], workPrecipitates[i],
+                                    temperatures[i], step);
+  };
+
   // All nodes share the first and last times of the base node's profile.
   double const endTime = Kalinor::temperature.GetTotalTime();
-  while (count > 0 && RunGoesOn(nodes[0].time, endTime)) {
+  while (RunGoesOn(nodes[0].time, endTime)) {
     bool accepted = true;
     bool rejectedByNode = false;
     std::size_t rejectingNode = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-      Kalinor& node = nodes[i];
-      workPrecipitates[i] = node.precipitates;
-      workElements[i] = node.elements;
-      workMatrices[i] = node.matrix;
-      temperatures[i] = node.temperature.GetTemperature(node.time);
-      if (!node.ValidNuclGrowthDiss(workMatrices[i], workElements[i], workPrecipitates[i],
-                                    temperatures[i], step)) {
-        accepted = false;
-        rejectedByNode = true;
-        rejectingNode = i;
-        ++rejections;
-        break;
+    if (!parallel) {
+      for (std::size_t i = 0; i < count && accepted; ++i) {
+        if (!tryNode(i)) {
+          accepted = false;
+          rejectedByNode = true;
+          rejectingNode = i;
+          ++rejections;
+        }
+      }
+    } else {
+      lockStepPool->ForEach(count, [&](std::size_t i) {
+        references[i] = nodes[i].criterionValues;
+        referenceTemperatures[i] = nodes[i].criterionTemperature;
+        valid[i] = 0;
+        nodeDiagnostics[i].Capture([&] { valid[i] = tryNode(i); });
+      });
+      // A serial run tries the nodes in order up to the first that refuses
+      // the step: what the later ones did is undone.
+      for (std::size_t i = 0; i < count; ++i) {
+        if (!accepted) {
+          nodeDiagnostics[i].Clear();
+          nodes[i].criterionValues.swap(references[i]);
+          nodes[i].criterionTemperature = referenceTemperatures[i];
+          continue;
+        }
+        nodeDiagnostics[i].Replay();
+        EndIfFailed(nodeDiagnostics[i]);
+        if (!valid[i]) {
+          accepted = false;
+          rejectedByNode = true;
+          rejectingNode = i;
+          ++rejections;
+        }
       }
     }
     if (accepted && !connectivities.empty() &&
@@ -130,39 +192,55 @@ void NodeKalinor::RunLockStep() {
       ++rejections;
     }
 
+    line.clear();
     if (accepted) {
       double const startTime = nodes[0].time;
+      // Every node's step is known to commit before any node writes its
+      // results, so that a failure leaves the files as a serial run does.
+      ForEachNode(count, [&](std::size_t i) {
+        nodes[i].mechanicalComputation(false, false, 0, workMatrices[i], workElements[i],
+                                       workPrecipitates[i], temperatures[i]);
+        nodes[i].ManageClasses(workPrecipitates[i]);
+      });
+      ForEachNode(count, [&](std::size_t i) {
+        proposals[i] = nodes[i].CommitManagedStep(workMatrices[i], workElements[i], workPrecipitates[i],
+                                                  temperatures[i], step);
+      });
       commonTimeStep = 1e300;
       for (std::size_t i = 0; i < count; ++i) {
-        Kalinor& node = nodes[i];
-        node.mechanicalComputation(false, false, 0, workMatrices[i], workElements[i],
-                                   workPrecipitates[i], temperatures[i]);
-        double const proposal = node.PostNuclGrowthDiss(workMatrices[i], workElements[i],
-                                                        workPrecipitates[i], temperatures[i],
-                                                        step, lastTimeStepRejected);
-        if (proposal < commonTimeStep) commonTimeStep = proposal;
+        if (proposals[i] < commonTimeStep) commonTimeStep = proposals[i];
       }
       // The acceptance references were stored before the exchange changed
       // the contents; measured against them, the next trial would count the
       // exchange as its own change and be rejected again and again.
       if (soluteExchanged) {
-        for (std::size_t i = 0; i < count; ++i) nodes[i].RefreshCriterionValues(temperatures[i]);
+        ForEachNode(count, [&](std::size_t i) { nodes[i].RefreshCriterionValues(temperatures[i]); });
       }
       ++step;
       lastTimeStepRejected = false;
-      if (!notVerbose) std::cout << "Simulation time " << startTime << '\n';
+      if (!notVerbose) {
+        line = "Simulation time ";
+        AppendNumber(line, startTime, 6);
+      }
     } else {
       commonTimeStep *= reduceDT;
       lastTimeStepRejected = true;
       // A rejection by the flux test has no node to name and prints nothing.
       if (rejectedByNode && !notVerbose) {
-        std::cout << "Time step rejected by node " << rejectingNode << '\n';
+        line = "Time step rejected by node ";
+        AppendInteger(line, rejectingNode);
       }
+    }
+    if (!line.empty()) {
+      line += '\n';
+      ConsoleWrite(line);
     }
     for (Kalinor& node : nodes) node.timeStep = commonTimeStep;
   }
+  lockStepPool.reset();
+  nodeDiagnostics.clear();
   if (!notVerbose) {
-    std::cout << "Time steps: " << step << '\n';
-    std::cout << "Rejected time steps: " << rejections << '\n';
+    ConsoleWrite("Time steps: " + std::to_string(step) + "\nRejected time steps: " +
+                 std::to_string(rejections) + "\n");
   }
 }

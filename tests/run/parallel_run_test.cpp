@@ -1,0 +1,137 @@
+// The time loops on several threads against the same loops on one thread,
+// for nodes that differ: the console, "log.log", the exit status and the
+// result files are the same, also when one node ends with a fatal error.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "run/nodekalinor.h"
+#include "support/test_support.h"
+
+namespace {
+
+using testsupport::ScopedTempDir;
+
+std::string Data(std::string const& extra) {
+  return "matrix Al 4.04e-10 1.6484e-29 26.98\n"
+         "element Sc 0.2 44.96 5.31e-4 164000\n"
+         "precipitate Al3Sc 1.7268e-29 0.12 3326 0.947 sphere homogeneous Sc 1 Al 3\n"
+         "classManagementType lin\n"
+         "targetClassNumber 40\n"
+         "temperatureProfile 0 623 100 623\n"
+         "savethermodynamics resultsThermo 1\n"
+         "savedistribution distribution 10\n"
+         "nodes 4\nnode 0 0 0 0 1e-9\nnode 1 1e-3 0 0 1e-9\nnode 2 2e-3 0 0 1e-9\nnode 3 3e-3 0 0 1e-9\n" +
+         extra;
+}
+
+struct Outcome {
+  int exitStatus = -1;
+  std::string console;
+  std::map<std::string, std::string> files;
+};
+
+// Each node gets its own temperature profile (K at 0, 50 and 100 s).
+using Profiles = std::vector<std::vector<std::string>>;
+
+// Builds the run from data in a folder of its own, gives every node its
+// profile, and runs the time loop on threads threads in a child process.
+Outcome RunOn(std::size_t threads, std::string const& data, Profiles const& profiles,
+              std::function<void(NodeKalinor&)> const& adjust = [](NodeKalinor&) {}) {
+  std::string const folder = "threads" + std::to_string(threads);
+  std::filesystem::create_directory(folder);
+  testsupport::writeFile(folder + "/data", data);
+  testsupport::ProcessResult const result = testsupport::runInChild([&] {
+    if (chdir(folder.c_str()) != 0) _exit(99);
+    char const* argv[] = {"kalinor", "-file", "data"};
+    NodeKalinor run;
+    testing::internal::CaptureStdout();
+    run.Initialize(3, argv);
+    testing::internal::GetCapturedStdout();
+    for (std::size_t i = 0; i < profiles.size(); ++i) {
+      run.nodes[i].temperature.DefineTemperature(
+          {"temperatureProfile", "0", profiles[i][0], "50", profiles[i][1], "100", profiles[i][2]});
+    }
+    adjust(run);
+    run.threadCount = threads;
+    run.Run();
+  });
+  Outcome outcome{result.exitStatus, result.console, {}};
+  for (auto const& entry : std::filesystem::directory_iterator(folder)) {
+    outcome.files[entry.path().filename().string()] = testsupport::readFile(entry.path().string());
+  }
+  return outcome;
+}
+
+void ExpectSame(Outcome const& serial, Outcome const& parallel, std::vector<std::string> const& files) {
+  EXPECT_EQ(parallel.exitStatus, serial.exitStatus);
+  EXPECT_EQ(parallel.console, serial.console);
+  for (std::string const& name : files) {
+    ASSERT_EQ(serial.files.count(name), 1u) << name;
+    ASSERT_EQ(parallel.files.count(name), 1u) << name;
+    EXPECT_EQ(parallel.files.at(name), serial.files.at(name)) << name;
+  }
+}
+
+std::vector<std::string> AllFiles(Outcome const& outcome) {
+  std::vector<std::string> names;
+  for (auto const& file : outcome.files) names.push_back(file.first);
+  return names;
+}
+
+// Nodes at different temperatures nucleate at different times, so that the
+// common step is refused by different nodes in turn.
+Profiles const gradient = {{"600", "600", "600"}, {"640", "640", "640"}, {"620", "660", "620"}, {"610", "610", "650"}};
+// Near 0 K the solid solution of node 2 becomes NaN from 50 s on: its steps
+// are refused until the step falls below the smallest one, which is fatal.
+Profiles const failing = {{"600", "600", "600"}, {"640", "640", "640"}, {"620", "620", "0.001"}, {"610", "610", "650"}};
+
+TEST(ParallelRun, LockStepOnSeveralThreadsIsTheRunOnOne) {
+  ScopedTempDir dir;
+  std::string const data = Data("connect 0 1 1e-12\nconnect 1 2 1e-12\nconnect 2 3 1e-12\n");
+  // Node 3 takes every step below its smallest one: it accepts each trial
+  // and logs a warning, which must not show for the trials that a serial
+  // run never makes (those after a node before it has refused the step).
+  auto forceNode3 = [](NodeKalinor& run) { run.nodes[3].setSmallestTimeStep(1e30); };
+  Outcome const serial = RunOn(1, data, gradient, forceNode3);
+  ASSERT_EQ(serial.exitStatus, 0) << serial.console;
+  // Several nodes refuse steps, not only the first.
+  EXPECT_NE(serial.console.find("rejected by node 0"), std::string::npos);
+  EXPECT_NE(serial.console.find("rejected by node 2"), std::string::npos);
+  EXPECT_NE(serial.files.at("log.log").find("Time step < lowerLimite. Node : 3"), std::string::npos);
+  ExpectSame(serial, RunOn(3, data, gradient, forceNode3), AllFiles(serial));
+}
+
+TEST(ParallelRun, LockStepEndsWithTheFatalErrorOfTheSerialRun) {
+  ScopedTempDir dir;
+  std::string const data = Data("connect 0 1 1e-12\nconnect 1 2 1e-12\nconnect 2 3 1e-12\n");
+  Outcome const serial = RunOn(1, data, failing);
+  ASSERT_EQ(serial.exitStatus, 1);
+  // Node 2 names the element whose content is not a number before each
+  // refusal, and at last fails.
+  EXPECT_NE(serial.console.find("rejected by node 2\nSc\nFATAL ERROR: Smallest time step value reached with nan"),
+            std::string::npos);
+  // In lock-step every file holds the same rows either way.
+  ExpectSame(serial, RunOn(4, data, failing), AllFiles(serial));
+}
+
+TEST(ParallelRun, NodeByNodeEndsWithTheFatalErrorOfTheSerialRun) {
+  ScopedTempDir dir;
+  std::string const data = Data("");
+  Outcome const serial = RunOn(1, data, failing);
+  ASSERT_EQ(serial.exitStatus, 1);
+  EXPECT_NE(serial.console.find("Computation ended for node 1\n"), std::string::npos);
+  EXPECT_EQ(serial.console.find("Computation ended for node 2\n"), std::string::npos);
+  // Nodes 0 to 2 have written what a serial run writes; node 3 may have
+  // gone further before it was stopped.
+  ExpectSame(serial, RunOn(4, data, failing),
+             {"log.log", "resultsThermo_0.dat", "resultsThermo_1.dat", "resultsThermo_2.dat",
+              "distributionAl3Sc_0.dat", "distributionAl3Sc_1.dat", "distributionAl3Sc_2.dat"});
+}
+
+}  // namespace
