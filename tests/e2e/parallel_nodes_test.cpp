@@ -73,6 +73,28 @@ TEST(ParallelNodes, WriteAndPrintWhatOneThreadWritesAndPrints) {
   }
 }
 
+TEST(ParallelNodes, AConnectedChainWritesAndPrintsWhatOneThreadDoes) {
+  // A chain along a temperature gradient: the nodes nucleate at different
+  // times and refuse the common step in turn, and solute flows between
+  // them (a large area over 1 mm makes the exchange count).
+  std::string extra;
+  for (int i = 0; i + 1 < 4; ++i) {
+    extra += "connect " + std::to_string(i) + " " + std::to_string(i + 1) + " 1e-3\n";
+  }
+  for (int i = 0; i < 4; ++i) {
+    extra += "nodeProperty " + std::to_string(i) + " " + std::to_string(i) + " temperatureProfile 0 " +
+             std::to_string(593 + 20 * i) + " 300 " + std::to_string(593 + 20 * i) + "\n";
+  }
+  std::string const data = e2e::alscData("0 623 300 623", extra, Nodes(4));
+  Outcome const serial = RunWithThreads(data, "1");
+  ASSERT_EQ(serial.exitStatus, 0) << serial.console;
+  EXPECT_NE(serial.console.find("Time step rejected by node 0"), std::string::npos);
+  EXPECT_NE(serial.console.find("Time step rejected by node 2"), std::string::npos);
+  for (std::string const threads : {"3", ""}) {
+    ExpectSameOutcome(serial, RunWithThreads(data, threads), threads);
+  }
+}
+
 TEST(ParallelNodes, AFatalErrorEndsTheRunAsOnOneThread) {
   // Near 0 K the solubility product underflows and the solid solution
   // becomes NaN: every step is refused until the step falls below the
