@@ -98,12 +98,18 @@ public:
   // solid-solution atomic volume are updated and soluteExchanged is set.
   // False (a rejected step) when the step is too long for the exchange
   // while it is still above smallestTimeStep, or when a nominal fraction
-  // would leave [0, 1]. True at once in a mechanics-only run.
+  // would leave [0, 1]. True at once in a mechanics-only run. With
+  // rebalance false the mass balances are left to the caller
+  // (RebalanceAfterExchange on every node when soluteExchanged is set).
   bool validFluxManagement(std::vector<Kalinor>& nodes,
                            std::vector<std::vector<Element>>& elements,
                            std::vector<Matrix>& matrices,
                            std::vector<std::vector<Precipitate>>& precipitates,
-                           std::vector<double>& temperatures);
+                           std::vector<double>& temperatures, bool rebalance = true);
+  // Mass balance and solid-solution atomic volume of one node's work copies,
+  // taken again after an exchange changed its nominal fractions.
+  static void RebalanceAfterExchange(Matrix& matrix, std::vector<Element>& elements,
+                                     std::vector<Precipitate>& precipitates);
   // Volume per lattice site of node i (m3): the solid-solution atomic volume
   // of its committed matrix. A precipitate atom takes a lattice site, as the
   // mass balance counts it, so node i holds volume / meanVatNodeI sites.

@@ -83,7 +83,7 @@ bool NodeKalinor::validFluxManagement(std::vector<Kalinor>& runNodes,
                                       std::vector<std::vector<Element>>& workElements,
                                       std::vector<Matrix>& workMatrices,
                                       std::vector<std::vector<Precipitate>>& workPrecipitates,
-                                      std::vector<double>& temperatures) {
+                                      std::vector<double>& temperatures, bool rebalance) {
   if (onlyMechanic) return true;
   soluteExchanged = false;
   std::size_t const count = runNodes.size();
@@ -175,17 +175,21 @@ bool NodeKalinor::validFluxManagement(std::vector<Kalinor>& runNodes,
       workElements[i][k].SetContentAtFrac(fraction);
     }
   }
-  ForEachNode(count, [&](std::size_t i) {
-    // Scratch kept between steps, so that a step allocates nothing.
-    static thread_local std::vector<double> fractions;
-    std::vector<Precipitate>& phases = workPrecipitates[i];
-    fractions.resize(phases.size());
-    for (std::size_t p = 0; p < phases.size(); ++p) fractions[p] = phases[p].VolumeFraction();
-    for (Element& element : workElements[i]) {
-      element.MassBalance(workMatrices[i], phases, workElements[i], fractions);
+  if (rebalance) {
+    for (std::size_t i = 0; i < count; ++i) {
+      RebalanceAfterExchange(workMatrices[i], workElements[i], workPrecipitates[i]);
     }
-    workMatrices[i].SetAtomicVolumeSS(workElements[i], false);
-  });
+  }
   soluteExchanged = true;
   return true;
+}
+
+void NodeKalinor::RebalanceAfterExchange(Matrix& matrix, std::vector<Element>& elements,
+                                         std::vector<Precipitate>& precipitates) {
+  // Scratch kept between steps, so that a step allocates nothing.
+  static thread_local std::vector<double> fractions;
+  fractions.resize(precipitates.size());
+  for (std::size_t p = 0; p < precipitates.size(); ++p) fractions[p] = precipitates[p].VolumeFraction();
+  for (Element& element : elements) element.MassBalance(matrix, precipitates, elements, fractions);
+  matrix.SetAtomicVolumeSS(elements, false);
 }

@@ -187,7 +187,7 @@ void NodeKalinor::RunLockStep() {
       }
     }
     if (accepted && !connectivities.empty() &&
-        !validFluxManagement(nodes, workElements, workMatrices, workPrecipitates, temperatures)) {
+        !validFluxManagement(nodes, workElements, workMatrices, workPrecipitates, temperatures, false)) {
       accepted = false;
       ++rejections;
     }
@@ -197,7 +197,9 @@ void NodeKalinor::RunLockStep() {
       double const startTime = nodes[0].time;
       // Every node's step is known to commit before any node writes its
       // results, so that a failure leaves the files as a serial run does.
+      bool const exchanged = soluteExchanged && !connectivities.empty();
       ForEachNode(count, [&](std::size_t i) {
+        if (exchanged) RebalanceAfterExchange(workMatrices[i], workElements[i], workPrecipitates[i]);
         nodes[i].mechanicalComputation(false, false, 0, workMatrices[i], workElements[i],
                                        workPrecipitates[i], temperatures[i]);
         nodes[i].ManageClasses(workPrecipitates[i]);
@@ -205,16 +207,14 @@ void NodeKalinor::RunLockStep() {
       ForEachNode(count, [&](std::size_t i) {
         proposals[i] = nodes[i].CommitManagedStep(workMatrices[i], workElements[i], workPrecipitates[i],
                                                   temperatures[i], step);
+        // The acceptance references were stored before the exchange changed
+        // the contents; measured against them, the next trial would count
+        // the exchange as its own change and be rejected again and again.
+        if (exchanged) nodes[i].RefreshCriterionValues(temperatures[i]);
       });
       commonTimeStep = 1e300;
       for (std::size_t i = 0; i < count; ++i) {
         if (proposals[i] < commonTimeStep) commonTimeStep = proposals[i];
-      }
-      // The acceptance references were stored before the exchange changed
-      // the contents; measured against them, the next trial would count the
-      // exchange as its own change and be rejected again and again.
-      if (soluteExchanged) {
-        ForEachNode(count, [&](std::size_t i) { nodes[i].RefreshCriterionValues(temperatures[i]); });
       }
       ++step;
       lastTimeStepRejected = false;

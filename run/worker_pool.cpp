@@ -1,5 +1,28 @@
 #include "run/worker_pool.h"
 
+#include <chrono>
+
+namespace {
+
+// How long a thread waits awake for the next call or for the others to
+// finish: about the time a sleeping thread takes to wake up again.
+std::chrono::microseconds const awakeWait(100);
+
+// Polls done until it holds or awakeWait has passed; true when it holds.
+template <typename Done>
+bool WaitAwake(Done const& done) {
+  auto const end = std::chrono::steady_clock::now() + awakeWait;
+  for (unsigned int k = 1;; ++k) {
+    if (done()) return true;
+    // The clock is read now and then only; yielding lets the other threads
+    // of a busy machine run.
+    if (k % 16 == 0 && std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::yield();
+  }
+}
+
+}  // namespace
+
 WorkerPool::WorkerPool(std::size_t threadCount) {
   for (std::size_t t = 1; t < threadCount; ++t) threads.emplace_back([this] { Work(); });
 }
@@ -7,7 +30,7 @@ WorkerPool::WorkerPool(std::size_t threadCount) {
 WorkerPool::~WorkerPool() {
   {
     std::lock_guard<std::mutex> lock(mutex);
-    quit = true;
+    quit.store(true);
   }
   started.notify_all();
   for (std::thread& thread : threads) thread.join();
@@ -20,18 +43,19 @@ void WorkerPool::RunTasks() {
 void WorkerPool::Work() {
   std::size_t seen = 0;
   while (true) {
-    {
+    auto const called = [&] { return quit.load() || generation.load() != seen; };
+    if (!WaitAwake(called)) {
       std::unique_lock<std::mutex> lock(mutex);
-      started.wait(lock, [&] { return quit || generation != seen; });
-      if (quit) return;
-      seen = generation;
+      started.wait(lock, called);
     }
+    if (quit.load()) return;
+    seen = generation.load();
     RunTasks();
-    {
+    if (busy.fetch_sub(1) == 1) {
+      // Taking the mutex orders the notice after the caller's last check.
       std::lock_guard<std::mutex> lock(mutex);
-      --busy;
+      finished.notify_one();
     }
-    finished.notify_one();
   }
 }
 
@@ -41,11 +65,14 @@ void WorkerPool::ForEach(std::size_t taskCount, std::function<void(std::size_t)>
     task = &work;
     count = taskCount;
     next.store(0);
-    busy = threads.size();
-    ++generation;
+    busy.store(threads.size());
+    generation.fetch_add(1);
   }
   started.notify_all();
   RunTasks();
-  std::unique_lock<std::mutex> lock(mutex);
-  finished.wait(lock, [&] { return busy == 0; });
+  auto const done = [&] { return busy.load() == 0; };
+  if (!WaitAwake(done)) {
+    std::unique_lock<std::mutex> lock(mutex);
+    finished.wait(lock, done);
+  }
 }

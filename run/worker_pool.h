@@ -1,7 +1,8 @@
 // A fixed set of threads that run the tasks of one ForEach call at a time,
 // the calling thread taking part. Used where the nodes of a common step
 // are advanced side by side, many times over, so that threads are not
-// started for every step.
+// started for every step. Between calls the threads wait a little while
+// awake before they sleep: the calls of a run follow each other closely.
 #pragma once
 
 #include <atomic>
@@ -33,11 +34,11 @@ private:
   std::vector<std::thread> threads;
   std::mutex mutex;
   std::condition_variable started;   // a new ForEach, or the end
-  std::condition_variable finished;  // a thread has run out of tasks
+  std::condition_variable finished;  // the last thread has run out of tasks
   std::function<void(std::size_t)> const* task = nullptr;
   std::size_t count = 0;
   std::atomic<std::size_t> next{0};
-  std::size_t generation = 0;  // ForEach calls so far, guarded by mutex
-  std::size_t busy = 0;        // threads still in the current call, guarded by mutex
-  bool quit = false;           // guarded by mutex
+  std::atomic<std::size_t> generation{0};  // ForEach calls so far, raised under mutex
+  std::atomic<std::size_t> busy{0};        // threads still in the current call
+  std::atomic<bool> quit{false};           // set under mutex
 };
