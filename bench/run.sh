@@ -1,18 +1,37 @@
 #!/usr/bin/env bash
-# Benchmark of whole runs: builds kalinor in Release, then runs the Al-Sc
-# example and a variant of it with 100 unconnected nodes several times each,
-# and prints the median wall time and the median peak resident memory.
+# Benchmark of whole runs (not a test: ctest and CI never run it). Builds
+# kalinor in Release, and the program as it was at a reference commit next to
+# it, then times, side by side in this one run:
+#   a) the Al-Sc example (one node) against the reference program, and its
+#      peak memory;
+#   b) 100 unconnected Al-Sc nodes against 100 single runs of the example;
+#   c) a chain of connected Al-Sc nodes along a temperature gradient against
+#      the same nodes unconnected (each node a single-node run) on one core;
+#   d) how the cost grows with the simulated time, the number of size
+#      classes and the length of the chain.
+# Figures are wall times, medians over several runs for the shorter cases;
+# on a busy machine the processor times of the one-node cases are steadier.
 #
-# Usage: bench/run.sh [runs]    (default 5 runs per case)
-# Environment: KALINOR_BENCH_BUILD  build folder (default build/bench)
-#
-# Targets: the example well under 0.2 s and 20 MB; the 100-node run within
-# 1.2 times the time of 100 single runs.
+# Usage: bench/run.sh [--quick]
+#   --quick (or KALINOR_BENCH_QUICK=1) leaves out the cases that take
+#   minutes: the 1000-node chains and the 10000-class node.
+# Environment:
+#   KALINOR_BENCH_BUILD     build folder (default build/bench)
+#   KALINOR_BENCH_BASE      reference commit (default 82418f6, the program
+#                           before its speed work)
+#   KALINOR_BENCH_RUNS      runs (or blocks of ten runs) per case (default 3)
+#   KALINOR_BENCH_CHAIN     length of the chain of case c (default 1000, 100
+#                           with --quick)
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${KALINOR_BENCH_BUILD:-$root/build/bench}"
-runs="${1:-5}"
+base_commit="${KALINOR_BENCH_BASE:-82418f6}"
+runs="${KALINOR_BENCH_RUNS:-3}"
+quick="${KALINOR_BENCH_QUICK:-0}"
+[ "${1:-}" = "--quick" ] && quick=1
+if [ "$quick" = 1 ]; then chain="${KALINOR_BENCH_CHAIN:-100}"; else chain="${KALINOR_BENCH_CHAIN:-1000}"; fi
+cores="$(nproc)"
 
 # GNU time reports the peak memory (-v); Debian ships it as package "time".
 if ! /usr/bin/time -v true >/dev/null 2>&1; then
@@ -24,47 +43,217 @@ if ! /usr/bin/time -v true >/dev/null 2>&1; then
   fi
 fi
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKALINOR_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target kalinor >/dev/null
-binary="$build/kalinor"
-
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
+echo "Building the current program and the one of commit $base_commit (Release, no tests)..."
+cmake -S "$root" -B "$build/current" -DCMAKE_BUILD_TYPE=Release -DKALINOR_TESTS=OFF >/dev/null
+cmake --build "$build/current" -j "$cores" --target kalinor >/dev/null
+binary="$build/current/kalinor"
+# The reference sources come from git, once; they and their build are kept
+# from one benchmark to the next.
+base_id="$(git -C "$root" rev-parse --short "$base_commit^{commit}")"
+base="$build/base-$base_id"
+if [ ! -f "$base/source/CMakeLists.txt" ]; then
+  rm -rf "$base/source" && mkdir -p "$base/source"
+  git -C "$root" archive "$base_id" | tar -x -C "$base/source"
+fi
+cmake -S "$base/source" -B "$base/build" -DCMAKE_BUILD_TYPE=Release -DKALINOR_TESTS=OFF >/dev/null
+cmake --build "$base/build" -j "$cores" --target kalinor >/dev/null
+base_binary="$base/build/kalinor"
+
 example="$root/examples/AlSc_isothermal.txt"
-cp "$example" "$work/single.txt"
-{
-  grep -v '^nodes ' "$example"
-  echo "nodes 100"
-  for ((i = 0; i < 100; i++)); do echo "node $i $((i))e-3 0 0 1"; done
-} >"$work/hundred.txt"
+
+# The example with its profile ending at end (s), its class count and its
+# node lines replaced; nodes of node lines at 1 mm from each other.
+variant() {
+  local end="$1" classes="$2" count="$3"
+  grep -v -E '^(nodes|node|temperatureProfile|targetClassNumber) ' "$example"
+  echo "temperatureProfile 0 623 $end 623"
+  echo "targetClassNumber $classes"
+  echo "nodes $count"
+  if [ "$count" -gt 1 ]; then
+    awk -v n="$count" 'BEGIN { for (i = 0; i < n; i++) printf "node %d %.6g 0 0 1e-9\n", i, i * 1e-3 }'
+  fi
+}
+
+# count nodes over 1e5 s, from 673 K at node 0 down to 573 K at the last,
+# each node's profile given by a nodeProperty line; connected (1) or not (0)
+# as a chain through 1 mm2.
+gradient() {
+  local count="$1" connected="$2"
+  variant 1e5 200 "$count"
+  awk -v n="$count" -v c="$connected" 'BEGIN {
+    if (c) for (i = 0; i + 1 < n; i++) printf "connect %d %d 1e-6\n", i, i + 1
+    for (i = 0; i < n; i++) {
+      t = 673 - 100 * i / (n - 1)
+      printf "nodeProperty %d %d temperatureProfile 0 %.6g 1e5 %.6g\n", i, i, t, t
+    }
+  }'
+}
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-# measure DATAFILE: prints "median_seconds median_peak_kB"
-measure() {
-  local data="$1" times=() memories=() start end
-  for ((r = 0; r < runs; r++)); do
-    rm -rf "$work/run" && mkdir "$work/run"
-    start=$EPOCHREALTIME
-    (cd "$work/run" && /usr/bin/time -v -o ../time.txt "$binary" -file "$data" >/dev/null)
-    end=$EPOCHREALTIME
-    times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')")
-    memories+=("$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")")
-    [ -f "$work/run/computation.end" ] || { echo "run of $data did not complete" >&2; exit 1; }
-  done
-  echo "$(printf '%s\n' "${times[@]}" | median) $(printf '%s\n' "${memories[@]}" | median)"
+# timed BINARY DATAFILE THREADS K: runs it K times in a row in a fresh
+# folder (each run replaces the files of the one before); prints the wall
+# time and the processor time (user + system) per run, in s. The console of
+# the last run is kept in $work/console.
+timed() {
+  local program="$1" data="$2" threads="$3" k="$4" figures
+  rm -rf "$work/run" && mkdir "$work/run"
+  figures="$(
+    cd "$work/run"
+    TIMEFORMAT='%3R %3U %3S'
+    { time for ((j = 0; j < k; j++)); do
+        KALINOR_THREADS="$threads" "$program" -file "$data" >../console 2>&1
+      done; } 2>&1
+  )"
+  [ -f "$work/run/computation.end" ] || { echo "run of $data did not complete" >&2; exit 1; }
+  awk -v k="$k" '{ printf "%.6f %.6f\n", $1 / k, ($2 + $3) / k }' <<<"$figures"
 }
 
-read -r single_time single_memory < <(measure "$work/single.txt")
-read -r hundred_time hundred_memory < <(measure "$work/hundred.txt")
+# peak BINARY DATAFILE THREADS: peak resident memory of one run, in kB.
+peak() {
+  rm -rf "$work/run" && mkdir "$work/run"
+  (cd "$work/run" && KALINOR_THREADS="$3" /usr/bin/time -v -o ../time.txt "$1" -file "$2" >/dev/null 2>&1)
+  awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt"
+}
 
-awk -v st="$single_time" -v sm="$single_memory" -v ht="$hundred_time" -v hm="$hundred_memory" -v runs="$runs" '
-BEGIN {
-  printf "Median of %d runs each (wall time, peak resident memory):\n", runs
-  printf "  Al-Sc example (1 node)      %8.3f s  %7.1f MB   target < 0.2 s, < 20 MB: %s\n",
-         st, sm / 1024, (st < 0.2 && sm < 20 * 1024) ? "met" : "MISSED"
-  printf "  100 unconnected nodes       %8.3f s  %7.1f MB\n", ht, hm / 1024
-  printf "  100 nodes / (100 x 1 node)  %8.3f      target <= 1.2: %s\n",
-         ht / (100 * st), (ht <= 1.2 * 100 * st) ? "met" : "MISSED"
-}'
+# measure BINARY DATAFILE THREADS [BLOCKS [K]]: medians over BLOCKS blocks of
+# K runs of the wall and processor times per run, in s.
+measure() {
+  local walls=() processors=() wall processor
+  for ((b = 0; b < ${4:-$runs}; b++)); do
+    read -r wall processor < <(timed "$1" "$2" "$3" "${5:-1}")
+    walls+=("$wall")
+    processors+=("$processor")
+  done
+  echo "$(printf '%s\n' "${walls[@]}" | median) $(printf '%s\n' "${processors[@]}" | median)"
+}
+
+# Step counts of the last run: "steps rejections" of a lock-step run, or the
+# mean over the nodes of a node-by-node run.
+steps() {
+  awk '/^Time steps: / { s += $3; n++ } /^Rejected time steps: / { r += $4 }
+       END { if (n) printf "%.0f %.0f\n", s / n, r / n; else print "0 0" }' "$work/console"
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+verdict() { awk -v v="$1" -v t="$2" -v dir="$3" 'BEGIN { ok = (dir == "<=") ? v <= t : v >= t; print ok ? "met" : "MISSED" }'; }
+
+echo "Machine: $cores cores, load average $(cut -d' ' -f1-3 /proc/loadavg) at the start"
+echo
+
+# a) One node against the reference program: blocks of ten runs, the two
+# programs in turn, so that both meet the same load.
+cp "$example" "$work/example.txt"
+now_walls=() now_processors=() base_walls=() base_processors=()
+for ((b = 0; b < 2 * runs + 1; b++)); do
+  read -r wall processor < <(timed "$base_binary" "$work/example.txt" "" 10)
+  base_walls+=("$wall") base_processors+=("$processor")
+  read -r wall processor < <(timed "$binary" "$work/example.txt" "" 10)
+  now_walls+=("$wall") now_processors+=("$processor")
+done
+now_time="$(printf '%s\n' "${now_walls[@]}" | median)"
+now_processor="$(printf '%s\n' "${now_processors[@]}" | median)"
+base_time="$(printf '%s\n' "${base_walls[@]}" | median)"
+base_processor="$(printf '%s\n' "${base_processors[@]}" | median)"
+now_memory="$(peak "$binary" "$work/example.txt" "")"
+base_memory="$(peak "$base_binary" "$work/example.txt" "")"
+speedup="$(ratio "$base_time" "$now_time")"
+processor_speedup="$(ratio "$base_processor" "$now_processor")"
+echo "a) Al-Sc example, one node (1e6 s, 200 classes), per run"
+printf '   wall time:      commit %s %8.4f s   now %8.4f s   speed-up %6.2f   (target >= 3: %s)\n' \
+  "$base_id" "$base_time" "$now_time" "$speedup" "$(verdict "$speedup" 3 ">=")"
+printf '   processor time: commit %s %8.4f s   now %8.4f s   speed-up %6.2f\n' \
+  "$base_id" "$base_processor" "$now_processor" "$processor_speedup"
+printf '   peak memory now %.1f MB (commit %s: %.1f MB)   (target < 20 MB: %s)\n' \
+  "$(ratio "$now_memory" 1024)" "$base_id" "$(ratio "$base_memory" 1024)" \
+  "$(verdict "$now_memory" 20480 "<=")"
+echo
+
+# b) 100 unconnected nodes, all cores, against 100 single runs one after
+# the other.
+variant 1e6 200 100 >"$work/hundred.txt"
+read -r singles _ < <(timed "$binary" "$work/example.txt" "" 100)
+singles="$(awk -v t="$singles" 'BEGIN { print 100 * t }')"
+read -r hundred_time _ < <(measure "$binary" "$work/hundred.txt" "")
+read -r hundred_serial _ < <(measure "$binary" "$work/hundred.txt" 1)
+hundred_memory="$(peak "$binary" "$work/hundred.txt" "")"
+hundred_ratio="$(ratio "$hundred_time" "$singles")"
+target_b="$(awk -v c="$cores" 'BEGIN { printf "%.3f", 1.5 / c }')"
+echo "b) 100 unconnected Al-Sc nodes against 100 single runs of the example"
+printf '   100 single runs %8.3f s   one run of 100 nodes %8.3f s (%.1f MB)   the same on one thread %8.3f s\n' \
+  "$singles" "$hundred_time" "$(ratio "$hundred_memory" 1024)" "$hundred_serial"
+printf '   ratio %6.3f   (target <= 1.5/%d = %s: %s)   on one thread %6.3f\n' "$hundred_ratio" "$cores" \
+  "$target_b" "$(verdict "$hundred_ratio" "$target_b" "<=")" "$(ratio "$hundred_serial" "$singles")"
+echo
+
+# c) The chain against its nodes run alone, one after the other on one core.
+gradient "$chain" 1 >"$work/chain.txt"
+gradient "$chain" 0 >"$work/alone.txt"
+chain_runs=$runs
+[ "$chain" -ge 1000 ] && chain_runs=1
+read -r alone_time _ < <(measure "$binary" "$work/alone.txt" 1 "$chain_runs")
+read -r alone_steps alone_rejections < <(steps)
+read -r chain_serial _ < <(measure "$binary" "$work/chain.txt" 1 "$chain_runs")
+read -r chain_steps chain_rejections < <(steps)
+read -r chain_time _ < <(measure "$binary" "$work/chain.txt" "" "$chain_runs")
+chain_memory="$(peak "$binary" "$work/chain.txt" "")"
+serial_ratio="$(ratio "$chain_serial" "$alone_time")"
+parallel_ratio="$(ratio "$chain_time" "$alone_time")"
+echo "c) Chain of $chain connected nodes, 673 K down to 573 K, 1e5 s, against the same $chain nodes"
+echo "   unconnected (each a single-node run of its own profile) one after the other on one core"
+printf '   nodes alone, one core %8.3f s   steps per node %s (rejected %s), mean over the nodes\n' \
+  "$alone_time" "$alone_steps" "$alone_rejections"
+printf '   chain, one core       %8.3f s   ratio %6.3f (target <= 3: %s)   common steps %s (rejected %s)\n' \
+  "$chain_serial" "$serial_ratio" "$(verdict "$serial_ratio" 3 "<=")" "$chain_steps" "$chain_rejections"
+printf '   chain, %d cores        %8.3f s   ratio %6.3f (target < 1: %s)   %.1f MB\n' \
+  "$cores" "$chain_time" "$parallel_ratio" "$(verdict "$parallel_ratio" 1 "<=")" "$(ratio "$chain_memory" 1024)"
+echo
+
+# d) Cost growth: a cost in proportion shows a steady "per" column.
+echo "d) Cost growth"
+echo "   one node against the simulated time (200 classes), per run:"
+for end in 1e4 1e5 1e6; do
+  variant "$end" 200 1 >"$work/growth.txt"
+  read -r seconds processor < <(measure "$binary" "$work/growth.txt" "" "$runs" 10)
+  read -r count rejected < <(steps)
+  printf '     %-5s s  %8.4f s (processor %8.4f s)  steps %6s (rejected %4s)  per step %6.1f us\n' \
+    "$end" "$seconds" "$processor" "$count" "$rejected" \
+    "$(awk -v t="$processor" -v s="$count" -v r="$rejected" 'BEGIN { print 1e6 * t / (s + r) }')"
+done
+echo "   one node against targetClassNumber (lin, 1e6 s), per run:"
+class_counts="100 1000 10000"
+[ "$quick" = 1 ] && class_counts="100 1000"
+for classes in $class_counts; do
+  variant 1e6 "$classes" 1 >"$work/growth.txt"
+  repeat=10
+  [ "$classes" -ge 10000 ] && repeat=1
+  read -r seconds processor < <(measure "$binary" "$work/growth.txt" "" "$runs" "$repeat")
+  read -r count rejected < <(steps)
+  printf '     %-5s classes  %8.4f s (processor %8.4f s)  steps %6s (rejected %4s)  per class and step %6.3f us  %.1f MB\n' \
+    "$classes" "$seconds" "$processor" "$count" "$rejected" \
+    "$(awk -v t="$processor" -v c="$classes" -v s="$count" -v r="$rejected" 'BEGIN { print 1e6 * t / (c * (s + r)) }')" \
+    "$(ratio "$(peak "$binary" "$work/growth.txt" "")" 1024)"
+done
+echo "   chain against its length (1e5 s, 673 K down to 573 K), on one core and on $cores:"
+lengths="10 100 1000"
+[ "$quick" = 1 ] && lengths="10 100"
+for length in $lengths; do
+  if [ "$length" = "$chain" ]; then
+    one="$chain_serial" all="$chain_time" count="$chain_steps" rejected="$chain_rejections"
+  else
+    gradient "$length" 1 >"$work/growth.txt"
+    length_runs=$runs
+    [ "$length" -ge 1000 ] && length_runs=1
+    read -r one _ < <(measure "$binary" "$work/growth.txt" 1 "$length_runs")
+    read -r count rejected < <(steps)
+    read -r all _ < <(measure "$binary" "$work/growth.txt" "" "$length_runs")
+  fi
+  printf '     %-4s nodes  one core %8.3f s  %d cores %8.3f s  common steps %6s (rejected %4s)  per node and step %6.2f us\n' \
+    "$length" "$one" "$cores" "$all" "$count" "$rejected" \
+    "$(awk -v t="$one" -v n="$length" -v s="$count" -v r="$rejected" 'BEGIN { print 1e6 * t / (n * (s + r)) }')"
+done
+echo
+echo "Load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
