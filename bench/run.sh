@@ -138,7 +138,7 @@ steps() {
        END { if (n) printf "%.0f %.0f\n", s / n, r / n; else print "0 0" }' "$work/console"
 }
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.4g", a / b }'; }
 verdict() { awk -v v="$1" -v t="$2" -v dir="$3" 'BEGIN { ok = (dir == "<=") ? v <= t : v >= t; print ok ? "met" : "MISSED" }'; }
 
 echo "Machine: $cores cores, load average $(cut -d' ' -f1-3 /proc/loadavg) at the start"
@@ -158,15 +158,35 @@ now_time="$(printf '%s\n' "${now_walls[@]}" | median)"
 now_processor="$(printf '%s\n' "${now_processors[@]}" | median)"
 base_time="$(printf '%s\n' "${base_walls[@]}" | median)"
 base_processor="$(printf '%s\n' "${base_processors[@]}" | median)"
+# The same node a hundred times in one run on one thread: the node's own
+# cost, without the start of a process and the reading of the data file.
+variant 1e6 200 100 >"$work/hundred.txt"
+node_walls=() node_processors=() base_node_walls=() base_node_processors=()
+for ((b = 0; b < runs; b++)); do
+  read -r wall processor < <(timed "$base_binary" "$work/hundred.txt" 1 1)
+  base_node_walls+=("$wall") base_node_processors+=("$processor")
+  read -r wall processor < <(timed "$binary" "$work/hundred.txt" 1 1)
+  node_walls+=("$wall") node_processors+=("$processor")
+done
+node_time="$(printf '%s\n' "${node_walls[@]}" | median)"
+node_processor="$(printf '%s\n' "${node_processors[@]}" | median)"
+base_node_time="$(printf '%s\n' "${base_node_walls[@]}" | median)"
+base_node_processor="$(printf '%s\n' "${base_node_processors[@]}" | median)"
 now_memory="$(peak "$binary" "$work/example.txt" "")"
 base_memory="$(peak "$base_binary" "$work/example.txt" "")"
 speedup="$(ratio "$base_time" "$now_time")"
 processor_speedup="$(ratio "$base_processor" "$now_processor")"
-echo "a) Al-Sc example, one node (1e6 s, 200 classes), per run"
-printf '   wall time:      commit %s %8.4f s   now %8.4f s   speed-up %6.2f   (target >= 3: %s)\n' \
+echo "a) Al-Sc example, one node (1e6 s, 200 classes)"
+printf '   per run, wall time:      commit %s %8.4f s   now %8.4f s   speed-up %6.2f   (target >= 3: %s)\n' \
   "$base_id" "$base_time" "$now_time" "$speedup" "$(verdict "$speedup" 3 ">=")"
-printf '   processor time: commit %s %8.4f s   now %8.4f s   speed-up %6.2f\n' \
+printf '   per run, processor time: commit %s %8.4f s   now %8.4f s   speed-up %6.2f\n' \
   "$base_id" "$base_processor" "$now_processor" "$processor_speedup"
+node_speedup="$(ratio "$base_node_time" "$node_time")"
+printf '   per node of a 100-node run on one thread, wall time: commit %s %8.4f s   now %8.4f s   speed-up %6.2f   (target >= 3: %s)\n' \
+  "$base_id" "$(ratio "$base_node_time" 100)" "$(ratio "$node_time" 100)" "$node_speedup" "$(verdict "$node_speedup" 3 ">=")"
+printf '   the same, processor time:                          commit %s %8.4f s   now %8.4f s   speed-up %6.2f\n' \
+  "$base_id" "$(ratio "$base_node_processor" 100)" "$(ratio "$node_processor" 100)" \
+  "$(ratio "$base_node_processor" "$node_processor")"
 printf '   peak memory now %.1f MB (commit %s: %.1f MB)   (target < 20 MB: %s)\n' \
   "$(ratio "$now_memory" 1024)" "$base_id" "$(ratio "$base_memory" 1024)" \
   "$(verdict "$now_memory" 20480 "<=")"
@@ -174,7 +194,6 @@ echo
 
 # b) 100 unconnected nodes, all cores, against 100 single runs one after
 # the other.
-variant 1e6 200 100 >"$work/hundred.txt"
 read -r singles _ < <(timed "$binary" "$work/example.txt" "" 100)
 singles="$(awk -v t="$singles" 'BEGIN { print 100 * t }')"
 read -r hundred_time _ < <(measure "$binary" "$work/hundred.txt" "")
