@@ -141,13 +141,6 @@ public:
   double PostNuclGrowthDiss(Matrix& matrix, std::vector<Element>& elements,
                             std::vector<Precipitate>& precipitates, double const& T,
                             unsigned int const& step, bool& lastTimeStepRejected);
-  // The two halves of PostNuclGrowthDiss, for runs that must know every
-  // node's step can be committed before any node writes its results: the
-  // class management of the work copies, then the rest.
-  void ManageClasses(std::vector<Precipitate>& precipitates);
-  double CommitManagedStep(Matrix& matrix, std::vector<Element>& elements,
-                           std::vector<Precipitate>& precipitates, double const& T,
-                           unsigned int const& step);
   // Forced output at the initial time (step 0, time step 0.0); the result
   // carries no meaning.
   bool WriteInitialOutputs();

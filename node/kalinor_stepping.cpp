@@ -198,17 +198,8 @@ double Kalinor::PostNuclGrowthDiss(Matrix& workMatrix, std::vector<Element>& wor
   // A retry after a rejection is shorter than the step that was cut onto a
   // time point; the time test below sees by itself that it ends before it.
   static_cast<void>(lastTimeStepRejected);
-  ManageClasses(workPrecipitates);
-  return CommitManagedStep(workMatrix, workElements, workPrecipitates, T, step);
-}
 
-void Kalinor::ManageClasses(std::vector<Precipitate>& workPrecipitates) {
   for (Precipitate& precipitate : workPrecipitates) precipitate.ClassManagement();
-}
-
-double Kalinor::CommitManagedStep(Matrix& workMatrix, std::vector<Element>& workElements,
-                                  std::vector<Precipitate>& workPrecipitates, double const& T,
-                                  unsigned int const& step) {
   // Swapped, not copied: the work copies are refilled from the node before
   // their next use, so the state they are left with does not matter.
   precipitates.swap(workPrecipitates);

@@ -174,8 +174,8 @@ private:
   // task(i) for every node i below count: in node order on one thread, or
   // side by side on the lock-step threads with each node's lines captured
   // and replayed in node order, the process ending at the first node that
-  // failed as a serial run does. For tasks of which a node's failure leaves
-  // nothing behind in the later nodes that a serial run would not.
+  // failed as a serial run does (the later nodes' lines are dropped, but
+  // their files may hold what their tasks wrote).
   void ForEachNode(std::size_t count, std::function<void(std::size_t)> const& task);
 
   // The lock-step threads (none on one thread) and one capture per node.

@@ -195,22 +195,22 @@ void NodeKalinor::RunLockStep() {
     line.clear();
     if (accepted) {
       double const startTime = nodes[0].time;
-      // Every node's step is known to commit before any node writes its
-      // results, so that a failure leaves the files as a serial run does.
+      // A node that fails here ends the run at its turn; the nodes after it
+      // may have written this step's rows by then.
       bool const exchanged = soluteExchanged && !connectivities.empty();
       ForEachNode(count, [&](std::size_t i) {
+        Kalinor& node = nodes[i];
         if (exchanged) RebalanceAfterExchange(workMatrices[i], workElements[i], workPrecipitates[i]);
-        nodes[i].mechanicalComputation(false, false, 0, workMatrices[i], workElements[i],
-                                       workPrecipitates[i], temperatures[i]);
-        nodes[i].ManageClasses(workPrecipitates[i]);
-      });
-      ForEachNode(count, [&](std::size_t i) {
-        proposals[i] = nodes[i].CommitManagedStep(workMatrices[i], workElements[i], workPrecipitates[i],
-                                                  temperatures[i], step);
+        node.mechanicalComputation(false, false, 0, workMatrices[i], workElements[i], workPrecipitates[i],
+                                   temperatures[i]);
+        // Each node gets the flag as the step found it.
+        bool rejected = lastTimeStepRejected;
+        proposals[i] = node.PostNuclGrowthDiss(workMatrices[i], workElements[i], workPrecipitates[i],
+                                               temperatures[i], step, rejected);
         // The acceptance references were stored before the exchange changed
         // the contents; measured against them, the next trial would count
         // the exchange as its own change and be rejected again and again.
-        if (exchanged) nodes[i].RefreshCriterionValues(temperatures[i]);
+        if (exchanged) node.RefreshCriterionValues(temperatures[i]);
       });
       commonTimeStep = 1e300;
       for (std::size_t i = 0; i < count; ++i) {

@@ -21,9 +21,12 @@ struct Outcome {
   std::map<std::string, std::string> files;  // every file the run left, by name
 };
 
-// Runs data in a fresh folder with KALINOR_THREADS set to threads.
-Outcome RunWithThreads(std::string const& data, std::string const& threads) {
+// Runs data in a fresh folder, with the input files given (by name), and
+// KALINOR_THREADS set to threads.
+Outcome RunWithThreads(std::string const& data, std::string const& threads,
+                       std::map<std::string, std::string> const& inputs = {}) {
   ScopedTempDir dir;
+  for (auto const& [name, content] : inputs) testsupport::writeFile(name, content);
   setenv("KALINOR_THREADS", threads.c_str(), 1);
   testsupport::ProcessResult const result = e2e::runData(data);
   unsetenv("KALINOR_THREADS");
@@ -92,6 +95,30 @@ TEST(ParallelNodes, AConnectedChainWritesAndPrintsWhatOneThreadDoes) {
   EXPECT_NE(serial.console.find("Time step rejected by node 2"), std::string::npos);
   for (std::string const threads : {"3", ""}) {
     ExpectSameOutcome(serial, RunWithThreads(data, threads), threads);
+  }
+}
+
+TEST(ParallelNodes, AChainWithCoupledHardeningWritesWhatOneThreadDoes) {
+  // The hardening increments and the strain-load points reached are taken
+  // in each node's commit, on the threads.
+  std::string const mechanics =
+      "connect 0 1 1e-3\nconnect 1 2 1e-3\n"
+      "nodeProperty 0 0 temperatureProfile 0 603 100 603\n"
+      "nodeProperty 2 2 temperatureProfile 0 643 100 643\n"
+      "mechanicModel 6\nyoung 293 7.0e10\npoisson 293 0.345\ncristalloConstant 1e7 3.06 2.86e-10 cfc\n"
+      "dislocations 1e12 0.3 0.5\ngrainSize 1e-4 0 10 4e4\nSSconstant Sc MPa_Wpct 0\n"
+      "precipitateConstants Al3Sc 2e-9 triangularPath 1.65e11 0.2 0 10 1 0\n"
+      "hardeningModel 4\nparametersForHardening 6e7 15\nstrainLoad load .txt\nhardeningComputation\n";
+  for (std::string const coupling : {"strong", "semi"}) {
+    SCOPED_TRACE(coupling);
+    std::string const data =
+        e2e::alscData("0 623 100 623", mechanics + "couplingHardening " + coupling + "\n", Nodes(3));
+    std::map<std::string, std::string> const load = {{"load.txt", "time eps\n0 0\n25 0.01\n50 0.02\n100 0.03\n"}};
+    Outcome const serial = RunWithThreads(data, "1", load);
+    ASSERT_EQ(serial.exitStatus, 0) << serial.console;
+    // A line per strain-load point, after the header.
+    EXPECT_EQ(e2e::splitLines(serial.files.at("load_node2.dat")).size(), 5u);
+    ExpectSameOutcome(serial, RunWithThreads(data, "3", load), "3");
   }
 }
 
