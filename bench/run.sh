@@ -147,31 +147,32 @@ echo
 # a) One node against the reference program: blocks of ten runs, the two
 # programs in turn, so that both meet the same load.
 cp "$example" "$work/example.txt"
-now_walls=() now_processors=() base_walls=() base_processors=()
-for ((b = 0; b < 2 * runs + 1; b++)); do
-  read -r wall processor < <(timed "$base_binary" "$work/example.txt" "" 10)
-  base_walls+=("$wall") base_processors+=("$processor")
-  read -r wall processor < <(timed "$binary" "$work/example.txt" "" 10)
-  now_walls+=("$wall") now_processors+=("$processor")
-done
-now_time="$(printf '%s\n' "${now_walls[@]}" | median)"
-now_processor="$(printf '%s\n' "${now_processors[@]}" | median)"
-base_time="$(printf '%s\n' "${base_walls[@]}" | median)"
-base_processor="$(printf '%s\n' "${base_processors[@]}" | median)"
+
+# side_by_side DATAFILE THREADS K BLOCKS: BLOCKS blocks of K runs of the
+# reference program and of the current one in turn; prints the medians of
+# their wall and processor times per run: "base_wall base_processor
+# now_wall now_processor".
+side_by_side() {
+  local walls=() processors=() base_walls=() base_processors=() wall processor
+  for ((b = 0; b < $4; b++)); do
+    read -r wall processor < <(timed "$base_binary" "$1" "$2" "$3")
+    base_walls+=("$wall") base_processors+=("$processor")
+    read -r wall processor < <(timed "$binary" "$1" "$2" "$3")
+    walls+=("$wall") processors+=("$processor")
+  done
+  local list
+  for list in base_walls base_processors walls processors; do
+    local -n values="$list"
+    printf '%s ' "$(printf '%s\n' "${values[@]}" | median)"
+  done
+  echo
+}
+
+read -r base_time base_processor now_time now_processor < <(side_by_side "$work/example.txt" "" 10 $((2 * runs + 1)))
 # The same node a hundred times in one run on one thread: the node's own
 # cost, without the start of a process and the reading of the data file.
 variant 1e6 200 100 >"$work/hundred.txt"
-node_walls=() node_processors=() base_node_walls=() base_node_processors=()
-for ((b = 0; b < runs; b++)); do
-  read -r wall processor < <(timed "$base_binary" "$work/hundred.txt" 1 1)
-  base_node_walls+=("$wall") base_node_processors+=("$processor")
-  read -r wall processor < <(timed "$binary" "$work/hundred.txt" 1 1)
-  node_walls+=("$wall") node_processors+=("$processor")
-done
-node_time="$(printf '%s\n' "${node_walls[@]}" | median)"
-node_processor="$(printf '%s\n' "${node_processors[@]}" | median)"
-base_node_time="$(printf '%s\n' "${base_node_walls[@]}" | median)"
-base_node_processor="$(printf '%s\n' "${base_node_processors[@]}" | median)"
+read -r base_node_time base_node_processor node_time node_processor < <(side_by_side "$work/hundred.txt" 1 1 "$runs")
 now_memory="$(peak "$binary" "$work/example.txt" "")"
 base_memory="$(peak "$base_binary" "$work/example.txt" "")"
 speedup="$(ratio "$base_time" "$now_time")"
