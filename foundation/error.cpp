@@ -130,8 +130,6 @@ void Error::WarningOnConsole(std::string message) const {
 
 void Error::Log(std::string message) const { LogLine(message); }
 
-void Error::CaptureThread(NodeDiagnostics* diagnostics) { capture = diagnostics; }
-
 void ConsoleWrite(std::string const& text) {
   if (capture != nullptr) {
     capture->Append(false, text);

@@ -3,7 +3,7 @@
 // status 1; warnings and plain log lines go to "log.log" only.
 //
 // A thread that runs one node among others in parallel captures its lines
-// instead (Error::CaptureThread): they are kept in the order written, and
+// instead (NodeDiagnostics::Capture): they are kept in the order written, and
 // the run replays them on the console and in "log.log" when the node's turn
 // comes, so that both show what a serial run shows. A fatal error on such a
 // thread throws NodeFatalError after capturing its line, and the run ends
@@ -69,10 +69,6 @@ public:
   void WarningOnConsole(std::string message) const;
   // Appends the bare message to "log.log".
   void Log(std::string message) const;
-
-  // Routes the console and log lines of the calling thread into
-  // diagnostics; null routes them to the console and "log.log" again.
-  static void CaptureThread(NodeDiagnostics* diagnostics);
 };
 
 // Writes text (whole lines) to the console of the calling thread: std::cout

@@ -166,9 +166,10 @@ private:
   // with a fatal error it stops the others and ends the process as that
   // node's error does in a serial run.
   void RunNodesInParallel(std::size_t workers);
-  // Replays nothing: ends the process as the serial run does when the
-  // captured node ended with a fatal error (status 1, after the console is
-  // flushed), or rethrows the exception it ended with. Returns otherwise.
+  // For a node whose lines have been replayed: ends the process as the
+  // serial run does when the node ended with a fatal error (status 1, after
+  // the console is flushed), or rethrows the exception it ended with.
+  // Returns otherwise.
   static void EndIfFailed(NodeDiagnostics const& diagnostics);
   void RunLockStep();
   // task(i) for every node i below count: in node order on one thread, or
