@@ -101,6 +101,10 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 timed() {
   local program="$1" data="$2" threads="$3" k="$4" figures
   rm -rf "$work/run" && mkdir "$work/run"
+  # The blocks freed by the files of the measurement before are still being
+  # released (and discarded, on some disks): let that end first, so that
+  # it is not charged to this one.
+  sync
   figures="$(
     cd "$work/run"
     TIMEFORMAT='%3R %3U %3S'
@@ -173,6 +177,10 @@ read -r base_time base_processor now_time now_processor < <(side_by_side "$work/
 # cost, without the start of a process and the reading of the data file.
 variant 1e6 200 100 >"$work/hundred.txt"
 read -r base_node_time base_node_processor node_time node_processor < <(side_by_side "$work/hundred.txt" 1 1 "$runs")
+# The same example over 1e-6 s: the start of the process, the reading of the
+# data file and the initial rows, which a run pays whatever it computes.
+variant 1e-6 200 1 >"$work/fixed.txt"
+read -r base_fixed _ now_fixed _ < <(side_by_side "$work/fixed.txt" "" 10 $((2 * runs + 1)))
 now_memory="$(peak "$binary" "$work/example.txt" "")"
 base_memory="$(peak "$base_binary" "$work/example.txt" "")"
 speedup="$(ratio "$base_time" "$now_time")"
@@ -182,6 +190,12 @@ printf '   per run, wall time:      commit %s %8.4f s   now %8.4f s   speed-up %
   "$base_id" "$base_time" "$now_time" "$speedup" "$(verdict "$speedup" 3 ">=")"
 printf '   per run, processor time: commit %s %8.4f s   now %8.4f s   speed-up %6.2f\n' \
   "$base_id" "$base_processor" "$now_processor" "$processor_speedup"
+printf '   fixed cost (the same run over 1e-6 s): commit %s %8.4f s   now %8.4f s; with it alone, the speed-up could be at most %.2f\n' \
+  "$base_id" "$base_fixed" "$now_fixed" "$(ratio "$base_time" "$now_fixed")"
+printf '   the rest (the node'"'"'s work and its rows):   commit %s %8.4f s   now %8.4f s   speed-up %6.2f\n' \
+  "$base_id" "$(awk -v a="$base_time" -v b="$base_fixed" 'BEGIN { print a - b }')" \
+  "$(awk -v a="$now_time" -v b="$now_fixed" 'BEGIN { print a - b }')" \
+  "$(ratio "$(awk -v a="$base_time" -v b="$base_fixed" 'BEGIN { print a - b }')" "$(awk -v a="$now_time" -v b="$now_fixed" 'BEGIN { print a - b }')")"
 node_speedup="$(ratio "$base_node_time" "$node_time")"
 printf '   per node of a 100-node run on one thread, wall time: commit %s %8.4f s   now %8.4f s   speed-up %6.2f   (target >= 3: %s)\n' \
   "$base_id" "$(ratio "$base_node_time" 100)" "$(ratio "$node_time" 100)" "$node_speedup" "$(verdict "$node_speedup" 3 ">=")"
