@@ -192,10 +192,10 @@ printf '   per run, processor time: commit %s %8.4f s   now %8.4f s   speed-up %
   "$base_id" "$base_processor" "$now_processor" "$processor_speedup"
 printf '   fixed cost (the same run over 1e-6 s): commit %s %8.4f s   now %8.4f s; with it alone, the speed-up could be at most %.2f\n' \
   "$base_id" "$base_fixed" "$now_fixed" "$(ratio "$base_time" "$now_fixed")"
+base_rest="$(awk -v a="$base_time" -v b="$base_fixed" 'BEGIN { print a - b }')"
+now_rest="$(awk -v a="$now_time" -v b="$now_fixed" 'BEGIN { print a - b }')"
 printf '   the rest (the node'"'"'s work and its rows):   commit %s %8.4f s   now %8.4f s   speed-up %6.2f\n' \
-  "$base_id" "$(awk -v a="$base_time" -v b="$base_fixed" 'BEGIN { print a - b }')" \
-  "$(awk -v a="$now_time" -v b="$now_fixed" 'BEGIN { print a - b }')" \
-  "$(ratio "$(awk -v a="$base_time" -v b="$base_fixed" 'BEGIN { print a - b }')" "$(awk -v a="$now_time" -v b="$now_fixed" 'BEGIN { print a - b }')")"
+  "$base_id" "$base_rest" "$now_rest" "$(ratio "$base_rest" "$now_rest")"
 node_speedup="$(ratio "$base_node_time" "$node_time")"
 printf '   per node of a 100-node run on one thread, wall time: commit %s %8.4f s   now %8.4f s   speed-up %6.2f   (target >= 3: %s)\n' \
   "$base_id" "$(ratio "$base_node_time" 100)" "$(ratio "$node_time" 100)" "$node_speedup" "$(verdict "$node_speedup" 3 ">=")"
