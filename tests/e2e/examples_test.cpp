@@ -400,7 +400,6 @@ TEST(Examples, AgeFormingHardensWithTheAgeingMicrostructure) {
   EXPECT_LT(strength.back()[7], 310.0);
 }
 
-
 // Each shipped example states in its comment lines, under a line that
 // begins "# Bands", the bands of its headline numbers, one per line:
 // "#   <name>  <low> to <high> [unit]". The test reads the bands from the
