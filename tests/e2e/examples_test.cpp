@@ -3,7 +3,12 @@
 // the solubility product, and coarsening in the late stage.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -393,6 +398,174 @@ TEST(Examples, AgeFormingHardensWithTheAgeingMicrostructure) {
   EXPECT_LT(strength.front()[7], 100.0);
   EXPECT_GT(strength.back()[7], 250.0);
   EXPECT_LT(strength.back()[7], 310.0);
+}
+
+// Each shipped example states in its comment lines, under a line that
+// begins "# Bands", the bands of its headline numbers, one per line:
+// "#   <name>  <low> to <high> [unit]". The test reads the bands from the
+// example itself, so that comment and check cannot drift apart, runs the
+// example and checks every stated number against its band: a change of the
+// physics that moves an example out of what its comments promise fails here.
+namespace bands {
+
+struct Band {
+  std::string name;
+  double low = 0.0;
+  double high = 0.0;
+  std::string unit;
+};
+
+std::vector<Band> Stated(std::string const& file) {
+  std::vector<Band> result;
+  std::regex const line(R"(^#\s+(\S.*\S)\s+(\S+) to (\S+)(?:\s+(\S+))?\s*$)");
+  bool inBands = false;
+  for (std::string const& text : readLines(file)) {
+    if (text.compare(0, 7, "# Bands") == 0) {
+      inBands = true;
+      continue;
+    }
+    std::smatch match;
+    if (!inBands) continue;
+    if (!std::regex_match(text, match, line)) {
+      if (!result.empty()) break;  // the first line after the bands
+      continue;                    // the rest of the heading
+    }
+    std::size_t lowEnd = 0, highEnd = 0;
+    double const low = std::stod(match[2].str(), &lowEnd);
+    double const high = std::stod(match[3].str(), &highEnd);
+    EXPECT_EQ(lowEnd, match[2].length()) << text;
+    EXPECT_EQ(highEnd, match[3].length()) << text;
+    EXPECT_LT(low, high) << text;
+    result.push_back({match[1].str(), low, high, match[4].str()});
+  }
+  return result;
+}
+
+// Value of the column whose header word begins with prefix, in the last row
+// (or the largest over the rows) of a result table.
+double Column(std::string const& file, std::size_t headerLine, std::string const& prefix, bool largest) {
+  std::vector<std::string> const lines = readLines(file);
+  EXPECT_GT(lines.size(), headerLine) << file;
+  if (lines.size() <= headerLine) return std::nan("");
+  std::vector<std::string> const header = e2e::tokens(lines[headerLine]);
+  std::size_t column = 0;
+  while (column < header.size() && header[column].compare(0, prefix.size(), prefix) != 0) ++column;
+  EXPECT_LT(column, header.size()) << prefix << " in " << file;
+  std::vector<std::vector<double>> const rows = e2e::numericRows(file, headerLine + 1);
+  EXPECT_FALSE(rows.empty()) << file;
+  double value = std::nan("");
+  for (std::vector<double> const& row : rows) {
+    if (column >= row.size()) return std::nan("");
+    if (!largest || std::isnan(value) || row[column] > value) value = row[column];
+  }
+  return value;
+}
+
+double FinalRadiusNm(int node) {
+  return 1e9 * Column("resultsThermo_" + std::to_string(node) + ".dat", 2, "rmean_", false);
+}
+double FinalFraction(int node) {
+  return Column("resultsThermo_" + std::to_string(node) + ".dat", 2, "fv_", false);
+}
+double PeakYield() { return Column("resultsThermoMechanic_0.dat", 3, "sigmaFlowMicro[MPa]", true); }
+double FinalYield() { return Column("resultsThermoMechanic_0.dat", 3, "sigmaFlowMicro[MPa]", false); }
+
+struct Headline {
+  std::string name;
+  std::string unit;
+  std::function<double()> value;
+};
+
+struct Example {
+  std::string file;
+  std::string strainLoad;  // read from the working directory, or empty
+  std::vector<Headline> headlines;
+};
+
+std::vector<Example> const& Shipped() {
+  static std::vector<Example> const examples = {
+      {"AlSc_isothermal.txt", "",
+       {{"final mean radius", "nm", [] { return FinalRadiusNm(0); }},
+        {"final volume fraction", "", [] { return FinalFraction(0); }}}},
+      {"AlSc_heat_treatment.txt", "",
+       {{"final mean radius", "nm", [] { return FinalRadiusNm(0); }},
+        {"final volume fraction", "", [] { return FinalFraction(0); }}}},
+      {"AlSc_weld_gradient.txt", "",
+       {{"mean radius at the weld (node 0)", "nm", [] { return FinalRadiusNm(0); }},
+        {"mean radius at 40 mm (node 4)", "nm", [] { return FinalRadiusNm(4); }},
+        {"volume fraction at the weld (node 0)", "", [] { return FinalFraction(0); }},
+        {"volume fraction at 40 mm (node 4)", "", [] { return FinalFraction(4); }}}},
+      {"AlSc_strength.txt", "",
+       {{"peak yield strength", "MPa", PeakYield},
+        {"final mean radius", "nm", [] { return FinalRadiusNm(0); }},
+        {"final volume fraction", "", [] { return FinalFraction(0); }}}},
+      {"AlSc_tensile.txt", "AlSc_tensile_load.txt",
+       {{"yield strength after the ageing", "MPa",
+         [] { return Column("AlSc_tensile_load_node0.dat", 0, "yield[MPa]", false); }},
+        {"flow stress at 10 % strain", "MPa",
+         [] { return Column("AlSc_tensile_load_node0.dat", 0, "sig[MPa]", false); }},
+        {"mean radius after the ageing", "nm", [] { return FinalRadiusNm(0); }},
+        {"volume fraction after the ageing", "", [] { return FinalFraction(0); }}}},
+      {"AlMgSi_age_forming.txt", "AlMgSi_age_forming_load.txt",
+       {{"yield strength after 8 h", "MPa", FinalYield},
+        {"stress at 2 % strain", "MPa",
+         [] { return Column("AlMgSi_age_forming_load_node0.dat", 0, "sig[MPa]", false); }},
+        {"final mean radius", "nm", [] { return FinalRadiusNm(0); }},
+        {"final volume fraction", "", [] { return FinalFraction(0); }}}},
+  };
+  return examples;
+}
+
+// Test names and failure lines show the example by its file name.
+void PrintTo(Example const& example, std::ostream* out) { *out << example.file; }
+
+}  // namespace bands
+
+class ExampleBands : public ::testing::TestWithParam<bands::Example> {};
+
+TEST_P(ExampleBands, HeadlineNumbersStayWithinTheBandsItsCommentsState) {
+  bands::Example const& example = GetParam();
+  std::vector<bands::Band> const stated = bands::Stated(e2e::examplesDir() + example.file);
+  // Every headline number has its band in the comments, and every band a check.
+  ASSERT_EQ(stated.size(), example.headlines.size());
+
+  ScopedTempDir dir;
+  if (!example.strainLoad.empty())
+    testsupport::writeFile(example.strainLoad, readFile(e2e::examplesDir() + example.strainLoad));
+  auto const result = e2e::runKalinor({"-path", e2e::examplesDir(), "-file", example.file});
+  ASSERT_EQ(result.exitStatus, 0) << result.console;
+  for (bands::Band const& band : stated) {
+    auto const headline = std::find_if(example.headlines.begin(), example.headlines.end(),
+                                       [&](bands::Headline const& h) { return h.name == band.name; });
+    ASSERT_NE(headline, example.headlines.end()) << "no check for the band of '" << band.name << "'";
+    EXPECT_EQ(band.unit, headline->unit) << band.name;
+    double const value = headline->value();
+    EXPECT_GE(value, band.low) << band.name;
+    EXPECT_LE(value, band.high) << band.name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, ExampleBands, ::testing::ValuesIn(bands::Shipped()),
+                         [](::testing::TestParamInfo<bands::Example> const& info) {
+                           std::string name = info.param.file.substr(0, info.param.file.find('.'));
+                           name.erase(std::remove(name.begin(), name.end(), '_'), name.end());
+                           return name;
+                         });
+
+// A data file added to the examples folder gets its bands and their check.
+TEST(Examples, EveryShippedExampleHasItsBandsChecked) {
+  std::vector<std::string> shipped;
+  for (auto const& entry : std::filesystem::directory_iterator(e2e::examplesDir())) {
+    std::string const name = entry.path().filename().string();
+    bool const dataFile = name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0;
+    bool const strainLoad = name.find("_load.") != std::string::npos;
+    if (dataFile && !strainLoad) shipped.push_back(name);
+  }
+  std::vector<std::string> checked;
+  for (bands::Example const& example : bands::Shipped()) checked.push_back(example.file);
+  std::sort(shipped.begin(), shipped.end());
+  std::sort(checked.begin(), checked.end());
+  EXPECT_EQ(shipped, checked);
 }
 
 }  // namespace
