@@ -61,7 +61,7 @@ void Precipitate::DefinePrecipitate(std::vector<std::string>& tokens) {
     aspectRatio = shapeCoefficients[2];
   } else {
     error.Fatal("Undefined shape for precipitate: " + shape +
-                ", should be sphere, rod, cylinder, cylinderFunction");
+                ", should be sphere, rod, cylinder, cylinderFunction, RodFunction");
   }
 
   nucleationType = token(7);

@@ -28,6 +28,8 @@ Output::Output()
       firstDistributionWrite(true),
       firstPlotDistribution(true),
       firstPlotThermo(true),
+      liveScreenChecked(false),
+      liveScreen(false),
       error(),
       thermoOutputPeriod(10),
       distributionOutputPeriod(10),

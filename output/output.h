@@ -151,7 +151,10 @@ public:
   // The plotting program is /opt/local/bin/gnuplot when executable, else
   // gnuplot on the PATH. Without one, or when a write to it fails, the
   // warning "Unable to open gnuplot. Computation continues." is logged and
-  // that plot stops; the run goes on.
+  // that plot stops; the run goes on. The live plots (distribution and
+  // thermodynamic) need a screen: without DISPLAY, or with a gnuplot that
+  // has no x11 terminal, one warning goes to the console and the log and
+  // neither live plot of the node is drawn.
 
   // One distribution plot (time in s) on the long-lived distribution pipe,
   // opened with its terminal set-up while firstPlotDistribution is set.
@@ -179,6 +182,9 @@ private:
   // Opens a write pipe to the plotting program; null (with the warning
   // logged) when there is none or it cannot be started.
   std::FILE* OpenGnuplot() const;
+  // OpenGnuplot for a live plot: null, after one warning for the node, when
+  // there is no screen to draw on.
+  std::FILE* OpenLiveGnuplot();
   // Flushes the pipe; on a failed write or flush logs the warning, closes
   // the pipe and sets it to null. Returns whether the pipe is still usable.
   bool FlushGnuplot(std::FILE*& pipe) const;
@@ -205,6 +211,8 @@ private:
   bool firstDistributionWrite;         // next distribution write starts the files with headers
   bool firstPlotDistribution;          // distribution pipe and terminal still to be set up
   bool firstPlotThermo;                // thermodynamic pipe and terminal still to be set up
+  bool liveScreenChecked;              // the screen of the live plots has been looked for
+  bool liveScreen;                     // a screen was found: live plots are drawn
   Error error;
   int thermoOutputPeriod;              // steps, in ]0,999999]
   int distributionOutputPeriod;        // steps, in ]0,999999]

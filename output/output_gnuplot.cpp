@@ -71,6 +71,19 @@ std::string Quoted(std::string const& text) {
   return quoted;
 }
 
+// Why the live plots cannot be drawn with program, "" when they can. They
+// need a screen terminal; gnuplot built without one (gnuplot-nox) refuses
+// it, and without a display it would fail at each plot.
+std::string MissingScreen(std::string const& program) {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || display[0] == '\0') return "DISPLAY is not set";
+  const std::string probe = ShellQuoted(program) + " -e " +
+                            ShellQuoted(std::string("set terminal ") + screenTerminal) +
+                            " </dev/null >/dev/null 2>&1";
+  if (std::system(probe.c_str()) != 0) return program + " has no x11 terminal";
+  return "";
+}
+
 bool IsSelected(std::vector<bool> const& selection, std::size_t k) {
   return k < selection.size() && selection[k];
 }
@@ -106,6 +119,22 @@ std::FILE* Output::OpenGnuplot() const {
   return pipe;
 }
 
+std::FILE* Output::OpenLiveGnuplot() {
+  if (!liveScreenChecked) {
+    const std::string program = FindGnuplot();
+    // Without a plotting program the usual warning of OpenGnuplot says why.
+    if (program.empty()) return OpenGnuplot();
+    liveScreenChecked = true;
+    const std::string missing = MissingScreen(program);
+    liveScreen = missing.empty();
+    if (!liveScreen) {
+      error.WarningOnConsole("Live plots (plot_thermo, plot_distrib) need a screen: " + missing +
+                             ", so they are not drawn. Computation continues.");
+    }
+  }
+  return liveScreen ? OpenGnuplot() : nullptr;
+}
+
 bool Output::FlushGnuplot(std::FILE*& pipe) const {
   if (pipe == nullptr) return false;
   const bool failed = std::fflush(pipe) != 0 || std::ferror(pipe) != 0;
@@ -118,7 +147,7 @@ bool Output::FlushGnuplot(std::FILE*& pipe) const {
 
 void Output::PlotDistribution(double const& time, std::vector<Precipitate> const& precipitates) {
   if (firstPlotDistribution) {
-    gnuplotDistributionPipe = OpenGnuplot();
+    gnuplotDistributionPipe = OpenLiveGnuplot();
     if (gnuplotDistributionPipe == nullptr) return;
     std::fprintf(gnuplotDistributionPipe, "set terminal %s\n", screenTerminal);
     std::fprintf(gnuplotDistributionPipe, "set xrange [0:]\n");
@@ -172,7 +201,7 @@ void Output::PlotDistribution(double const& time, std::vector<Precipitate> const
 void Output::PlotThermo(std::vector<Element> const& elements,
                         std::vector<Precipitate> const& precipitates, std::size_t const& nodeIndex) {
   if (firstPlotThermo) {
-    gnuplotThermoPipe = OpenGnuplot();
+    gnuplotThermoPipe = OpenLiveGnuplot();
     if (gnuplotThermoPipe == nullptr) return;
     std::fprintf(gnuplotThermoPipe, "set terminal %s\n", screenTerminal);
     std::fprintf(gnuplotThermoPipe, "set output 'results.eps'\n");

@@ -67,7 +67,7 @@ std::vector<RefusalCase> PrecipitateCases() {
       {"precipitateTwice", kBase + "precipitate Al3Sc 1.7e-29 0.1 4250 2.0 sphere homogeneous Sc 1 Al 3\n",
        "precipitate Al3Sc defined twice."},
       {"precipitateLineRefused", kBase + "precipitate P1 1e-29 0.1 100 1 cube homogeneous Sc 1\n",
-       "Undefined shape for precipitate: cube, should be sphere, rod, cylinder, cylinderFunction"},
+       "Undefined shape for precipitate: cube, should be sphere, rod, cylinder, cylinderFunction, RodFunction"},
       {"boostWithoutPhases", kBase + "noPrecipitation\nboostPrecipitateDiffusion Al3Sc 2\n",
        "nb of 'boostPrecipitateDiffusion' must be equal to the nb of precipitates"},
       {"boostOneLineTwoPhases", kBase + kPhaseP1 + "boostPrecipitateDiffusion Al3Sc 2\n",

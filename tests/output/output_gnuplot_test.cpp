@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <unistd.h>
 #include <filesystem>
+#include <iostream>
 #include <thread>
 
 #include "output_fixture.h"
@@ -36,6 +37,12 @@ protected:
     savedPath = path != nullptr ? path : "";
     std::filesystem::create_directory(dir.path() + "/bin");
     setenv("PATH", (dir.path() + "/bin").c_str(), 1);
+    // The live plots look for a screen; the stand-ins accept the screen
+    // terminal, so a display name is all they need.
+    const char* display = std::getenv("DISPLAY");
+    hadDisplay = display != nullptr;
+    savedDisplay = hadDisplay ? display : "";
+    setenv("DISPLAY", ":0", 1);
   }
   void UsePlotter(const std::string& body) {
     const std::string program = dir.path() + "/bin/gnuplot";
@@ -44,8 +51,17 @@ protected:
   }
   // Appends everything it is sent to record.txt in the working folder.
   void UseRecorder() { UsePlotter("cat >> \"$(dirname \"$0\")/../record.txt\""); }
-  void TearDown() override { setenv("PATH", savedPath.c_str(), 1); }
+  void TearDown() override {
+    setenv("PATH", savedPath.c_str(), 1);
+    if (hadDisplay) {
+      setenv("DISPLAY", savedDisplay.c_str(), 1);
+    } else {
+      unsetenv("DISPLAY");
+    }
+  }
   std::string savedPath;
+  std::string savedDisplay;
+  bool hadDisplay = false;
 
   std::vector<std::string> Record() const { return readLines(dir.path() + "/record.txt"); }
 
@@ -276,6 +292,56 @@ TEST_F(PlotTest, PlottingProgramThatEndsEarlyStopsOnlyItsPlot) {
   EXPECT_EQ(readLines("log.log"), std::vector<std::string>{gnuplotWarning});
   EXPECT_FALSE(output.HasPlotPipesOpen());
   EXPECT_EQ(readLines("resultsThermo_0.dat").size(), 3u + 1u);
+}
+
+TEST_F(PlotTest, LivePlotsWithoutAScreenWarnOnceAndTheFinalPlotIsStillDrawn) {
+  // The stand-in records what it is sent and, like gnuplot-nox, refuses the
+  // screen terminal that the -e probe asks for.
+  struct Case {
+    const char* display;  // nullptr: unset
+    std::string reason;
+  };
+  const Case cases[] = {
+      {nullptr, "DISPLAY is not set"},
+      {"", "DISPLAY is not set"},
+      {":0", dir.path() + "/bin/gnuplot has no x11 terminal"},
+  };
+  UsePlotter("[ \"$1\" = -e ] && exit 1\ncat >> \"$(dirname \"$0\")/../record.txt\"");
+  precipitates = {Phase(elements, "beta", {1e-9, 2e-9}, {1e20, 1e20})};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    std::filesystem::remove("record.txt");
+    std::filesystem::remove("log.log");
+    if (c.display == nullptr) {
+      unsetenv("DISPLAY");
+    } else {
+      setenv("DISPLAY", c.display, 1);
+    }
+    const ProcessResult result = runInChild([&] {
+      Output output;
+      output.SetNodeToPlotDistrib("0");
+      output.DefinePlotDistributionOutputs({"plot_distrib", "0", "1", "all"}, precipitates);
+      output.SetNodeToPlotThermo("0");
+      output.DefinePlotThermoOutputs({"plot_thermo", "0", "1", "all"}, precipitates);
+      output.SetNodeToPlotFinal("0");
+      output.DefinePlotFinalOutputs({"plot_final", "0", "nothing"}, precipitates);
+      for (int step = 0; step <= 3; ++step) Call(output, 2, 50.0 * step, step, 0, false);
+      Call(output, 2, 200.0, 4, 0, false);
+      if (output.HasPlotPipesOpen()) std::exit(2);
+      std::cout.flush();
+    });
+    EXPECT_EQ(result.exitStatus, 0);
+    const std::string warning = "WARNING: Live plots (plot_thermo, plot_distrib) need a screen: " +
+                                c.reason + ", so they are not drawn. Computation continues.";
+    EXPECT_EQ(result.console, warning + "\n");
+    EXPECT_EQ(readLines("log.log"), std::vector<std::string>{warning});
+    // No live-plot command at all; the final plot is sent in full.
+    const std::vector<std::string> record = Record();
+    ASSERT_FALSE(record.empty());
+    EXPECT_EQ(record.front(), "set terminal postscript enhanced color");
+    EXPECT_EQ(record.size(), 3u + 20u);
+    EXPECT_FALSE(fileExists("results.eps"));
+  }
 }
 
 TEST_F(PlotTest, RealGnuplotWritesThePostScriptFinalPlot) {
