@@ -199,7 +199,7 @@ TEST(HardeningLaws, VoceAndArmstrongFrederickFollowATensionCompressionCycle) {
   };
   struct Case {
     int model;
-    double gamma0, gammaInf, kGamma;
+    double gamma0, gammaInf, kGamma;  // gamma(p); model 7 has gamma0 = gammaInf
     std::vector<Point> expected;  // one per strain point
   };
   std::vector<Case> const cases = {

@@ -265,7 +265,8 @@ TEST(StrengthModels, ModelFiveWeighsByThePhaseVolumeOfTheByPassedClasses) {
   double const bypassing = 121044159.80428384;   // Pa
   double const shearing = 84565097.945458561;    // Pa
   double const fv = 6.6417223149179471e-05;
-  double const weight = fv / 1.079137076508094e-4;
+  double const f = 1.079137076508094e-4;
+  double const weight = fv / f;
   double const tol = 1e-12;  // products of a few roundings
   EXPECT_NEAR(Access::fv_bp(m)[0], fv, tol * fv);
   EXPECT_NEAR(m.GetSigmaPreciIbp(0), bypassing, tol * bypassing);
