@@ -350,6 +350,45 @@ TEST(Nucleation, RodAndCylinderNucleiSitAboveTheirCriticalRadius) {
   }
 }
 
+// The shape enters the rate through the barrier and the Zeldovich factor:
+// rod  dG* = 32/3 pi gamma^3 AR^3 / (dGv^2 (3 AR - 2)^2),
+//      Z = Vat n / ((3 AR - 2) pi R*^2) sqrt(2 AR gamma / kT);
+// cylinder dG* = 16/3 pi gamma^3 / dGv^2 (2 + AR)^3 / (18 AR),
+//      Z = Vat n / (3 pi R*^2) sqrt(gamma AR (2 + AR) / (2 kT)).
+// With beta* = 4 pi R*^2 D Xss / (a^4 x_Sc) and tau = 2 / (pi beta* Z^2),
+// evaluated apart from the code (double precision) for the alloy above:
+// Js = Z beta* exp(-dG* / kT) / VatSS, and the incubation factor
+// 1 - exp(-t / tau) at t = 100 s, where tau is 95 to 203 s. The steady rate
+// tests the barrier (and Z); the early one tests tau, hence Z alone.
+TEST(Nucleation, RodAndCylinderRatesFollowTheirBarrierAndZeldovichFactor) {
+  Alloy alloy = makeAlloy();
+  struct Case {
+    std::string shape, ratio;
+    double steadyRate;    // per m3 and s
+    double earlyFactor;   // 1 - exp(-100 s / tau)
+  };
+  const std::vector<Case> cases = {
+      {"rod", "3", 1.1452010598672898e+24, 0.38950224213497986},       // dG* = 6.2 kT
+      {"cylinder", "2", 4.9768141084755837e+22, 0.52299150884482093},  // dG* = 9.9 kT
+      {"cylinder", "5", 1.1939333662055639e+18, 0.6526625707650342},   // dG* = 21.3 kT
+  };
+  // exp(-dG*/kT) turns a relative rounding of the barrier into about 20
+  // times as much in the rate: 1e-10 is still far below any change of a
+  // factor of the formulas.
+  const double tol = 1e-10;
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.shape + " " + c.ratio);
+    const Precipitate phase =
+        makePhase(alloy, {"precipitate", "Al3Sc", "1.7e-29", "0.1", "0", std::to_string(logKs),
+                          c.shape, c.ratio, "homogeneous", "Sc", "1", "Al", "3"});
+    // Time-step management 1 at 1e5 s, hundreds of tau: the steady rate.
+    const double steady = nucleatedBy(phase, alloy, 1e5, 1.0, 0.0, 1);
+    EXPECT_NEAR(steady, c.steadyRate, tol * c.steadyRate);
+    const double early = nucleatedBy(phase, alloy, 100.0, 1.0, 0.0, 1);
+    EXPECT_NEAR(early, c.steadyRate * c.earlyFactor, tol * c.steadyRate);
+  }
+}
+
 TEST(Nucleation, FatalErrors) {
   Alloy alloy = makeAlloy();
   struct Case {

@@ -148,6 +148,61 @@ TEST(HardeningDrivers, UncoupledPassReportsEachStepUnlessQuiet) {
   }
 }
 
+// After a plastic step the table and the state hold 0 for the hardening
+// variable that the model does not carry: the back stress of models 1 and 4,
+// the isotropic hardening of models 2, 5 and 6. Models 3, 7 and 8 carry
+// both. An elastic step leaves both as they were. Each model starts from a
+// state with both set, as a state written by another model would leave it.
+TEST(HardeningDrivers, UncoupledIntegrationClearsTheHardeningAModelDoesNotCarry) {
+  HardeningParameters p;
+  p.H = 5e8;
+  p.K = 2e9;
+  p.Q = 8e7;
+  p.bV = 30.0;
+  p.C = 3e9;
+  p.gamma = 40.0;
+  p.gamma0 = 60.0;
+  p.gammaInf = 10.0;
+  p.kGamma = 50.0;
+  double const R0 = 2e7, X0 = 3e7;
+  struct {
+    int model;
+    bool isotropic, kinematic;  // the variables the model carries
+  } const cases[] = {
+      {1, true, false}, {2, false, true}, {3, true, true}, {4, true, false},
+      {5, false, true}, {6, false, true}, {7, true, true}, {8, true, true},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE("model " + std::to_string(c.model));
+    // 0.2 % is elastic (140 MPa against a surface beyond 250 MPa), 1 and
+    // 2 % are plastic.
+    Mechanical m = WithHistory(c.model, {0.0, 10.0, 20.0, 30.0}, {0.0, 0.002, 0.01, 0.02}, p);
+    m.SetVerboseMode(true);
+    Access::isotropHardening(m) = R0;
+    Access::kinematicHardening(m) = X0;
+    std::vector<std::vector<double>> const table = m.BehaviourUncoupledIntegration();
+    ASSERT_EQ(table.size(), 4u);
+    EXPECT_EQ(table[1][4], R0);
+    EXPECT_EQ(table[1][5], X0);
+    for (std::size_t i = 2; i < table.size(); ++i) {
+      // Plastic: the stress has left the elastic line.
+      EXPECT_LT(table[i][2], E * table[i][1] - 1e6);
+      if (c.isotropic) {
+        EXPECT_GT(table[i][4], R0);
+      } else {
+        EXPECT_EQ(table[i][4], 0.0);
+      }
+      if (c.kinematic) {
+        EXPECT_GT(table[i][5], X0);
+      } else {
+        EXPECT_EQ(table[i][5], 0.0);
+      }
+    }
+    EXPECT_EQ(m.GetIsotropHardening(), table[3][4]);
+    EXPECT_EQ(m.GetKinematicHardening_phenomeno(), table[3][5]);
+  }
+}
+
 // Rate independence: scaling every time of the loading changes only the
 // time column of the table.
 TEST(HardeningDrivers, UncoupledCurveDoesNotDependOnTheTimeScale) {

@@ -180,6 +180,81 @@ TEST(HardeningLaws, VaryingRecoveryTendsToItsFinalValue) {
   for (std::size_t i = 0; i < y.size(); ++i) EXPECT_DOUBLE_EQ(rv[i], rc[i]) << i;
 }
 
+// Voce isotropic hardening with an Armstrong-Frederick back stress (model 7)
+// and with a recovery that falls with p (model 8), over a tension to 3 %,
+// an elastic unloading, and a reverse flow to -3 %. In p the response has a
+// closed form: R = Q (1 - exp(-bV p)) and dX/dp = s C - gamma(p) X, so
+// X = exp(-G(p)) (X_a exp(G(p_a)) + s C int exp(G)), with G the integral of
+// gamma(p) = gInf + (g0 - gInf) exp(-kg p); sigma = X + s (sigmaY + R) and
+// eps = epsP + sigma / E give p at each strain point. Solved apart from the
+// code, in 30-digit arithmetic, by quadrature and root finding. The kinematic
+// half shows as the early reverse yield and the back stress that changes
+// sign; the varying recovery as model 8's larger back stress.
+TEST(HardeningLaws, VoceAndArmstrongFrederickFollowATensionCompressionCycle) {
+  std::vector<double> const strains = {0.0, 0.005, 0.01, 0.02, 0.03, 0.025, 0.015, 0.0, -0.015, -0.03};
+  std::vector<double> times;
+  for (std::size_t i = 0; i < strains.size(); ++i) times.push_back(10.0 * static_cast<double>(i));
+  struct Point {
+    double sigma, R, X;  // Pa
+  };
+  struct Case {
+    int model;
+    double gamma0, gammaInf, kGamma;  // gamma(p); model 7 has gamma0 = gammaInf
+    std::vector<Point> expected;  // one per strain point
+  };
+  std::vector<Case> const cases = {
+      {7, 40.0, 40.0, 0.0,
+       {{0.0, 0.0, 0.0},
+        {257007007.53411957, 3125632.7617503899, 3881374.7723691825},
+        {279229335.43196507, 13200449.608150762, 16028885.823814304},
+        {314428824.30499609, 29761490.953854769, 34667333.351141324},
+        {339940432.76400372, 42373244.056574959, 47567188.70742876},
+        {-10059567.235996281, 42373244.056574959, 47567188.70742876},  // elastic
+        {-277982089.31867135, 48733747.230469503, 20751657.911798152},
+        {-330460947.72481339, 59610291.894244027, -20850655.830569358},
+        {-361573574.65100821, 66824431.38811517, -44749143.262893038},
+        {-379757726.88197191, 71533159.132955952, -58224567.749015955}}},
+      {8, 60.0, 10.0, 50.0,
+       {{0.0, 0.0, 0.0},
+        {256964858.16182903, 3127021.4090613601, 3837836.7527676713},
+        {278763709.0199691, 13213778.407471415, 15549930.61249769},
+        {314461196.6144077, 29760793.947637178, 34700402.666770524},
+        {344110449.51975712, 42305939.274295724, 51804510.245461393},
+        {-5889550.4802428827, 42305939.274295724, 51804510.245461393},  // elastic
+        {-271040896.50179342, 48714997.393562489, 27674100.891769067},
+        {-325986996.52628985, 59576480.338120342, -16410516.188169505},
+        {-369500436.98951381, 66732256.632461131, -52768180.357052681},
+        {-405897781.27212035, 71407114.095458368, -84490667.176661979}}},
+  };
+  // The integration keeps a local error near 1e-8; 1e-5 of the yield
+  // stress (2.5 kPa) is far above what it accumulates over the cycle and
+  // far below what a term of the laws is worth (MPa).
+  double const tol = 1e-5 * 2.5e8;
+  for (Case const& c : cases) {
+    SCOPED_TRACE("model " + std::to_string(c.model));
+    HardeningParameters p;
+    p.Q = 8e7;
+    p.bV = 30.0;
+    p.C = 3e9;
+    // Model 7 reads gamma; model 8 reads gamma(p) and must not read gamma.
+    p.gamma = c.model == 7 ? c.gamma0 : 25.0;
+    p.gamma0 = c.model == 8 ? c.gamma0 : 0.0;
+    p.gammaInf = c.model == 8 ? c.gammaInf : 0.0;
+    p.kGamma = c.model == 8 ? c.kGamma : 0.0;
+    Mechanical m = hardeningfixture::Make(c.model, E, 2.5e8, p);
+    Access::SetHistory(m, times, strains);
+    m.SetVerboseMode(true);
+    std::vector<std::vector<double>> const table = m.BehaviourUncoupledIntegration();
+    ASSERT_EQ(table.size(), strains.size());
+    for (std::size_t i = 0; i < strains.size(); ++i) {
+      SCOPED_TRACE("strain " + std::to_string(strains[i]));
+      EXPECT_NEAR(table[i][2], c.expected[i].sigma, tol);
+      EXPECT_NEAR(table[i][4], c.expected[i].R, tol);
+      EXPECT_NEAR(table[i][5], c.expected[i].X, tol);
+    }
+  }
+}
+
 // The rates depend on the increment only through y + delta; components
 // beyond the model's stay 0.
 TEST(HardeningLaws, RatesAreTakenAtStatePlusIncrement) {

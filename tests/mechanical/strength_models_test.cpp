@@ -246,6 +246,109 @@ TEST(StrengthModels, ModelFiveSkipsAPhaseOnTheRegularPath) {
   EXPECT_EQ(Access::fv_bp(m)[0], 0.0);
 }
 
+// Model 5 mixes its two stresses by the share fv / f of the phase's volume
+// held by by-passed classes, each plate with the aspect ratio of its own
+// radius. Plates of aspect ratio 10 below 2.5 nm and 2e9 r + 5 above (11 at
+// 3 nm, 13 at 4 nm); five classes, three of them (from 2 nm = rt on)
+// by-passed. Worked out apart from the code, with mu = E / (2 (1 + nu)):
+//   f = 2 pi / 10 sum N R^3, fv = pi sum_bp N R^2 (2 R / A(R)),
+//   Rmean = sum N R / sum N = 1.397 nm, fv / f = 0.6155,
+//   sigma_bp = sqrt(6 / pi) beta M mu b sqrt(f) / Rmean,
+//   sigma_sh = sqrt(1.5 / pi) (2 beta b / rt) M mu sqrt(f).
+TEST(StrengthModels, ModelFiveWeighsByThePhaseVolumeOfTheByPassedClasses) {
+  Matrix matrix;
+  std::vector<Element> const elements = Elements();
+  std::vector<Precipitate> phases = {Phase(elements, "P", "cylinderFunction 10 1e9 5 0 0 2.5e-9 1")};
+  phases[0].DefineInitialDistribution({1e-9, 1.5e-9, 2e-9, 3e-9, 4e-9}, {2e22, 1e22, 4e21, 2e21, 5e20});
+  Mechanical m = Model(5, elements, phases);
+  m.ModelTolm(matrix, elements, phases, 0.0, 1.0);
+  double const bypassing = 121044159.80428384;   // Pa
+  double const shearing = 84565097.945458561;    // Pa
+  double const fv = 6.6417223149179471e-05;
+  double const f = 1.079137076508094e-4;
+  double const weight = fv / f;
+  double const tol = 1e-12;  // products of a few roundings
+  EXPECT_NEAR(Access::fv_bp(m)[0], fv, tol * fv);
+  EXPECT_NEAR(m.GetSigmaPreciIbp(0), bypassing, tol * bypassing);
+  EXPECT_NEAR(m.GetSigmaPreciIsh(0), shearing, tol * shearing);
+  double const mixed = weight * bypassing + (1.0 - weight) * shearing;
+  EXPECT_NEAR(m.GetSigmaPreciI(0), mixed, tol * mixed);
+  EXPECT_NEAR(m.GetSigmaPreciI(0), 107016721.97444862, tol * mixed);
+}
+
+// Model 1's mean spacing weighs the sheared and by-passed spacings by the
+// numbers of rods on each side. Rods of aspect ratio 10: 4e22 per m3 below
+// rt (1 and 1.5 nm) and 3e21 at or above it (2 and 3 nm). Worked out apart
+// from the code: L = sqrt(2 / sum N l) on each side, l = 10 r, so
+// L_sh = 66.67 nm, L_bp = 169.0 nm and L_mean = 73.81 nm; sigma_i from
+// sigma_bp = 2 M Gamma / (b L_bp) and
+// sigma_sh = 3^(1/8) M mu sqrt(sum_sh N l / (2 beta b)) (k r_sh)^1.5.
+TEST(StrengthModels, ModelOneMeanSpacingWeighsBothSidesByTheirNumbers) {
+  Matrix matrix;
+  std::vector<Element> const elements = Elements();
+  std::vector<Precipitate> phases = {Phase(elements, "P", "rod 10")};
+  phases[0].DefineInitialDistribution({1e-9, 1.5e-9, 2e-9, 3e-9}, {3e22, 1e22, 2e21, 1e21});
+  Mechanical m = Model(1, elements, phases);
+  m.ModelOne(matrix, elements, phases, 0.0, 1.0);
+  double const tol = 1e-12;  // products of a few roundings
+  EXPECT_NEAR(Access::distanceBetweenPPT_sh(m)[0], 6.6666666666666668e-08, tol * 6.7e-8);
+  EXPECT_NEAR(Access::distanceBetweenPPT_bp(m)[0], 1.690308509457033e-07, tol * 1.7e-7);
+  EXPECT_NEAR(Access::distanceBetweenPPT_mean(m)[0], 7.3808353941948288e-08, tol * 7.4e-8);
+  EXPECT_NEAR(m.GetSigmaPreciI(0), 212372156.05260372, tol * 2.1e8);
+}
+
+// Models 2 to 4 on one phase of rods (aspect ratio 10) with classes on both
+// sides of rt = 2 nm: 1 and 1.5 nm (3e22 and 1e22 per m3), 3 and 4 nm (1e21
+// and 5e20). The mean radius, 1.205 nm, lies below rt. Models 2 and 3 take
+// the mean obstacle strength over the classes, F_mean = 0.578 (2 Gamma);
+// model 4 the strength of one rod of the mean radius, 2 Gamma r_mean / rt =
+// 0.602 (2 Gamma). Worked out apart from the code:
+//   model 2: M F_mean^1.5 / b sqrt(sum N r A / (2 sqrt3 Gamma));
+//   models 3, 4: M F / (L b) with L = r_mean sqrt(4 pi Gamma / (3 F fv))
+//   (regular) or r_mean sqrt(2 sqrt3 pi Gamma / (F fv)) (triangular),
+//   fv = pi (10 - 2/3) sum N r^3.
+TEST(StrengthModels, RodModelsTwoToFourOnSeveralClasses) {
+  Matrix matrix;
+  std::vector<Element> const elements = Elements();
+  std::vector<Precipitate> phases = {Phase(elements, "P", "rod 10")};
+  phases[0].DefineInitialDistribution({1e-9, 1.5e-9, 3e-9, 4e-9}, {3e22, 1e22, 1e21, 5e20});
+  struct {
+    int model;
+    char const* path;
+    double stress;  // Pa
+  } const cases[] = {
+      {2, "triangularPath", 176060348.68755829},
+      {3, "triangularPath", 221199319.49584308},
+      {3, "regularPath", 356541206.50509298},
+      {4, "triangularPath", 235167302.17694733},
+      {4, "regularPath", 379055567.80111289},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(std::to_string(c.model) + " " + c.path);
+    Mechanical m = Model(c.model, elements, phases, c.path);
+    (m.*allModels[c.model].evaluate)(matrix, elements, phases, 0.0, 1.0);
+    EXPECT_NEAR(m.GetSigmaPreciI(0), c.stress, 1e-12 * c.stress);  // products of a few roundings
+  }
+}
+
+// A mean radius exactly at rt takes the by-passing strength 2 Gamma. The
+// sheared branch 2 Gamma r / rt meets it there only up to rounding, so the
+// stress must equal, bit for bit, that of the same phase whose transition
+// radius lies just below. 2^70 rods per m3 keep r_mean = N r / N exact.
+TEST(StrengthModels, ModelFourAtTheTransitionRadiusTakesTheByPassingStrength) {
+  Matrix matrix;
+  std::vector<Element> const elements = Elements();
+  std::vector<Precipitate> phases = {Phase(elements, "P", "rod 10")};
+  phases[0].DefineInitialDistribution({2e-9}, {std::ldexp(1.0, 70)});
+  ASSERT_EQ(phases[0].MeanRadius(), 2e-9);
+  Mechanical atTransition = Model(4, elements, phases);
+  Mechanical below = Model(4, elements, phases);
+  Access::transitionRadius(below)[0] = 2e-9 * (1.0 - 1e-9);
+  atTransition.ModelFour(matrix, elements, phases, 0.0, 1.0);
+  below.ModelFour(matrix, elements, phases, 0.0, 1.0);
+  EXPECT_EQ(atTransition.GetSigmaPreciI(0), below.GetSigmaPreciI(0));
+}
+
 // Runs model on one phase of the given shape and path and expects message.
 void ExpectRefusal(ModelCase const& c, std::string const& shape, std::string const& path,
                    std::vector<double> const& radius, std::vector<double> const& number,
