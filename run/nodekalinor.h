@@ -97,8 +97,11 @@ public:
   // true with solute moved, every node's nominal fractions, mass balance and
   // solid-solution atomic volume are updated and soluteExchanged is set.
   // False (a rejected step) when the step is too long for the exchange
-  // while it is still above smallestTimeStep, or when a nominal fraction
-  // would leave [0, 1]. True at once in a mechanics-only run. With
+  // while it is still above smallestTimeStep (dt >= coeffCFLcondition d^2 /
+  // (2 D) on a connection, or dt sum D s / (V d) >= the smaller of
+  // coeffCFLcondition and largestStableCFL for a node), or when a nominal
+  // fraction would leave [0, 1]; fluxLimitingNode then names the node. True
+  // at once in a mechanics-only run. With
   // rebalance false the mass balances are left to the caller
   // (RebalanceAfterExchange on every node when soluteExchanged is set).
   bool validFluxManagement(std::vector<Kalinor>& nodes,
@@ -127,6 +130,11 @@ public:
   // unset or empty, the number of cores. Fatal on any other value.
   void InitializeThreadCount();
 
+  // Largest factor of the exchange bound under which an explicit exchange
+  // step leaves every node's content between the contents of the node and
+  // its neighbours before it; a larger coeffCFLcondition is bounded to it.
+  static constexpr double largestStableCFL = 1.0;
+
   // ---- State (declaration order is construction order) -------------------
   std::vector<Kalinor> nodes;          // node i at position i; copies of the base node
   double coeffCFLcondition = 1.0;      // > 0, factor of the diffusion stability bound
@@ -148,6 +156,7 @@ public:
   double smallestTimeStep = 1e-9;      // s, > 0; bound of the flux test and, with
                                        // several nodes, of every node's acceptance
   bool soluteExchanged = false;        // the last accepted flux step moved solute
+  std::size_t fluxLimitingNode = 0;    // node whose bound or range the last rejected flux step failed
   std::size_t threadCount = 1;         // >= 1, threads that run the nodes
 
 private:
