@@ -74,7 +74,9 @@ public:
   // distributions from the distribution files of the `savedistribution` base
   // name, solves each node's mass balance again, and switches off the
   // writing of distribution files, which would overwrite what was read.
-  // Without an `onlyMechanic` line it reads and changes nothing.
+  // Warns once (console and "log.log") when a block read is not at the end
+  // of its node's temperature profile. Without an `onlyMechanic` line it
+  // reads and changes nothing.
   void InitializeOnlyMechanicOption(std::string const& dataFile);
   // Connections between nodes (`connect` node node area): fills
   // numberOfConnections, connectivities (smaller index first) and
@@ -121,10 +123,10 @@ public:
   // The time loop: node by node without connections, in lock-step with
   // them; then the uncoupled hardening pass. Each node ends with its end
   // state written as a run of one node writes it. Fatal when the common step
-  // stays below smallestTimeStep for 10000 accepted steps in a row. Prints the progress lines and
-  // the step counters unless notVerbose. Unconnected nodes run in parallel
-  // on threadCount threads; what the run writes, prints and logs is the same
-  // as when they run one after the other.
+  // stays below smallestTimeStep for 10000 accepted steps in a row. Prints
+  // the progress lines and the step counters unless notVerbose. Unconnected
+  // nodes run in parallel on threadCount threads; what the run writes,
+  // prints and logs is the same as when they run one after the other.
   void Run();
 
   // threadCount from the environment variable KALINOR_THREADS: a whole
