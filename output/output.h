@@ -112,6 +112,12 @@ public:
                       double const& time, double const& T, double const& timeStep,
                       int const& step, std::size_t const& nodeIndex, bool forced);
 
+  // The size-distribution blocks of a forced output alone (when distribution
+  // files are written at all): for the end of a run whose last row is
+  // already written at the end time.
+  void ForcedDistributionOutput(double const& time, std::vector<Precipitate> const& precipitates,
+                                std::size_t const& nodeIndex);
+
   // Writes thermoFileName + "_" + node + ".dat": the header first (truncating
   // the file) while firstThermoWrite is set, then one row. Does not clear
   // firstThermoWrite.
@@ -194,6 +200,9 @@ private:
                            std::vector<Precipitate> const& precipitates,
                            std::vector<bool>& selection) const;
   std::string ThermoFileNameOfNode(std::size_t nodeIndex) const;
+  // One due output of the size-distribution blocks, with its bookkeeping.
+  void DistributionOutput(double const& time, std::vector<Precipitate> const& precipitates,
+                          std::size_t const& nodeIndex);
   // Opens a result file, truncated (a new file with its header) or for
   // appending, at the precision of the tables. False, with the warning
   // "Unable to open file:<name>. Computation continues." logged, when it

@@ -50,11 +50,7 @@ void Output::TimeStepOutput(Mechanical const& mechanical, Matrix const& matrix,
   const bool distributionDue =
       distributionWriting && (distributionCoupling ? (atProfilePoint || atEnd || forced)
                                                    : (step % distributionOutputPeriod == 0 || forced));
-  if (distributionDue) {
-    TimeStepDistributionResults(time, precipitates, nodeIndex);
-    if (distributionCoupling) ++nbOfDistribResults;
-    firstDistributionWrite = false;
-  }
+  if (distributionDue) DistributionOutput(time, precipitates, nodeIndex);
 
   if (IsPlottedNode(nodeToPlotDistrib, nodeIndex) && step % plotDistributionPeriod == 0) {
     PlotDistribution(time, precipitates);
@@ -67,6 +63,18 @@ void Output::TimeStepOutput(Mechanical const& mechanical, Matrix const& matrix,
   if (IsPlottedNode(nodeToPlotFinal, nodeIndex) && atEnd) {
     FinalOutputPlot(elements, precipitates, nodeIndex);
   }
+}
+
+void Output::DistributionOutput(double const& time, std::vector<Precipitate> const& precipitates,
+                                std::size_t const& nodeIndex) {
+  TimeStepDistributionResults(time, precipitates, nodeIndex);
+  if (distributionCoupling) ++nbOfDistribResults;
+  firstDistributionWrite = false;
+}
+
+void Output::ForcedDistributionOutput(double const& time, std::vector<Precipitate> const& precipitates,
+                                      std::size_t const& nodeIndex) {
+  if (distributionWriting) DistributionOutput(time, precipitates, nodeIndex);
 }
 
 void Output::TimeStepThermoResults(double const& time, double const& timeStep, double const& T,

@@ -211,6 +211,13 @@ void NodeKalinor::InitializeRunControl(std::string const& dataFile) {
   positiveCoefficient.refusal = "Incorrect value for 'coeffCFLcondition' (must be>0)";
   reader.SingleValue({"coeffCFLcondition", "coeffCFLcondition", "coeffCFLcondition"}, ToDouble,
                      positiveCoefficient, [this](double v) { coeffCFLcondition = v; });
+  if (numberOfConnections > 0 && !onlyMechanic && coeffCFLcondition > largestStableCFL) {
+    std::ostringstream message;
+    message << "coeffCFLcondition (" << coeffCFLcondition
+            << ") is above the stable limit of the exchange between connected nodes (" << largestStableCFL
+            << "): the common step is bounded as with " << largestStableCFL << ".";
+    error.WarningOnConsole(message.str());
+  }
   // A bound that is not > 0 would let a failing step be retried forever.
   reader.SingleValue({"smallestTimeStep", "smallestTimeStep", "smallestTimeStep"}, ToDouble,
                      MustBe("smallestTimeStep", ">0", [](double v) { return v > 0.0; }),

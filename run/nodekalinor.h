@@ -74,7 +74,9 @@ public:
   // distributions from the distribution files of the `savedistribution` base
   // name, solves each node's mass balance again, and switches off the
   // writing of distribution files, which would overwrite what was read.
-  // Without an `onlyMechanic` line it reads and changes nothing.
+  // Warns once (console and "log.log") when a block read is not at the end
+  // of its node's temperature profile. Without an `onlyMechanic` line it
+  // reads and changes nothing.
   void InitializeOnlyMechanicOption(std::string const& dataFile);
   // Connections between nodes (`connect` node node area): fills
   // numberOfConnections, connectivities (smaller index first) and
@@ -97,8 +99,11 @@ public:
   // true with solute moved, every node's nominal fractions, mass balance and
   // solid-solution atomic volume are updated and soluteExchanged is set.
   // False (a rejected step) when the step is too long for the exchange
-  // while it is still above smallestTimeStep, or when a nominal fraction
-  // would leave [0, 1]. True at once in a mechanics-only run. With
+  // while it is still above smallestTimeStep (dt >= coeffCFLcondition d^2 /
+  // (2 D) on a connection, or dt sum D s / (V d) >= the smaller of
+  // coeffCFLcondition and largestStableCFL for a node), or when a nominal
+  // fraction would leave [0, 1]; fluxLimitingNode then names the node. True
+  // at once in a mechanics-only run. With
   // rebalance false the mass balances are left to the caller
   // (RebalanceAfterExchange on every node when soluteExchanged is set).
   bool validFluxManagement(std::vector<Kalinor>& nodes,
@@ -116,16 +121,23 @@ public:
   double meanVatNodeI(std::vector<Kalinor>& nodes, std::size_t i) const;
 
   // The time loop: node by node without connections, in lock-step with
-  // them; then the uncoupled hardening pass. Prints the progress lines and
-  // the step counters unless notVerbose. Unconnected nodes run in parallel
-  // on threadCount threads; what the run writes, prints and logs is the same
-  // as when they run one after the other.
+  // them; then the uncoupled hardening pass. Each node ends with its end
+  // state written as a run of one node writes it. Fatal when the common step
+  // stays below smallestTimeStep for 10000 accepted steps in a row. Prints
+  // the progress lines and the step counters unless notVerbose. Unconnected
+  // nodes run in parallel on threadCount threads; what the run writes,
+  // prints and logs is the same as when they run one after the other.
   void Run();
 
   // threadCount from the environment variable KALINOR_THREADS: a whole
   // number >= 1 (1 runs every node on the calling thread, for debugging);
   // unset or empty, the number of cores. Fatal on any other value.
   void InitializeThreadCount();
+
+  // Largest factor of the exchange bound under which an explicit exchange
+  // step leaves every node's content between the contents of the node and
+  // its neighbours before it; a larger coeffCFLcondition is bounded to it.
+  static constexpr double largestStableCFL = 1.0;
 
   // ---- State (declaration order is construction order) -------------------
   std::vector<Kalinor> nodes;          // node i at position i; copies of the base node
@@ -148,6 +160,7 @@ public:
   double smallestTimeStep = 1e-9;      // s, > 0; bound of the flux test and, with
                                        // several nodes, of every node's acceptance
   bool soluteExchanged = false;        // the last accepted flux step moved solute
+  std::size_t fluxLimitingNode = 0;    // node whose bound or range the last rejected flux step failed
   std::size_t threadCount = 1;         // >= 1, threads that run the nodes
 
 private:

@@ -139,7 +139,10 @@ bool NodeKalinor::validFluxManagement(std::vector<Kalinor>& runNodes,
       // Atoms leaving node a for node b, down the concentration difference.
       double const J = ((-D) * ((concentrationB - concentrationA) / d)) * area * dt;
       if (std::fabs(J) > negligibleAtoms) {
-        if (aboveSmallest && dt >= coeffCFLcondition * d * d / 2.0 / D) return false;
+        if (aboveSmallest && dt >= coeffCFLcondition * d * d / 2.0 / D) {
+          fluxLimitingNode = a;
+          return false;
+        }
         exchanged = true;
         moved[a * entries + k] = 1;
         moved[b * entries + k] = 1;
@@ -158,12 +161,18 @@ bool NodeKalinor::validFluxManagement(std::vector<Kalinor>& runNodes,
     }
   }
 
-  // The explicit step keeps each new content between the old contents of
-  // the node and its neighbours only while dt * relaxation < 1; beyond, it
-  // oscillates or diverges whatever the distances.
+  // Without interstitials the trial step leaves every atomic volume as
+  // committed and equal in all nodes, so node i's new content is
+  // X_i (1 - dt relaxation_i) + dt sum_j (D s / (V_i d)) X_j: between the old
+  // contents of the node and its neighbours while dt relaxation_i <= 1, and
+  // overshooting beyond. A larger coeffCFLcondition cannot loosen that.
   if (aboveSmallest) {
+    double const factor = std::min(coeffCFLcondition, largestStableCFL);
     for (std::size_t i = 0; i < count * entries; ++i) {
-      if (moved[i] && dt * relaxation[i] >= coeffCFLcondition) return false;
+      if (moved[i] && dt * relaxation[i] >= factor) {
+        fluxLimitingNode = i / entries;
+        return false;
+      }
     }
   }
   if (!exchanged) return true;
@@ -171,7 +180,10 @@ bool NodeKalinor::validFluxManagement(std::vector<Kalinor>& runNodes,
   for (std::size_t i = 0; i < count; ++i) {
     for (std::size_t k = 0; k < entries; ++k) {
       double const fraction = atoms[i * entries + k] / total[i];
-      if (!(fraction >= 0.0 && fraction <= 1.0)) return false;
+      if (!(fraction >= 0.0 && fraction <= 1.0)) {
+        fluxLimitingNode = i;
+        return false;
+      }
       workElements[i][k].SetContentAtFrac(fraction);
     }
   }

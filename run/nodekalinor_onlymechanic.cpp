@@ -1,6 +1,36 @@
 // Mechanics-only runs: the mechanical model works on size distributions that
 // an earlier run saved, with no kinetics and no solute exchange.
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
 #include "run/nodekalinor.h"
+
+namespace {
+
+// The time of the last block of a distribution file: the first number of
+// its number line, the second-to-last non-blank line. False when the file
+// has no such number.
+bool LastBlockTime(Input const& input, std::string const& fileName, double& time) {
+  std::ifstream file(fileName);
+  if (!file.is_open()) return false;
+  SkipByteOrderMark(file);
+  std::string text;
+  std::vector<std::string> tokens;
+  std::string numberLineStart;
+  std::string lastLineStart;
+  while (std::getline(file, text)) {
+    input.Parse(text, tokens);
+    if (tokens.empty()) continue;
+    numberLineStart.swap(lastLineStart);
+    lastLineStart = tokens[0];
+  }
+  return ReadFiniteNumber(numberLineStart, time);
+}
+
+}  // namespace
 
 void NodeKalinor::InitializeOnlyMechanicOption(std::string const& dataFile) {
   std::vector<std::vector<std::string>> lines;
@@ -23,6 +53,12 @@ void NodeKalinor::InitializeOnlyMechanicOption(std::string const& dataFile) {
   error.Warning("With 'onlyMechanic' no distribution file is written: the distribution files read "
                 "are kept as they are.");
 
+  // A block of another time than the end of the profile gives the strength
+  // of another microstructure than the one the earlier run ended with.
+  std::string offEndFile;
+  double offEndTime = 0.0;
+  double offEndProfileEnd = 0.0;
+  std::size_t otherOffEndFiles = 0;
   // The files of node n under the names that the distribution writer gives
   // them, for the phases of node 0.
   std::vector<std::string> request;
@@ -35,9 +71,38 @@ void NodeKalinor::InitializeOnlyMechanicOption(std::string const& dataFile) {
     }
     Kalinor& node = nodes[n];
     node.LoadInitialDistrib(request);
+    double const end = node.temperature.GetTotalTime();
+    // Times are written with the result precision.
+    int const digits = std::min(node.output.GetOutputPrecision(), std::numeric_limits<double>::digits10);
+    double const tolerance = std::max(std::pow(10.0, 1 - digits) * std::fabs(end),
+                                      std::numeric_limits<double>::epsilon());
+    // Under timeStepManagement 1 the last step of a run ends past the last
+    // profile point.
+    bool const endsPastEnd = node.timeStepManagement == 1;
+    for (Precipitate const& precipitate : node.precipitates) {
+      std::string const fileName = baseName + precipitate.GetName() + "_" + std::to_string(n) + ".dat";
+      double time = 0.0;
+      if (!LastBlockTime(input, fileName, time)) continue;
+      if (std::fabs(time - end) <= tolerance || (endsPastEnd && time > end)) continue;
+      if (!offEndFile.empty()) {
+        ++otherOffEndFiles;
+        continue;
+      }
+      offEndFile = fileName;
+      offEndTime = time;
+      offEndProfileEnd = end;
+    }
     // The solid solution no longer holds the solute that the reloaded
     // precipitates hold.
     node.InitializeThermodynamicData();
     node.output.SetDistributionWriting(false);
+  }
+  if (!offEndFile.empty()) {
+    std::ostringstream message;
+    message << "The distribution read from " << offEndFile << " is the one at " << offEndTime
+            << " s, not at the end of the temperature profile (" << offEndProfileEnd
+            << " s): the strength computed is that of another microstructure.";
+    if (otherOffEndFiles > 0) message << " Other files read at another time: " << otherOffEndFiles << ".";
+    error.WarningOnConsole(message.str());
   }
 }

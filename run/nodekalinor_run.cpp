@@ -5,6 +5,7 @@
 #include <iostream>
 #include <limits>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "foundation/number_text.h"
@@ -19,6 +20,11 @@ double const timeTolerance = std::numeric_limits<double>::epsilon();
 bool RunGoesOn(double time, double endTime) {
   return time < endTime && std::fabs(time - endTime) > timeTolerance;
 }
+
+// Accepted common steps in a row below smallestTimeStep after which the run
+// is taken to be unable to reach its end: a run that advances grows its
+// step past that bound within a few hundred steps.
+unsigned int const maximumStepsBelowSmallest = 10000;
 
 }  // namespace
 
@@ -133,7 +139,14 @@ void NodeKalinor::RunLockStep() {
   std::vector<double> referenceTemperatures(parallel ? count : 0, 0.0);
   unsigned int step = 1;
   unsigned int rejections = 0;
+  // The node whose trial or exchange last refused a step: the one that holds
+  // the common step down.
+  std::size_t holdingNode = 0;
+  unsigned int stepsBelowSmallest = 0;
   std::string line;
+  // The temperatures of the last attempt go with the end-state output; a
+  // run that takes no step writes it at the start.
+  for (std::size_t i = 0; i < count; ++i) temperatures[i] = nodes[i].temperature.GetTemperature(nodes[i].time);
 
   auto tryNode = [&](std::size_t i) {
     Kalinor& node = nodes[i];
@@ -186,13 +199,16 @@ void NodeKalinor::RunLockStep() {
         }
       }
     }
+    if (rejectedByNode) holdingNode = rejectingNode;
     if (accepted && !connectivities.empty() &&
         !validFluxManagement(nodes, workElements, workMatrices, workPrecipitates, temperatures, false)) {
       accepted = false;
       ++rejections;
+      holdingNode = fluxLimitingNode;
     }
 
     line.clear();
+    double const stepTaken = nodes[0].timeStep;
     if (accepted) {
       double const startTime = nodes[0].time;
       // A node that fails here ends the run at its turn; the nodes after it
@@ -236,9 +252,32 @@ void NodeKalinor::RunLockStep() {
       ConsoleWrite(line);
     }
     for (Kalinor& node : nodes) node.timeStep = commonTimeStep;
+    if (accepted) {
+      stepsBelowSmallest = stepTaken < smallestTimeStep ? stepsBelowSmallest + 1 : 0;
+      if (stepsBelowSmallest >= maximumStepsBelowSmallest) {
+        std::ostringstream message;
+        message << "Node " << holdingNode << " at time " << nodes[0].time << " s: the time step (" << stepTaken
+                << " s) stayed below smallestTimeStep (" << smallestTimeStep << " s) for "
+                << maximumStepsBelowSmallest << " consecutive steps; the run cannot advance";
+        error.Fatal(message.str());
+      }
+    }
   }
   lockStepPool.reset();
   nodeDiagnostics.clear();
+  // The end state, as a run of one node writes it: its rows, or under
+  // timeStepManagement 3, whose last row is already the end of the last
+  // step, its size-distribution blocks alone.
+  for (std::size_t i = 0; i < count; ++i) {
+    Kalinor& node = nodes[i];
+    if (node.timeStepManagement == 3) {
+      node.output.ForcedDistributionOutput(node.time, node.precipitates, node.nodeIndex);
+    } else {
+      node.output.TimeStepOutput(node.mechanical, node.matrix, node.elements, node.precipitates,
+                                 node.temperature, node.temperatureTimeIndex, node.time, temperatures[i],
+                                 node.timeStep, static_cast<int>(step), node.nodeIndex, true);
+    }
+  }
   if (!notVerbose) {
     ConsoleWrite("Time steps: " + std::to_string(step) + "\nRejected time steps: " +
                  std::to_string(rejections) + "\n");

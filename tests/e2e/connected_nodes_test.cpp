@@ -4,7 +4,10 @@
 // diffusion between them prescribes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -160,6 +163,171 @@ TEST(ConnectedNodes, AlScNodesAtTwoTemperaturesConserveTheirSoluteAndFeedTheCold
   EXPECT_GT(cold.back()[kFv], 2.0 * hot.back()[kFv]);
   EXPECT_GT(nominal(cold.back()), 1.1 * nominal(cold.front()));
   EXPECT_LT(nominal(hot.back()), 0.9 * nominal(hot.front()));
+}
+
+// Three Al-Sc nodes 1 mm apart without precipitation, the middle one richer:
+// each node relaxes towards its neighbours at D s / (V d) = 1e-3 per s per
+// connection, so the middle node's own content keeps a positive weight in
+// an explicit step only below 500 s, far below the 1500 s of the distance
+// bound with a factor of 3.
+std::string ThreeNodeExchange(std::string const& coefficient) {
+  return "matrix Al 4.05e-10 1.6608e-29 26.982\n"
+         "element Sc 0.2 44.956 1e-09 0\n"
+         "noPrecipitation\n"
+         "temperatureProfile 0 623 100000 623\n"
+         "savethermodynamics resultsThermo 1\n"
+         "savedistribution distribution 100\n"
+         "nodes 3\n"
+         "node 0 0 0 0 1e-09\nnode 1 0.001 0 0 1e-09\nnode 2 0.002 0 0 1e-09\n"
+         "connect 0 1 1e-06\nconnect 1 2 1e-06\n"
+         "nodeProperty 1 1 element Sc 0.5 44.956 1e-09 0\n"
+         "coeffCFLcondition " + coefficient + "\n";
+}
+
+TEST(ConnectedNodes, AnExchangeFactorAboveOneNeverLetsAContentOvershootItsNeighbours) {
+  struct Case {
+    char const* coefficient;
+    char const* shown;  // as the warning writes it, with six significant digits
+    bool overridden;
+  };
+  Case const cases[] = {{"3", "3", true}, {"1e6", "1e+06", true}, {"1", "1", false}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.coefficient);
+    ScopedTempDir dir;
+    auto const result = e2e::runData(ThreeNodeExchange(c.coefficient));
+    ASSERT_EQ(result.exitStatus, 0) << result.console;
+    std::string const warning = std::string("WARNING: coeffCFLcondition (") + c.shown +
+                                ") is above the stable limit of the exchange between connected nodes (1): "
+                                "the common step is bounded as with 1.";
+    std::size_t const expected = c.overridden ? 1u : 0u;
+    EXPECT_EQ(e2e::countLines(e2e::splitLines(result.console), warning), expected);
+    EXPECT_EQ(e2e::countLines(testsupport::readLines("log.log"), warning), expected);
+    if (!c.overridden) {
+      EXPECT_EQ(result.console.find("WARNING: coeffCFLcondition"), std::string::npos);
+    }
+
+    std::vector<std::vector<std::vector<double>>> rows;
+    for (int i = 0; i < 3; ++i) rows.push_back(e2e::numericRows("resultsThermo_" + std::to_string(i) + ".dat", 2));
+    std::size_t const n = rows[0].size();
+    ASSERT_GT(n, 10u);
+    for (std::vector<std::vector<double>> const& node : rows) ASSERT_EQ(node.size(), n);
+    std::size_t const kX = 3;  // X_Sc
+    double const mean = (rows[0][0][kX] + rows[1][0][kX] + rows[2][0][kX]) / 3.0;
+    for (std::size_t r = 1; r < n; ++r) {
+      SCOPED_TRACE(r);
+      for (int i = 0; i < 3; ++i) {
+        // The contents before the step of node i and its neighbours.
+        double low = rows[i][r - 1][kX];
+        double high = low;
+        for (int j = std::max(i - 1, 0); j <= std::min(i + 1, 2); ++j) {
+          low = std::min(low, rows[j][r - 1][kX]);
+          high = std::max(high, rows[j][r - 1][kX]);
+        }
+        // 15 printed digits and a few roundings per step: 1e-12 of the
+        // content, against an overshoot of the order of the difference.
+        EXPECT_GE(rows[i][r][kX], low - 1e-12 * high);
+        EXPECT_LE(rows[i][r][kX], high + 1e-12 * high);
+      }
+    }
+    // Equal volumes: the uniform end is the mean of the starting contents
+    // (1.80e-3); 1 % is the tolerance the relaxation has to meet by then.
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(rows[i][n - 1][kTime], 1e5);
+      EXPECT_NEAR(rows[i][n - 1][kX], mean, 0.01 * mean);
+    }
+  }
+}
+
+// Two Al-Sc nodes without precipitation, one richer, whose exchange would
+// relax them in far less than smallestTimeStep: through an area of 1e30 m2,
+// or into a node of 1e-30 m3.
+TEST(ConnectedNodes, ACommonStepThatStaysBelowSmallestTimeStepEndsTheRun) {
+  struct Case {
+    char const* name;
+    char const* nodes;
+    char const* smallest;  // smallestTimeStep as written
+  };
+  Case const cases[] = {
+      {"huge area", "node 0 0 0 0 1e-09\nnode 1 0.001 0 0 1e-09\nconnect 0 1 1e30\n", "1e-09"},
+      {"tiny volume", "node 0 0 0 0 1e-09\nnode 1 0.001 0 0 1e-30\nconnect 0 1 1e-06\n", "1e-06"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    testsupport::writeFile("data",
+        "matrix Al 4.05e-10 1.6608e-29 26.982\n"
+        "element Sc 0.2 44.956 1e-09 0\n"
+        "noPrecipitation\n"
+        "temperatureProfile 0 623 100 623\n"
+        "savethermodynamics resultsThermo 1000\n"
+        "savedistribution distribution 1000\n"
+        "notVerbose\n"
+        "nodes 2\n" + std::string(c.nodes) +
+        "nodeProperty 1 1 element Sc 0.5 44.956 1e-09 0\n"
+        "smallestTimeStep " + c.smallest + "\n");
+    // Under a time limit, so that a run that crawls on fails the test
+    // instead of holding up the suite; it ends within a second.
+    auto const result = testsupport::runProgram("/usr/bin/timeout", {"60", KALINOR_BINARY});
+    EXPECT_EQ(result.exitStatus, 1) << result.console;
+    std::vector<std::string> const console = e2e::splitLines(result.console);
+    ASSERT_FALSE(console.empty());
+    std::regex const fatal(
+        "FATAL ERROR: Node [01] at time [-+.e0-9]+ s: the time step \\([-+.e0-9]+ s\\) stayed below "
+        "smallestTimeStep \\(" + std::string(c.smallest) +
+        " s\\) for 10000 consecutive steps; the run cannot advance");
+    EXPECT_TRUE(std::regex_match(console.back(), fatal)) << console.back();
+    std::vector<std::string> const log = testsupport::readLines("log.log");
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), console.back());
+    EXPECT_FALSE(testsupport::fileExists("computation.end"));
+    // Ten thousand steps, a row every thousandth: the run ended at the bound.
+    std::size_t const rows = e2e::numericRows("resultsThermo_0.dat", 2).size();
+    EXPECT_GE(rows, 11u);
+    EXPECT_LE(rows, 12u);
+  }
+}
+
+// A connected run ends as a run of one node does: the last block of each
+// distribution file is the state at the end time.
+TEST(ConnectedNodes, IdenticalConnectedNodesEndWithTheDistributionFilesOfOneNodeAlone) {
+  ScopedTempDir dir;
+  std::string const profile = "0 623 1e3 623";
+  ASSERT_EQ(e2e::runData(e2e::alscData(profile, "notVerbose\n")).exitStatus, 0);
+  std::string const alone = testsupport::readFile("distributionAl3Sc_0.dat");
+  std::vector<std::string> const lines = e2e::splitLines(alone);
+  ASSERT_GT(lines.size(), 6u);
+  EXPECT_EQ(e2e::tokens(lines[lines.size() - 2]).front(), "1000");
+
+  std::string const nodes = "nodes 3\nnode 0 0 0 0 1e-9\nnode 1 1e-3 0 0 1e-9\nnode 2 2e-3 0 0 1e-9\n"
+                            "connect 0 1 1e-6\nconnect 2 1 1e-6\n";
+  auto const result = e2e::runData(e2e::alscData(profile, "notVerbose\n", nodes));
+  ASSERT_EQ(result.exitStatus, 0) << result.console;
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(testsupport::readFile("distributionAl3Sc_" + std::to_string(i) + ".dat"), alone);
+  }
+}
+
+// Under timeStepManagement 1 a row is the start of a step: the end state
+// is a row and a block of their own, written at the time the run ended.
+TEST(ConnectedNodes, UnderTimeStepManagementOneTheLastRowAndBlockAreTheEndState) {
+  ScopedTempDir dir;
+  std::string const nodes = "nodes 2\nnode 0 0 0 0 1e-21\nnode 1 1e-7 0 0 1e-21\nconnect 0 1 1e-14\n"
+                            "nodeProperty 1 1 element Sc 0.3 44.96 5.31e-4 164000\n";
+  auto const result = e2e::runData(e2e::alscData("10 623 1e3 623", "notVerbose\ntimeStepManagement 1\n", nodes));
+  ASSERT_EQ(result.exitStatus, 0) << result.console;
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    std::vector<std::vector<double>> const rows = e2e::numericRows("resultsThermo_" + std::to_string(i) + ".dat", 3);
+    ASSERT_GT(rows.size(), 3u);
+    // The last step ends past the last profile point, as in a run of one node.
+    double const end = rows.back()[kTime];
+    EXPECT_GE(end, 1e3);
+    EXPECT_LT(rows[rows.size() - 2][kTime], 1e3);
+    std::vector<std::string> const lines = testsupport::readLines("distributionAl3Sc_" + std::to_string(i) + ".dat");
+    ASSERT_GT(lines.size(), 6u);
+    EXPECT_EQ(std::strtod(e2e::tokens(lines[lines.size() - 2]).front().c_str(), nullptr), end);
+  }
 }
 
 }  // namespace

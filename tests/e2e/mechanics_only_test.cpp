@@ -137,6 +137,60 @@ TEST(MechanicsOnly, ConnectedNodesEachReloadTheirOwnFilesAndExchangeNothing) {
   }
 }
 
+TEST(MechanicsOnly, ARestartFromABlockOffTheEndOfTheProfileWarnsOnce) {
+  struct Case {
+    char const* name;
+    char const* times[2];  // time of the last block of each node's file
+    char const* warning;   // "" for none
+  };
+  Case const cases[] = {
+      {"both at the end", {"100", "100"}, ""},
+      {"at the end to the printed digits", {"99.9999999999999", "100.0000000000001"}, ""},
+      {"node 1 earlier",
+       {"100", "40"},
+       "WARNING: The distribution read from distA_1.dat is the one at 40 s, not at the end of the temperature "
+       "profile (100 s): the strength computed is that of another microstructure."},
+      {"both off, one earlier, one later",
+       {"40", "250"},
+       "WARNING: The distribution read from distA_0.dat is the one at 40 s, not at the end of the temperature "
+       "profile (100 s): the strength computed is that of another microstructure. Other files read at "
+       "another time: 1."},
+  };
+  std::string const data =
+      "matrix Al 4.04e-10 1.6484e-29 26.98\n"
+      "element Sc 0.2 44.96 5.31e-4 164000\n"
+      "precipitate A 1.7268e-29 0.12 3326 0.947 sphere homogeneous Sc 1 Al 3\n"
+      "temperatureProfile 0 623 100 623\n"
+      "savethermodynamics resultsThermo 1\n"
+      "savedistribution dist 10\n"
+      "nodes 2\nnode 0 0 0 0 1\nnode 1 1e-6 0 0 1\nconnect 0 1 1\n"
+      "onlyMechanic\n";
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    for (std::size_t n = 0; n < 2; ++n) {
+      // An earlier block at 10 s, then the block that is read.
+      std::string const t = c.times[n];
+      testsupport::writeFile("distA_" + std::to_string(n) + ".dat",
+                             "R*(t) R(i) R(i+1) ...\nt[s] N(i) N(i+1) ...\nt[s] D(i) D(i+1) ...\n"
+                             "1e-9 2e-9 3e-9\n10 1e21 1e21\n10 1e30 1e30\n"
+                             "1e-9 2e-9 4e-9\n" + t + " 1e21 2e21\n" + t + " 5e29 1e30\n");
+    }
+    auto const result = e2e::runData(data);
+    ASSERT_EQ(result.exitStatus, 0) << result.console;
+    std::string const prefix = "WARNING: The distribution read from";
+    std::vector<std::string> const console = e2e::splitLines(result.console);
+    std::vector<std::string> const log = readLines("log.log");
+    std::size_t const expected = *c.warning == '\0' ? 0u : 1u;
+    EXPECT_EQ(e2e::countLines(console, prefix), expected);
+    EXPECT_EQ(e2e::countLines(log, prefix), expected);
+    if (expected == 1u) {
+      EXPECT_EQ(CountLine("log.log", c.warning), 1u);
+      EXPECT_EQ(e2e::countLines(console, c.warning), 1u);
+    }
+  }
+}
+
 TEST(MechanicsOnly, AMissingSavedFileStopsTheRunBeforeAnyResultFile) {
   ScopedTempDir dir;
   std::string const nodes = "nodes 2\nnode 0 0 0 0 1\nnode 1 1 0 0 1\n";

@@ -172,6 +172,34 @@ TEST_F(Connections, StepsAtOrAboveEitherStabilityBoundAreRejected) {
   }
 }
 
+TEST_F(Connections, AFactorAboveOneBoundsTheStepAsOneDoes) {
+  struct Case {
+    double coefficient;  // coeffCFLcondition
+    double dt;           // s
+    bool accepted;
+  };
+  // Through 64 m2 the middle node relaxes at 2 x 64 k = 1/512 per s, while
+  // d^2 / (2 D) stays 32768 s: above 1 the factor of the distance bound
+  // grows, that of the scheme's bound stops at 1. Below 1 it is kept.
+  Case const cases[] = {
+      {3.0, 512.0, false}, {3.0, 511.0, true}, {1e6, 512.0, false},
+      {1e6, 511.0, true},  {0.5, 256.0, false}, {0.5, 255.0, true},
+  };
+  Build(SlabChain(3));
+  run->connectionCoefficients.assign(2, 64.0);
+  for (Case const& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.coefficient << " " << c.dt);
+    run->coeffCFLcondition = c.coefficient;
+    SetContents({0.01, 0.012, 0.01});
+    ASSERT_EQ(Flux(c.dt), c.accepted);
+    if (!c.accepted) continue;
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_GE(Content(i), 0.01);
+      EXPECT_LE(Content(i), 0.012);
+    }
+  }
+}
+
 TEST_F(Connections, ContentsOutsideZeroToOneOrNotANumberRejectTheStep) {
   Build(SlabChain(3));
   run->connectionCoefficients.assign(2, 64.0);
