@@ -182,6 +182,9 @@ public:
   // The state vector of the current hardening model, and its write-back.
   std::vector<double> GetHardeningState() const;
   void SetHardeningState(std::vector<double> const& state);
+  // False when a state of the current model lies where its laws have no
+  // value: a dislocation density that is negative or no number.
+  bool HardeningStateInDomain(std::vector<double> const& state) const;
 
   // ---- Strength models ------------------------------------------------------
   // Yield strength of the given microstructure (the node's element list,

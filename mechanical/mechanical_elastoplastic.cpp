@@ -112,8 +112,9 @@ std::vector<std::vector<double>> Mechanical::rk45adapt(double h0, std::vector<do
 
   long attempts = 0;
   while (t < tEnd) {
-    // A NaN error proposes a NaN step and a stalled one shrinks it below
-    // the resolution of t: either way the time would never move again.
+    // An error that stays no number, or one that does not fall with the
+    // step, shrinks it below the resolution of t: the time would never move
+    // again.
     if (!(t + h > t)) {
       error.Fatal("In rk45adapt, the hardening integration cannot advance beyond the time " + Text(t) +
                   " s (its error estimate is not a number or does not fall with the step)");
@@ -122,22 +123,21 @@ std::vector<std::vector<double>> Mechanical::rk45adapt(double h0, std::vector<do
       error.Fatal("In rk45adapt, the hardening integration did not reach " + Text(tEnd) + " s within " +
                   std::to_string(maximumAttempts) + " attempts (stopped at " + Text(t) + " s)");
     }
-    double const err = dormandPrince::Attempt(t, h, y, rates, work);
+    double const err = dormandPrince::Attempt(t, h, y, rates, work, errorTolerance);
     double const hNew = safetyFactor * h * std::pow(errorTolerance / err, 0.2);
 
-    if (!(err <= errorTolerance)) {
-      h = hNew / h < smallestStepRatio ? smallestStepRatio * h : hNew;
+    if (!HardeningStateInDomain(work.trial)) {
+      // A step too long for a falling density overshoots below 0, where the
+      // laws have no value: however small its error, it is cut like a
+      // trial whose error is no number.
+      h *= smallestStepRatio;
+    } else if (!(err <= errorTolerance)) {
+      h = dormandPrince::StepAfterRejection(h, hNew, smallestStepRatio);
     } else {
       t += h;
       y.swap(work.trial);
       rows.push_back(dormandPrince::Row(t, y));
-      if (tEnd - t <= hNew) {
-        h = tEnd - t;
-      } else if (hNew / h <= largestStepRatio) {
-        h = hNew;
-      } else {
-        h = largestStepRatio * h;
-      }
+      h = dormandPrince::StepAfterAcceptance(h, hNew, tEnd - t, largestStepRatio);
     }
   }
   return rows;
