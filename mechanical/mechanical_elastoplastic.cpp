@@ -63,20 +63,23 @@ void Mechanical::elastoPlasticSolving(double const& t, double const& dt, double 
     HardeningLayout const& layout = HardeningStateLayout(hardeningModelChosen);
     if (layout.size == 0) error.Fatal("This hardening model is not implemented in 'elastoPlasticSolving'");
 
-    // The stress moves elastically from the stored stress towards the trial
-    // stress until it meets the yield surface at the fraction alpha of the
-    // increment; only the rest is plastic. Integrating the whole increment
-    // from below the surface would leave the stress parallel to it and
-    // below it for good. A start on or outside the surface gives alpha 0.
-    double const start = currentStressMechanic;
+    // The stress moves elastically, E (strain - epsP), until it meets the
+    // yield surface at the fraction alpha of the increment; only the rest is
+    // plastic. Integrating the whole increment from below the surface would
+    // leave the stress parallel to it and below it for good. The elastic
+    // path starts from the stress of the strain at the start, not from the
+    // stored stress: at the first point of a loading that starts strained,
+    // the stored stress is the reset 0. A start on or outside the surface
+    // gives alpha 0, and the integration starts from the stored stress.
+    double const elasticStart = E * (currentStrain - epsP);
     double const target = trialStress > backStress ? backStress + radius : backStress - radius;
-    double alpha = (target - start) / (trialStress - start);
+    double alpha = (target - elasticStart) / (trialStress - elasticStart);
     if (!(alpha > 0.0)) alpha = 0.0;
     if (alpha > 1.0) alpha = 1.0;
 
     MicrostructureDrift(alpha * dt);
     std::vector<double> state = GetHardeningState();
-    state[2] = start + alpha * (trialStress - start);
+    if (alpha > 0.0) state[2] = elasticStart + alpha * (trialStress - elasticStart);
     std::vector<double> const times = {t + alpha * dt, t + dt};
     std::vector<std::vector<double>> const rows = rk45adapt(times[1] - times[0], times, state);
     std::vector<double> const& last = rows.back();
