@@ -92,8 +92,11 @@ double Attempt(double t, double h, std::vector<double> const& y, Rates&& rates, 
     if (timeRoundingTolerance > 0.0 && h > 0.0) {
       double largestStage = 0.0;
       for (int j = 0; j < stageCount; ++j) largestStage = std::max(largestStage, std::fabs(w.K[j][i]));
-      double const timeRounding = std::numeric_limits<double>::epsilon() * std::max(std::fabs(t), std::fabs(t + h));
-      scale = std::max(scale, timeRounding * (largestStage / h) / timeRoundingTolerance);
+      // The rounding of the time as a fraction of the step, a few at most
+      // while t + h > t: K / h would overflow for a step near underflow.
+      double const roundingsPerStep =
+          std::numeric_limits<double>::epsilon() * std::max(std::fabs(t), std::fabs(t + h)) / h;
+      scale = std::max(scale, roundingsPerStep * largestStage / timeRoundingTolerance);
     }
     sumSquares += (estimate / scale) * (estimate / scale);
   }
