@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -60,8 +61,14 @@ struct Workspace {
 // state into w.trial, and the returned error norm, the root mean square of
 // (sum_j e_j k_j) / scale over the components (NaN when a rate is not a
 // number). rates(stageTime, y, delta, out) writes the rates at y + delta.
+// With a tolerance `timeRoundingTolerance` > 0, the scale of a component is
+// at least its change over one rounding of the time, eps max(|t|, |t + h|)
+// times its largest stage rate, divided by that tolerance: the state at a
+// time is not defined more finely than that, and a jump in a rate would
+// otherwise ask for a step shorter than the rounding of the time.
 template <class Rates>
-double Attempt(double t, double h, std::vector<double> const& y, Rates&& rates, Workspace& w) {
+double Attempt(double t, double h, std::vector<double> const& y, Rates&& rates, Workspace& w,
+               double timeRoundingTolerance = 0.0) {
   std::size_t const n = y.size();
   for (int j = 0; j < stageCount; ++j) {
     for (std::size_t i = 0; i < n; ++i) {
@@ -81,10 +88,35 @@ double Attempt(double t, double h, std::vector<double> const& y, Rates&& rates, 
       estimate += e[j] * w.K[j][i];
     }
     w.trial[i] = y[i] + increment;
-    double const scale = absoluteScale + relativeScale * std::max(std::fabs(y[i]), std::fabs(w.trial[i]));
+    double scale = absoluteScale + relativeScale * std::max(std::fabs(y[i]), std::fabs(w.trial[i]));
+    if (timeRoundingTolerance > 0.0 && h > 0.0) {
+      double largestStage = 0.0;
+      for (int j = 0; j < stageCount; ++j) largestStage = std::max(largestStage, std::fabs(w.K[j][i]));
+      // The rounding of the time as a fraction of the step, a few at most
+      // while t + h > t: K / h would overflow for a step near underflow.
+      double const roundingsPerStep =
+          std::numeric_limits<double>::epsilon() * std::max(std::fabs(t), std::fabs(t + h)) / h;
+      scale = std::max(scale, roundingsPerStep * largestStage / timeRoundingTolerance);
+    }
     sumSquares += (estimate / scale) * (estimate / scale);
   }
   return std::sqrt(sumSquares / static_cast<double>(n));
+}
+
+// The step after a rejected attempt: the proposal hNew, but no less than
+// smallestRatio h. A proposal that is no number (from an error norm that is
+// none) takes smallestRatio h too: kept, it would never let the time move.
+inline double StepAfterRejection(double h, double hNew, double smallestRatio) {
+  return hNew / h >= smallestRatio ? hNew : smallestRatio * h;
+}
+
+// The step after an accepted attempt that left `remaining` to the end of
+// the interval: the proposal hNew, at most largestRatio h, and the whole
+// remaining interval when the proposal reaches its end or is no number (a
+// step of 0 with an error of 0).
+inline double StepAfterAcceptance(double h, double hNew, double remaining, double largestRatio) {
+  if (hNew < remaining) return hNew / h > largestRatio ? largestRatio * h : hNew;
+  return remaining;
 }
 }  // namespace dormandPrince
 

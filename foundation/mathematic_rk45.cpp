@@ -46,13 +46,9 @@ std::vector<std::vector<double>> Mathematic::rk45adaptive(double h0,
       t += h;
       y = work.trial;
       rows.push_back(dormandPrince::Row(t, y));
-      if (hNew < tEnd - t) {
-        h = (hNew / h > largestStepRatio) ? largestStepRatio * h : hNew;
-      } else {
-        h = tEnd - t;
-      }
+      h = dormandPrince::StepAfterAcceptance(h, hNew, tEnd - t, largestStepRatio);
     } else {
-      h = (hNew / h < smallestStepRatio) ? smallestStepRatio * h : hNew;
+      h = dormandPrince::StepAfterRejection(h, hNew, smallestStepRatio);
       // An error that is no number (a relaxation time of 0, a state that is
       // not finite) or that does not fall with the step would otherwise
       // shrink the step for ever without moving t.

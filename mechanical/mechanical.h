@@ -182,6 +182,9 @@ public:
   // The state vector of the current hardening model, and its write-back.
   std::vector<double> GetHardeningState() const;
   void SetHardeningState(std::vector<double> const& state);
+  // False when a state of the current model lies where its laws have no
+  // value: a dislocation density that is negative or no number.
+  bool HardeningStateInDomain(std::vector<double> const& state) const;
 
   // ---- Strength models ------------------------------------------------------
   // Yield strength of the given microstructure (the node's element list,
@@ -245,8 +248,10 @@ public:
   void elastoPlasticSolving(double const& t, double const& dt, double const& strainEnd);
   // Adaptive Dormand-Prince 5(4) integration of the hardening state y0 over
   // [times[0], times[1]] (exactly two values), first trial step h0 (s). One
-  // row (t, y) per accepted step, the start row first. Fatal when the step
-  // can no longer advance the time or after a bounded number of attempts.
+  // row (t, y) per accepted step, the start row first. A trial whose error
+  // is no number or whose density is negative is retried five times
+  // shorter. Fatal when the step can no longer advance the time or after a
+  // bounded number of attempts.
   std::vector<std::vector<double>> rk45adapt(double h0, std::vector<double> const& times,
                                              std::vector<double> const& y0);
   // Rates (per s) of the hardening state at y + delta, in the component

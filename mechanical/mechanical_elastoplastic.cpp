@@ -63,20 +63,23 @@ void Mechanical::elastoPlasticSolving(double const& t, double const& dt, double 
     HardeningLayout const& layout = HardeningStateLayout(hardeningModelChosen);
     if (layout.size == 0) error.Fatal("This hardening model is not implemented in 'elastoPlasticSolving'");
 
-    // The stress moves elastically from the stored stress towards the trial
-    // stress until it meets the yield surface at the fraction alpha of the
-    // increment; only the rest is plastic. Integrating the whole increment
-    // from below the surface would leave the stress parallel to it and
-    // below it for good. A start on or outside the surface gives alpha 0.
-    double const start = currentStressMechanic;
+    // The stress moves elastically, E (strain - epsP), until it meets the
+    // yield surface at the fraction alpha of the increment; only the rest is
+    // plastic. Integrating the whole increment from below the surface would
+    // leave the stress parallel to it and below it for good. The elastic
+    // path starts from the stress of the strain at the start, not from the
+    // stored stress: at the first point of a loading that starts strained,
+    // the stored stress is the reset 0. A start on or outside the surface
+    // gives alpha 0, and the integration starts from the stored stress.
+    double const elasticStart = E * (currentStrain - epsP);
     double const target = trialStress > backStress ? backStress + radius : backStress - radius;
-    double alpha = (target - start) / (trialStress - start);
+    double alpha = (target - elasticStart) / (trialStress - elasticStart);
     if (!(alpha > 0.0)) alpha = 0.0;
     if (alpha > 1.0) alpha = 1.0;
 
     MicrostructureDrift(alpha * dt);
     std::vector<double> state = GetHardeningState();
-    state[2] = start + alpha * (trialStress - start);
+    if (alpha > 0.0) state[2] = elasticStart + alpha * (trialStress - elasticStart);
     std::vector<double> const times = {t + alpha * dt, t + dt};
     std::vector<std::vector<double>> const rows = rk45adapt(times[1] - times[0], times, state);
     std::vector<double> const& last = rows.back();
@@ -112,8 +115,9 @@ std::vector<std::vector<double>> Mechanical::rk45adapt(double h0, std::vector<do
 
   long attempts = 0;
   while (t < tEnd) {
-    // A NaN error proposes a NaN step and a stalled one shrinks it below
-    // the resolution of t: either way the time would never move again.
+    // An error that stays no number, or one that does not fall with the
+    // step, shrinks it below the resolution of t: the time would never move
+    // again.
     if (!(t + h > t)) {
       error.Fatal("In rk45adapt, the hardening integration cannot advance beyond the time " + Text(t) +
                   " s (its error estimate is not a number or does not fall with the step)");
@@ -122,22 +126,21 @@ std::vector<std::vector<double>> Mechanical::rk45adapt(double h0, std::vector<do
       error.Fatal("In rk45adapt, the hardening integration did not reach " + Text(tEnd) + " s within " +
                   std::to_string(maximumAttempts) + " attempts (stopped at " + Text(t) + " s)");
     }
-    double const err = dormandPrince::Attempt(t, h, y, rates, work);
+    double const err = dormandPrince::Attempt(t, h, y, rates, work, errorTolerance);
     double const hNew = safetyFactor * h * std::pow(errorTolerance / err, 0.2);
 
-    if (!(err <= errorTolerance)) {
-      h = hNew / h < smallestStepRatio ? smallestStepRatio * h : hNew;
+    if (!HardeningStateInDomain(work.trial)) {
+      // A step too long for a falling density overshoots below 0, where the
+      // laws have no value: however small its error, it is cut like a
+      // trial whose error is no number.
+      h *= smallestStepRatio;
+    } else if (!(err <= errorTolerance)) {
+      h = dormandPrince::StepAfterRejection(h, hNew, smallestStepRatio);
     } else {
       t += h;
       y.swap(work.trial);
       rows.push_back(dormandPrince::Row(t, y));
-      if (tEnd - t <= hNew) {
-        h = tEnd - t;
-      } else if (hNew / h <= largestStepRatio) {
-        h = hNew;
-      } else {
-        h = largestStepRatio * h;
-      }
+      h = dormandPrince::StepAfterAcceptance(h, hNew, tEnd - t, largestStepRatio);
     }
   }
   return rows;

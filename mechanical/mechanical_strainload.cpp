@@ -197,6 +197,14 @@ std::vector<double> Mechanical::GetHardeningState() const {
   return state;
 }
 
+bool Mechanical::HardeningStateInDomain(std::vector<double> const& state) const {
+  HardeningLayout const& layout = HardeningStateLayout(hardeningModelChosen);
+  for (std::size_t k = 0; k < layout.size && k < state.size(); ++k) {
+    if (layout.component[k] == &Mechanical::dislo && !(state[k] >= 0.0)) return false;
+  }
+  return true;
+}
+
 void Mechanical::SetHardeningState(std::vector<double> const& state) {
   HardeningLayout const& layout = HardeningStateLayout(hardeningModelChosen);
   for (std::size_t k = 0; k < layout.size && k < state.size(); ++k)

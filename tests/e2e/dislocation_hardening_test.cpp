@@ -432,4 +432,143 @@ TEST(DislocationHardening, RefusalsOfTheLaws) {
   });
 }
 
+// Al-0.5Mg-0.7Si (wt%) at room temperature, where the needles hardly move
+// in 20 s; the hardening lines, the profile and the extra lines vary.
+std::string RoomTemperature(std::string const& lines, std::string const& profile = "0 293 10 293") {
+  return "matrix Al 4.05e-10 1.66e-29 26.98\n"
+         "element Mg 0.5 24.305 1.49e-5 120500\n"
+         "element Si 0.7 28.086 1.38e-5 117600\n"
+         "precipitate BetaDP 1.814e-29 0.065 4033 3.3 rod 20 homogeneous Mg 1 Si 1\n"
+         "temperatureProfile " + profile + "\n"
+         "savethermodynamics resultsThermo 10\n"
+         "savedistribution distribution 1000\n"
+         "nodes 1\n"
+         "notVerbose\n"
+         "mechanicModel 1\n"
+         "young 293 7.0e10\n"
+         "poisson 293 0.33\n"
+         "cristalloConstant 1e7 3.06 2.86e-10 cfc\n"
+         "dislocations 1e12 0.3 0.5\n"
+         "SSconstant Mg MPa_Wpct 29.0\n"
+         "precipitateConstants BetaDP 1.5e-9 triangularPath 1.2e11 0.17 0 5 1 0.05\n"
+         "strainLoad load .txt\n" +
+         lines;
+}
+
+std::vector<std::string> const couplingModes = {"", "couplingHardening strong\n", "couplingHardening semi\n"};
+
+// The state columns (time to R) of a row against expected values: 1e-4
+// relative, a few units of the sixth printed digit.
+void ExpectState(std::vector<double> const& row, std::vector<double> const& expected) {
+  ASSERT_GE(row.size(), expected.size());
+  for (std::size_t k = 0; k < expected.size(); ++k)
+    EXPECT_NEAR(row[k], expected[k], 1e-4 * std::fabs(expected[k])) << "column " << k;
+}
+
+// Tension to 30 % as one interval of the strain loading: the first trial
+// step spans it all and takes the density below 0 in its stages. Model 9
+// then lies on its closed form: with sqrt(rho(p)) = k1/k2 + (sqrt(rho0) -
+// k1/k2) exp(-M k2 p / 2), the stress sigma0 + M alpha mu b sqrt(rho(p))
+// equals E (eps - p); solved for p by bisection apart from the program.
+TEST(DislocationHardening, OneIntervalToThirtyPercent) {
+  ScopedTempDir dir;
+  testsupport::writeFile("load.txt", "time eps\n0 0\n10 0.3\n");
+  std::vector<double> const end = {10, 0.3, 146.806891, 0.297902759, 0.297902759, 3.92071896e14, 0, 0, 0, 0, 0,
+                                   136.806891};
+  for (std::string const& mode : couplingModes) {
+    SCOPED_TRACE(mode.empty() ? "uncoupled" : mode);
+    std::vector<std::vector<double>> const rows =
+        Curves(RoomTemperature("hardeningModel 9\nparametersForHardening 2e8 10\n" + mode));
+    ASSERT_EQ(rows.size(), 2u);
+    ExpectState(rows[1], end);
+  }
+}
+
+// Each dislocation law over one interval to 30 % ends where the same
+// loading cut into thirty intervals ends.
+TEST(DislocationHardening, ACoarseIntervalEndsOnTheCurveOfFineOnes) {
+  ScopedTempDir dir;
+  WriteFiles();
+  std::string fine = "time eps\n";
+  for (int i = 0; i <= 30; ++i) fine += std::to_string(i) + " " + std::to_string(0.01 * i) + "\n";
+  std::string const profile = "0 453 30 453";  // semi coupling ends the loading with it
+  for (std::string const& lines : std::vector<std::string>{
+           "hardeningModel 9\nparametersForHardening 2e8 10\n",
+           "hardeningModel 10\nparametersForHardening 2e8 10\n",
+           "hardeningModel 11\nparametersForHardening 2e8 10 2e-8 1.9e-7\n" + grain,
+           "hardeningModel 12\nparametersForHardening 2e8 10 2e-8 1.9e-7\n" + grain,
+           "hardeningModel 13\nparametersForHardening 2e8 10 30 1 1\n",
+           "hardeningModel 14\nparametersForHardening 2e8 10 30 1 1\n",
+           "hardeningModel 15\nparametersForHardening 2e8 10 30 1 2e-8 1.9e-7 1\n" + grain,
+           Law16("0 0 0 0") + grain,
+       }) {
+    SCOPED_TRACE(lines);
+    testsupport::writeFile("load.txt", fine);
+    std::vector<std::vector<double>> const cut = Curves(Data(dislocations + needles + lines, true, profile));
+    ASSERT_EQ(cut.size(), 31u);
+    testsupport::writeFile("load.txt", "time eps\n0 0\n30 0.3\n");
+    for (std::string const mode : {"", "couplingHardening semi\n"}) {
+      std::vector<std::vector<double>> const coarse = Curves(Data(dislocations + needles + lines + mode, true, profile));
+      ASSERT_EQ(coarse.size(), 2u);
+      // Beyond the time and the strain, the values of a current-state line.
+      for (std::size_t k = 2; k < coarse[1].size(); ++k)
+        EXPECT_NEAR(coarse[1][k], cut.back()[k], 1e-5 * std::fabs(cut.back()[k])) << mode << " column " << k;
+    }
+  }
+}
+
+// Tension to 1 % and back to 0 with loops at by-passed needles (model 13,
+// two classes of 2 and 3 nm, above the transition radius 1.5 nm). On the
+// way back the loop number falls through 0, where the density of the loops,
+// 2 pi phi |n| N Rb, turns and the rates jump. The reference integrates the
+// laws apart from the program, with the strength of the distribution (fv,
+// L and D from its class sums, the Eshelby constant of rods of aspect ratio
+// 20): RK4 with 40000 steps per interval (20000 give the same 10 digits),
+// the crossing of 0 located by bisection and the sign of n switched there.
+TEST(DislocationHardening, LoopsAtNeedlesChangeSignOnTheWayBack) {
+  ScopedTempDir dir;
+  testsupport::writeFile("load.txt", "time eps\n0 0\n10 0.01\n20 0\n");
+  testsupport::writeFile("dist.txt",
+                         "R*(t) R(i) R(i+1) ...\nt[s] N(i) N(i+1) ...\nt[s] D(i) D(i+1) ...\n"
+                         "1e-9 1e-9 2e-9 3e-9\n0 3e22 3e21 1e21\n0 0 0 0\n");
+  std::string const needlesWithLoops = "initialDistrib BetaDP dist.txt\n";
+  //                          time eps   sig          epsP            epsPcum         rho
+  //                          rhoPPT            nG X_G nPPT          Xppt          R
+  std::vector<std::vector<double>> const expected = {
+      {10, 0.01, 88.3738284, 0.008737516737, 0.008737516737, 8.293180796e12, 1.087920015e14, 0, 0, 1.923864978,
+       3.612659005, 74.7611694},
+      {20, 0, -58.4233882, 0.0008346198314, 0.01664041364, 1.667253966e13, 3.041966886e13, 0, 0, -0.5379378518,
+       -1.010146786, 47.41324141},
+  };
+  for (std::string const& mode : couplingModes) {
+    SCOPED_TRACE(mode.empty() ? "uncoupled" : mode);
+    std::vector<std::vector<double>> const rows = Curves(RoomTemperature(
+        needlesWithLoops + "hardeningModel 13\nparametersForHardening 2e8 10 30 1 1\n" + mode, "0 293 20 293"));
+    ASSERT_EQ(rows.size(), 3u);
+    ExpectState(rows[1], expected[0]);
+    ExpectState(rows[2], expected[1]);
+    if (mode.empty()) {
+      // fv = (20 - 2/3) pi sum N r^3, L = 20 sum N r / sum N, D = sqrt(2 / sum N 20 r).
+      ASSERT_EQ(rows[2].size(), 15u);
+      EXPECT_NEAR(rows[2][12], 0.00309761036, 1e-5 * 0.00309761036);
+      EXPECT_NEAR(rows[2][13], 4.5e-8, 1e-5 * 4.5e-8);
+      EXPECT_NEAR(rows[2][14], 1.05409255e-7, 1e-5 * 1.05409255e-7);
+    }
+  }
+  // The laws that add the solid solution and the grain-boundary loops get
+  // through 0 as well, on a way back to -1 %, and end on the yield surface
+  // sigma = X_G + Xppt - (sigma0 + R).
+  testsupport::writeFile("load.txt", "time eps\n0 0\n10 0.01\n20 -0.01\n");
+  for (std::string const& lines : std::vector<std::string>{"hardeningModel 14\nparametersForHardening 2e8 10 30 1 1\n",
+                                   "hardeningModel 15\nparametersForHardening 2e8 10 30 1 2e-8 1.9e-7 1\n" + grain}) {
+    SCOPED_TRACE(lines);
+    std::vector<std::vector<double>> const rows = Curves(RoomTemperature(needlesWithLoops + lines, "0 293 20 293"));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_GT(rows[1][kNPPT], 1.0);
+    EXPECT_LT(rows[2][kNPPT], -1.0);
+    double const surface = rows[2][kXG] + rows[2][kXppt] - (sigma0MPa + rows[2][kR]);
+    EXPECT_NEAR(rows[2][kStress], surface, digits * std::fabs(surface));
+  }
+}
+
 }  // namespace

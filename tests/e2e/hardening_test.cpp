@@ -213,6 +213,75 @@ TEST(Hardening, StrongSemiAndUncoupledAgreeOnAConstantMicrostructure) {
   EXPECT_NEAR(last[9], uncoupled.back()[kStress], digits * uncoupled.back()[kStress]);
 }
 
+// A loading that starts strained, at 2e-4, from the reset state (stress 0):
+// the first increment is elastic from the stress of that strain up to the
+// yield strain and plastic from there, under each coupling mode and however
+// the loading is cut. The bilinear closed form gives 39.8931 MPa and
+// R = 4.71505 MPa at 1 % for the yield strength of this Al-Mg-Si solid
+// solution, 35.178 MPa.
+TEST(Hardening, LoadingThatStartsStrainedYieldsAtTheYieldStrain) {
+  ScopedTempDir dir;
+  std::string const data =
+      "matrix Al 4.05e-10 1.66e-29 26.98\n"
+      "element Mg 0.5 24.305 1.49e-5 120500\n"
+      "element Si 0.7 28.086 1.38e-5 117600\n"
+      "noPrecipitation\n"
+      "temperatureProfile 0 293 20 293\n"
+      "savethermodynamics resultsThermo 10\n"
+      "savedistribution distribution 1000\n"
+      "nodes 1\n"
+      "notVerbose\n"
+      "mechanicModel 1\n"
+      "young 293 7.0e10\n"
+      "poisson 293 0.33\n"
+      "cristalloConstant 1e7 3.06 2.86e-10 cfc\n"
+      "dislocations 1e12 0.3 0.5\n"
+      "SSconstant Mg MPa_Wpct 29.0\n"
+      "precipitateConstants BetaDP 1.5e-9 triangularPath 1.2e11 0.17 0 5 1 0.05\n"
+      "hardeningModel 1\n"
+      "parametersForHardening 5e8\n"
+      "strainLoad load .txt\n";
+  double const H = 5e8;
+  std::vector<std::vector<std::pair<double, double>>> const loadings = {
+      {{0, 2e-4}, {10, 0.01}, {20, 0.02}},
+      // A point just past the yield strain cuts the first increment there.
+      {{0, 2e-4}, {1, 0.00118}, {10, 0.01}, {20, 0.02}},
+  };
+  std::vector<double> atOnePercent;  // stress and R at 1 %, from every run
+  for (auto const& points : loadings) {
+    WriteLoad(points);
+    std::vector<std::vector<double>> first;
+    for (std::string const mode : {"", "couplingHardening strong\n", "couplingHardening semi\n"}) {
+      SCOPED_TRACE(std::to_string(points.size()) + " points, " + (mode.empty() ? "uncoupled" : mode));
+      std::vector<std::vector<double>> const rows = Curves(data + mode);
+      ASSERT_EQ(rows.size(), points.size());
+      double const sigmaY = rows[0][kYield];
+      for (std::size_t i = 1; i < rows.size(); ++i) {
+        double const eps = rows[i][kStrain];
+        double const sigma = sigmaY + E * H / (E + H) * (eps - sigmaY * 1e6 / E) * 1e-6;
+        EXPECT_NEAR(rows[i][kStress], sigma, digits * sigma) << "at " << eps;
+        double const R = H * (eps - sigma * 1e6 / E) * 1e-6;
+        EXPECT_NEAR(rows[i][kR], R, digits * sigma) << "at " << eps;
+        EXPECT_EQ(rows[i][kX], 0.0);
+        if (eps == 0.01) {
+          atOnePercent.push_back(rows[i][kStress]);
+          atOnePercent.push_back(rows[i][kR]);
+        }
+      }
+      // The modes agree to the printed digits.
+      if (first.empty()) first = rows;
+      for (std::size_t i = 0; i < rows.size(); ++i)
+        for (std::size_t k = kStrain; k <= kX; ++k)
+          EXPECT_NEAR(rows[i][k], first[i][k], digits * std::fabs(first[i][k])) << i << " " << k;
+    }
+  }
+  ASSERT_EQ(atOnePercent.size(), 12u);
+  for (std::size_t i = 0; i < atOnePercent.size(); i += 2) {
+    EXPECT_NEAR(atOnePercent[i], 39.8931, digits * 39.8931);
+    EXPECT_NEAR(atOnePercent[i + 1], 4.71505, digits * 39.8931);
+  }
+}
+
 // With precipitation the steps are rejected and retried; under semi
 // coupling every strain-load point is reached once, at its own time, in
 // order, whatever the retries.

@@ -124,6 +124,19 @@ TEST(MathematicRk45, FatalErrors) {
   ExpectFatal([&] { m.rk45adaptive(0.1, {1e6, 1e6 + 1.0}, {1.0}, 1, {0.0, 1e-300}); }, stuck);
 }
 
+// A first step so long that the stages overflow gives an error norm that is
+// no number: the attempt is retried five times shorter, not with a step that
+// is no number, and the relaxation then follows its closed form.
+TEST(MathematicRk45, AnAttemptThatOverflowsIsRetriedShorter) {
+  const Mathematic m;
+  const double y0 = 1e306, tau = 1e-2;
+  const Rows rows = m.rk45adaptive(1.0, {0.0, 0.1}, {y0}, 1, {0.0, tau});
+  ASSERT_GE(rows.size(), 3u);
+  EXPECT_EQ(rows.back()[0], 0.1);
+  // Local errors near 1e-16 of the state over a few hundred steps.
+  EXPECT_NEAR(rows.back()[1], y0 * std::exp(-0.1 / tau), 1e-12 * y0 * std::exp(-0.1 / tau));
+}
+
 TEST(MathematicRk45, OneStepFollowsTheDormandPrinceStabilityPolynomial) {
   // For dy/dt = -y one Dormand-Prince 5(4) step multiplies y by
   // R(z) = 1 + z + z^2/2 + z^3/6 + z^4/24 + z^5/120 + z^6/600, z = -h: the

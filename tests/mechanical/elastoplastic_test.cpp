@@ -87,6 +87,28 @@ TEST(ElastoPlastic, BilinearCurveIsIndependentOfTheIncrements) {
   }
 }
 
+// A loading that starts strained leaves the reset stress 0 at its first
+// strain: the increments still yield at the yield strain sigmaY / E, in one
+// piece or cut anywhere, and end on the bilinear curve.
+TEST(ElastoPlastic, LoadingThatStartsStrainedYieldsAtTheYieldStrain) {
+  double const H = 5e8;
+  double const start = 2e-4;
+  for (std::vector<double> const& cuts :
+       {std::vector<double>{1e-2}, std::vector<double>{1e-3, 1e-2}, std::vector<double>{3.5e-3, 3.6e-3, 1e-2}}) {
+    SCOPED_TRACE("first cut at " + std::to_string(cuts.front()));
+    Mechanical m = hardeningfixture::Make(1, E, sigmaY, Linear(H));
+    Access::currentStrain(m) = start;
+    double t = 0.0;
+    for (double eps : cuts) {
+      Increment(m, t, 1.0, eps);
+      t += 1.0;
+      // Straight lines: exact up to rounding, as above.
+      EXPECT_NEAR(m.GetCurrentStressMechanic(), Bilinear(eps, H), 1e-6) << "at strain " << eps;
+    }
+    EXPECT_NEAR(m.GetIsotropHardening(), H * (1e-2 - Bilinear(1e-2, H) / E), 1e-6);
+  }
+}
+
 // Voce: R(p) = Q (1 - exp(-bV p)) and sigma = sigmaY + R(p) on the surface,
 // with p = eps - sigma / E; one coarse increment and fine ones agree.
 TEST(ElastoPlastic, VoceFollowsItsSaturatingCurve) {
