@@ -127,9 +127,14 @@ void Mechanical::SetInitialHardeningValues() {
     // Models 9 to 16 have no phenomenological back stress.
     if (hardeningModelChosen <= 8) kinematicHardening_phenomeno = initialKinematicHardening;
   } else {
-    error.Fatal("This hardening model is not implemented in 'SetInitialHardeningValues'");
+    error.Fatal("This hardening model is not implemented in 'SetInitialHardeningValues'" + HardeningModelAdvice());
   }
   currentStressMechanic = initialStressMechanic;
+}
+
+std::string Mechanical::HardeningModelAdvice() const {
+  return ": 'hardeningModel " + std::to_string(hardeningModelChosen) +
+         "' is not a hardening model; write a number from 1 to 16";
 }
 
 double Mechanical::GetCurrentStrain() const { return currentStrain; }
