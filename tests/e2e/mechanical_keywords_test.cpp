@@ -376,6 +376,23 @@ TEST(MechanicalKeywords, CompleteSectionIsEchoedThenStopsBeforeAnyStep) {
       << log;
 }
 
+TEST(MechanicalKeywords, LawWithoutParametersRunsWithAWarning) {
+  ScopedTempDir dir;
+  std::string const triangular = "precipitateConstants Al3Sc 2e-9 triangular 1.7e11 0.25 0 10 1 0\n";
+  testsupport::ProcessResult const result = RunCase(
+      {"", Mech(triangular + "hardeningModel 4\nstrainLoad load .txt\n", {"precipitateConstants"}), ""});
+  EXPECT_EQ(result.exitStatus, 0) << result.console;
+  std::string const warning =
+      "WARNING: 'hardeningModel 4' runs with its default parameters (all 0): no 'parametersForHardening' line was "
+      "given\n";
+  EXPECT_NE(result.console.find(warning), std::string::npos) << result.console;
+  EXPECT_NE(readFile("log.log").find(warning), std::string::npos);
+  // With all parameters 0 the Voce law does not harden: R stays 0.
+  std::vector<std::vector<double>> const curve = e2e::numericRows("load_node0.dat", 1);
+  ASSERT_EQ(curve.size(), 3u);
+  for (std::vector<double> const& row : curve) EXPECT_EQ(row[4], 0.0);
+}
+
 TEST(MechanicalKeywords, StrongCouplingIsConfirmed) {
   ScopedTempDir dir;
   // Model 6 takes the particles on a triangular path only.
