@@ -162,7 +162,8 @@ void Mechanical::DefineSScontribution(std::vector<KeywordLine> lines,
         std::cout << "Mechanical model: element " << name << " taken into account in SScontribution"
                   << '\n';
       if (!IsSSunit(line[2]))
-        error.Fatal("This unit for " + name + " is not known in SScontribution");
+        error.Fatal("This unit for " + name + " is not known in SScontribution: '" + line[2] +
+                    "'; the units are MPa_Wpct, MPa_Xat, Pa_Wpct and Pa_Xat");
       constant = ValueOf(line, 3);
     }
     SSconstant.push_back(chosen ? constant : 0.0);
@@ -332,7 +333,8 @@ void Mechanical::DefinePrecipitateConstants(std::vector<KeywordLine> lines,
   numberOfPrecipitates = precipitates.size();
   if (!CristalloConstantLoaded || !YoungModulusLoaded || !PoissonCoeffLoaded)
     error.Fatal("'CristalloConstant, YoungModulusLoaded, PoissonCoeffLoaded' must be loaded before "
-                "'PrecipitateConstants' (because of taylor's fator using here)");
+                "'PrecipitateConstants' (because of taylor's fator using here): 'precipitateConstants' needs the "
+                "'cristalloConstant', 'young' and 'poisson' lines");
   for (Precipitate const& precipitate : precipitates) {
     if (precipitate.GetShapeIndex() != 2 && hardeningModelChosen >= 9 && hardeningModelChosen <= 16)
       error.Fatal("Only rods now if physical hardening is chosen");

@@ -25,7 +25,7 @@ std::string Text(double value) {
 void Mechanical::loadStrainLoading(std::string const& name, std::string const& extension) {
   if (!hardeningComputation)
     error.Fatal("If the 'hardeningModelChosen' have not been chosen we can't have the keyword "
-                "'strainLoad'");
+                "'strainLoad': a 'strainLoad' line needs a 'hardeningModel' line with its model number");
   nameHardeningFile = name;
   extensionHardeningFile = extension;
   mechanicalTime.clear();

@@ -112,7 +112,7 @@ void Kalinor::InitializeMechanical(std::string const& dataFile) {
   // and admits couplingHardening.
   lines = reader.Lines("hardeningModel");
   bool const hardeningLine = !lines.empty();
-  if (lines.size() > 1) error.Fatal("More than one 'hardeningChoice' information given");
+  if (lines.size() > 1) error.Fatal("More than one 'hardeningChoice' information given: give one 'hardeningModel' line");
   if (hardeningLine && !mechanicModel)
     error.Fatal("If you have 'hardeningModel' you must have 'mechanicModel'");
   if (hardeningLine && lines[0].size() > 1) {
@@ -188,7 +188,8 @@ void Kalinor::InitializeMechanical(std::string const& dataFile) {
            "You must have one argument for 'couplingHardening': strong or semi",
            [&] {
              if (!hardeningLine)
-               error.Fatal("If you have 'couplingHardening' you must have 'hardeningComputation'");
+               error.Fatal("If you have 'couplingHardening' you must have 'hardeningComputation': add a "
+                           "'hardeningModel' line");
            }})) {
     std::string const& word = (*line)[1];
     if (word == "strong" || word == "Strong") {

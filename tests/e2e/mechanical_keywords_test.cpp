@@ -97,7 +97,7 @@ TEST(MechanicalKeywords, KeywordLevelRefusalsOfTheModels) {
       {"mechanicModel not a number", Mech("", {"mechanicModel"}) + "mechanicModel six\n",
        "Incorrect value for mechanicModel: 'six' is not a number"},
       {"hardeningModel twice", Mech(kHardening + "hardeningModel 4\n"),
-       "More than one 'hardeningChoice' information given"},
+       "More than one 'hardeningChoice' information given: give one 'hardeningModel' line"},
       {"hardeningModel without mechanicModel", Mech(kHardening, {"mechanicModel"}),
        "If you have 'hardeningModel' you must have 'mechanicModel'"},
       {"bare hardeningModel without mechanicModel", Mech("hardeningModel\n", {"mechanicModel"}),
@@ -152,7 +152,7 @@ TEST(MechanicalKeywords, KeywordLevelRefusalsOfTheConstantsAndStrainLoad) {
       {"couplingHardening twice", Mech(kHardening + "couplingHardening strong\ncouplingHardening strong\n"),
        "couplingHardening defined twice."},
       {"couplingHardening without hardeningModel", Mech("couplingHardening strong\n"),
-       "If you have 'couplingHardening' you must have 'hardeningComputation'"},
+       "If you have 'couplingHardening' you must have 'hardeningComputation': add a 'hardeningModel' line"},
       {"couplingHardening bare", Mech(kHardening + "couplingHardening\n"),
        "You must have one argument for 'couplingHardening': strong or semi"},
       {"couplingHardening two arguments", Mech(kHardening + "couplingHardening strong semi\n"),
@@ -166,9 +166,11 @@ TEST(MechanicalKeywords, HardeningAndSolidSolutionReaderRefusals) {
   RunCases({
       // Hardening model and parameters.
       {"strainLoad without hardening", Mech("strainLoad load .txt\n"),
-       "If the 'hardeningModelChosen' have not been chosen we can't have the keyword 'strainLoad'"},
+       "If the 'hardeningModelChosen' have not been chosen we can't have the keyword 'strainLoad': a 'strainLoad' "
+       "line needs a 'hardeningModel' line with its model number"},
       {"bare hardeningModel reaches the loader", Mech("hardeningModel\nstrainLoad load .txt\n"),
-       "If the 'hardeningModelChosen' have not been chosen we can't have the keyword 'strainLoad'"},
+       "If the 'hardeningModelChosen' have not been chosen we can't have the keyword 'strainLoad': a 'strainLoad' "
+       "line needs a 'hardeningModel' line with its model number"},
       {"hardening model 17 at the reset", Mech("hardeningModel 17\nstrainLoad load .txt\n"),
        "This hardening model is not implemented in 'SetInitialHardeningValues': 'hardeningModel 17' is not a "
        "hardening model; write a number from 1 to 16"},
@@ -186,7 +188,8 @@ TEST(MechanicalKeywords, HardeningAndSolidSolutionReaderRefusals) {
       {"SSconstant counted before use", Mech("SSconstant Mg MPa_Wpct\n"),
        "SSconstant Mg must have three arguments."},
       {"SSconstant unit in lower case", WithLine("SSconstant", "SSconstant Sc mpa_wpct 20"),
-       "This unit for Sc is not known in SScontribution"},
+       "This unit for Sc is not known in SScontribution: 'mpa_wpct'; the units are MPa_Wpct, MPa_Xat, Pa_Wpct and "
+       "Pa_Xat"},
       {"SSconstant not a number", WithLine("SSconstant", "SSconstant Al Pa_Xat 1e7x"),
        "Incorrect value for SSconstant: '1e7x' is not a number"},
   });
@@ -241,7 +244,8 @@ TEST(MechanicalKeywords, PrecipitateReaderAndConsistencyRefusals) {
       // Precipitate constants.
       {"precipitate constants before young", Mech("", {"young"}),
        "'CristalloConstant, YoungModulusLoaded, PoissonCoeffLoaded' must be loaded before "
-       "'PrecipitateConstants' (because of taylor's fator using here)"},
+       "'PrecipitateConstants' (because of taylor's fator using here): 'precipitateConstants' needs the "
+       "'cristalloConstant', 'young' and 'poisson' lines"},
       {"sphere with a dislocation hardening law",
        Mech("hardeningModel 12\nparametersForHardening 1 2 3 4\nstrainLoad load .txt\n"),
        "Only rods now if physical hardening is chosen"},

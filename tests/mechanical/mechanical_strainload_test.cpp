@@ -157,7 +157,7 @@ TEST(HardeningState, ResetKeepsTheKinematicHardeningOfDislocationModels) {
               "Hardening computation is not activated in function 'SetInitialHardeningValues'");
   ExpectFatal([&] { off.loadStrainLoading("load", ".txt"); },
               "If the 'hardeningModelChosen' have not been chosen we can't have the keyword "
-              "'strainLoad'");
+              "'strainLoad': a 'strainLoad' line needs a 'hardeningModel' line with its model number");
 }
 
 TEST(HardeningState, DensitiesAreReturnedPerSquareMetre) {
