@@ -453,34 +453,38 @@ struct ParameterRow {
 void Mechanical::DefineCoefficientsForHardeningModel(KeywordLine line) {
   using M = Mechanical;
   auto V = [](double M::*member) { return ParameterSlot{member, nullptr, nullptr}; };
-  auto C = [](double M::*member, char const* name) { return ParameterSlot{member, nullptr, nullptr, name}; };
+  auto C = [](double M::*member, char const* name) {
+    return ParameterSlot{member, nullptr, nullptr, name};
+  };
   auto Zero = [](bool M::*member) { return ParameterSlot{nullptr, member, nullptr}; };
   auto NonZero = [](bool M::*member) { return ParameterSlot{nullptr, nullptr, member}; };
-  static std::vector<ParameterRow> const rows = {
+  // The coefficients that must be >= 0, named as in the messages.
+  ParameterSlot const bV = C(&M::voceRate, "the Voce rate bV");
+  ParameterSlot const gamma = C(&M::afRecovery, "the recovery gamma");
+  ParameterSlot const gamma0 = C(&M::afRecoveryInitial, "the recovery gamma0");
+  ParameterSlot const gammaInf = C(&M::afRecoveryFinal, "the recovery gamma_inf");
+  ParameterSlot const kGamma = C(&M::afRecoveryDecay, "the decay k_gamma");
+  ParameterSlot const k1 = C(&M::k1, "the storage k1");
+  ParameterSlot const k2 = C(&M::k2, "the recovery k2");
+  ParameterSlot const k2M = C(&M::k2Matrix, "the recovery k2M");
+  ParameterSlot const k2P = C(&M::k2PPT, "the recovery k2P");
+  ParameterSlot const cS = C(&M::grainStorageCoefficient, "the grain-boundary storage cS");
+  ParameterSlot const cL = C(&M::grainLoopCoefficient, "the grain-boundary loop coefficient cL");
+  std::vector<ParameterRow> const rows = {
       {1, 1, "1", {V(&M::linearIsotropicModulus)}},
       {2, 2, "2", {V(&M::linearKinematicModulus)}},
       {3, 3, "3", {V(&M::linearIsotropicModulus), V(&M::linearKinematicModulus)}},
-      {4, 4, "4", {V(&M::voceSaturation), C(&M::voceRate, "the Voce rate bV")}},
-      {5, 5, "5", {V(&M::afKinematicModulus), C(&M::afRecovery, "the recovery gamma")}},
-      {6, 6, "6",
-       {V(&M::afKinematicModulus), C(&M::afRecoveryInitial, "the recovery gamma0"), C(&M::afRecoveryFinal, "the recovery gamma_inf"),
-        C(&M::afRecoveryDecay, "the decay k_gamma")}},
-      {7, 7, "7",
-       {V(&M::afKinematicModulus), C(&M::afRecovery, "the recovery gamma"), V(&M::voceSaturation), C(&M::voceRate, "the Voce rate bV")}},
-      {8, 8, "8",
-       {V(&M::afKinematicModulus), C(&M::afRecoveryInitial, "the recovery gamma0"), C(&M::afRecoveryFinal, "the recovery gamma_inf"),
-        C(&M::afRecoveryDecay, "the decay k_gamma"), V(&M::voceSaturation), C(&M::voceRate, "the Voce rate bV")}},
-      {9, 10, "9 or 10", {C(&M::k1, "the storage k1"), C(&M::k2, "the recovery k2")}},
-      {11, 12, "11 or 12",
-       {C(&M::k1, "the storage k1"), C(&M::k2, "the recovery k2"), C(&M::grainStorageCoefficient, "the grain-boundary storage cS"), C(&M::grainLoopCoefficient, "the grain-boundary loop coefficient cL")}},
-      {13, 14, "13 or 14",
-       {C(&M::k1, "the storage k1"), C(&M::k2Matrix, "the recovery k2M"), C(&M::k2PPT, "the recovery k2P"), Zero(&M::k2Constant), Zero(&M::noDisloPPT)}},
-      {15, 15, "15",
-       {C(&M::k1, "the storage k1"), C(&M::k2Matrix, "the recovery k2M"), C(&M::k2PPT, "the recovery k2P"), Zero(&M::k2Constant),
-        C(&M::grainStorageCoefficient, "the grain-boundary storage cS"), C(&M::grainLoopCoefficient, "the grain-boundary loop coefficient cL"), Zero(&M::noDisloPPT)}},
+      {4, 4, "4", {V(&M::voceSaturation), bV}},
+      {5, 5, "5", {V(&M::afKinematicModulus), gamma}},
+      {6, 6, "6", {V(&M::afKinematicModulus), gamma0, gammaInf, kGamma}},
+      {7, 7, "7", {V(&M::afKinematicModulus), gamma, V(&M::voceSaturation), bV}},
+      {8, 8, "8", {V(&M::afKinematicModulus), gamma0, gammaInf, kGamma, V(&M::voceSaturation), bV}},
+      {9, 10, "9 or 10", {k1, k2}},
+      {11, 12, "11 or 12", {k1, k2, cS, cL}},
+      {13, 14, "13 or 14", {k1, k2M, k2P, Zero(&M::k2Constant), Zero(&M::noDisloPPT)}},
+      {15, 15, "15", {k1, k2M, k2P, Zero(&M::k2Constant), cS, cL, Zero(&M::noDisloPPT)}},
       {16, 16, "16",
-       {C(&M::k1, "the storage k1"), C(&M::k2Matrix, "the recovery k2M"), C(&M::k2PPT, "the recovery k2P"), C(&M::grainStorageCoefficient, "the grain-boundary storage cS"),
-        C(&M::grainLoopCoefficient, "the grain-boundary loop coefficient cL"), NonZero(&M::distance_SS), NonZero(&M::SSreversibility),
+       {k1, k2M, k2P, cS, cL, NonZero(&M::distance_SS), NonZero(&M::SSreversibility),
         NonZero(&M::grainReversibility), NonZero(&M::precipitateReversibility)}},
   };
   ParameterRow const* row = nullptr;
@@ -500,8 +504,8 @@ void Mechanical::DefineCoefficientsForHardeningModel(KeywordLine line) {
     ParameterSlot const& slot = row->slots[k];
     if (slot.coefficient && value < 0.0) {
       RequireValue(false, line[0],
-              std::string(slot.coefficient) + " >=0, parameter " + std::to_string(k + 1) +
-                  " of hardening model " + std::to_string(hardeningModelChosen) + ", is " + line[k + 1]);
+                   std::string(slot.coefficient) + " >=0, parameter " + std::to_string(k + 1) +
+                       " of hardening model " + std::to_string(hardeningModelChosen) + ", is " + line[k + 1]);
     }
     if (slot.value) this->*slot.value = value;
     if (slot.setIfZero && value == 0.0) this->*slot.setIfZero = true;

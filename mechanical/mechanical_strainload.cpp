@@ -127,7 +127,8 @@ void Mechanical::SetInitialHardeningValues() {
     // Models 9 to 16 have no phenomenological back stress.
     if (hardeningModelChosen <= 8) kinematicHardening_phenomeno = initialKinematicHardening;
   } else {
-    error.Fatal("This hardening model is not implemented in 'SetInitialHardeningValues'" + HardeningModelAdvice());
+    error.Fatal("This hardening model is not implemented in 'SetInitialHardeningValues'" +
+                HardeningModelAdvice());
   }
   currentStressMechanic = initialStressMechanic;
 }

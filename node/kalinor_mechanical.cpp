@@ -112,7 +112,8 @@ void Kalinor::InitializeMechanical(std::string const& dataFile) {
   // and admits couplingHardening.
   lines = reader.Lines("hardeningModel");
   bool const hardeningLine = !lines.empty();
-  if (lines.size() > 1) error.Fatal("More than one 'hardeningChoice' information given: give one 'hardeningModel' line");
+  if (lines.size() > 1)
+    error.Fatal("More than one 'hardeningChoice' information given: give one 'hardeningModel' line");
   if (hardeningLine && !mechanicModel)
     error.Fatal("If you have 'hardeningModel' you must have 'mechanicModel'");
   if (hardeningLine && lines[0].size() > 1) {
