@@ -13,6 +13,7 @@
 // Sources: mechanical.cpp (construction, setters, getters),
 // mechanical_readers.cpp (the keyword readers, the elastic tables, the
 // solid-solution and forest laws, the consistency check),
+// mechanical_setup_checks.cpp (the checks made before a run starts),
 // mechanical_strainload.cpp (strain-load history, hardening state),
 // mechanical_strength.cpp (the frame of the strength models),
 // mechanical_strength_spheres.cpp (strength models 0, 5 and 6),
@@ -106,6 +107,12 @@ public:
   // The strength model exists and every data set it needs was read; fatal on
   // the first failing test. Silent when everything passes.
   void CheckMechanicalModel() const;
+  // Once every keyword of a node is read, before any result is written: the
+  // node's phases suit the strength model (shape, obstacle path), the grain
+  // size is physical, and the hardening law of models 9 to 16 has what its
+  // rates need (strength model 1, grain size and loop saturations, one phase
+  // without coupling). Fatal on the first failing test.
+  void CheckBeforeRun(std::vector<Precipitate> const& precipitates) const;
 
   // ---- Young modulus and Poisson coefficient tables ------------------------
   // One line of (temperature K, value) pairs, at least one pair; replaces
@@ -524,4 +531,9 @@ private:
   void BlendRecovery(double const& rho, double const& spacing);
   // Fatal when nG_star or the grain size is 0 for the current model.
   void RequireGrainLoops() const;
+  // ": 'hardeningModel <n>' is not a hardening model; ...", the end of the
+  // messages that refuse a model outside 1 to 16.
+  std::string HardeningModelAdvice() const;
+  // Fatal "Incorrect value for <keyword> (must be <range>)" unless inRange.
+  void RequireValue(bool inRange, std::string const& keyword, std::string const& range) const;
 };

@@ -25,7 +25,10 @@ void Require(Error const& error, bool inRange, std::string const& keyword,
   if (!inRange) error.Fatal("Incorrect value for " + keyword + " (must be " + range + ")");
 }
 
-bool PoissonInRange(double nu) { return nu > -1.0 && nu <= 0.5; }
+// The range of every Poisson coefficient, matrix and precipitates alike:
+// metals and their precipitates lie well inside it.
+bool PoissonInRange(double nu) { return nu >= 0.0 && nu <= 0.5; }
+char const* const poissonRange = "[0, 0.5]";
 
 // Reads the (temperature, value) pairs of a young or poisson line into a
 // table; the texts are the table's own messages.
@@ -34,12 +37,13 @@ struct TableTexts {
   char const* increasing;   // temperatures not strictly increasing
   char const* temperature;  // negative temperature
   char const* value;        // negative value
+  char const* valueRange;   // appended to it: the range of the values
   char const* onePair;      // warning for a single pair
 };
 
 void ReadTable(Error const& error, KeywordLine const& line, TableTexts const& texts,
                std::vector<double>& temperatures, std::vector<double>& values,
-               std::size_t& count, bool (*valueInRange)(double), char const* range) {
+               std::size_t& count, bool (*valueInRange)(double), std::string const& range) {
   std::size_t const n = line.size();
   // An empty line would leave a table without a first value.
   if (n < 3 || n % 2 == 0) error.Fatal(texts.pairs);
@@ -52,7 +56,7 @@ void ReadTable(Error const& error, KeywordLine const& line, TableTexts const& te
     temperatures.push_back(ValueOf(line, i));
     if (temperatures.back() < 0.0) error.Fatal(texts.temperature);
     values.push_back(ValueOf(line, i + 1));
-    if (values.back() < 0.0) error.Fatal(texts.value);
+    if (values.back() < 0.0) error.Fatal(std::string(texts.value) + texts.valueRange);
     Require(error, valueInRange(values.back()), line[0], range);
   }
   count = values.size();
@@ -80,6 +84,10 @@ bool IsSSunit(std::string const& word) {
 }
 
 }  // namespace
+
+void Mechanical::RequireValue(bool inRange, std::string const& keyword, std::string const& range) const {
+  ::Require(error, inRange, keyword, range);
+}
 
 // ---- Crystal, dislocation and grain-size constants -------------------------
 
@@ -154,7 +162,8 @@ void Mechanical::DefineSScontribution(std::vector<KeywordLine> lines,
         std::cout << "Mechanical model: element " << name << " taken into account in SScontribution"
                   << '\n';
       if (!IsSSunit(line[2]))
-        error.Fatal("This unit for " + name + " is not known in SScontribution");
+        error.Fatal("This unit for " + name + " is not known in SScontribution: '" + line[2] +
+                    "'; the units are MPa_Wpct, MPa_Xat, Pa_Wpct and Pa_Xat");
       constant = ValueOf(line, 3);
     }
     SSconstant.push_back(chosen ? constant : 0.0);
@@ -239,7 +248,8 @@ void Mechanical::CheckMechanicalModel() const {
   };
   static Requirement const requirements[] = {
       {&Mechanical::SScontributionLoaded, ": SSconstant must be Loaded"},
-      {&Mechanical::PrecipitateConstantsLoaded, ": transRadius must be Loaded"},
+      {&Mechanical::PrecipitateConstantsLoaded,
+       ": transRadius must be Loaded: give each phase its 'precipitateConstants' line"},
       {&Mechanical::DislocationsConstantsLoaded, ": dislocations must be Loaded"},
       {&Mechanical::CristalloConstantLoaded, ": cristalloConstant must be Loaded"},
       {&Mechanical::YoungModulusLoaded, ": Young modulus must be Loaded"},
@@ -270,6 +280,7 @@ void Mechanical::DefineYoungModulus(KeywordLine line) {
       "Temperature value for Young modulus definition must be increasing",
       "Invalid temperature for temperature-YoungModulus history (<0)",
       "Invalid YoungModulus for temperature-YoungModulus history (<0)",
+      "",
       "If you have only one couple temperature-Young modulus, Young modulus is independant of "
       "temperature"};
   ReadTable(error, line, texts, youngTemperature, youngModulus, numberOfYoungValues,
@@ -284,10 +295,11 @@ void Mechanical::DefinePoissonCoeff(KeywordLine line) {
       "Temperature value for Poisson coeff definition must be increasing",
       "Invalid temperature for temperature-PoissonCoeff history (<0)",
       "Invalid PoissonCoeff for temperature-PoissonCoeff history (<0)",
+      ": a Poisson coefficient lies in [0, 0.5]",
       "If you have only one couple temperature-Poisson coeff, Poisson coeff is independant of "
       "temperature"};
   ReadTable(error, line, texts, poissonTemperature, poissonCoeff, numberOfPoissonValues,
-            PoissonInRange, "Poisson coefficient in ]-1;0.5]");
+            PoissonInRange, std::string("Poisson coefficient in ") + poissonRange);
   poisson = poissonCoeff[0];
   PoissonCoeffLoaded = true;
 }
@@ -321,7 +333,8 @@ void Mechanical::DefinePrecipitateConstants(std::vector<KeywordLine> lines,
   numberOfPrecipitates = precipitates.size();
   if (!CristalloConstantLoaded || !YoungModulusLoaded || !PoissonCoeffLoaded)
     error.Fatal("'CristalloConstant, YoungModulusLoaded, PoissonCoeffLoaded' must be loaded before "
-                "'PrecipitateConstants' (because of taylor's fator using here)");
+                "'PrecipitateConstants' (because of taylor's fator using here): 'precipitateConstants' needs the "
+                "'cristalloConstant', 'young' and 'poisson' lines");
   for (Precipitate const& precipitate : precipitates) {
     if (precipitate.GetShapeIndex() != 2 && hardeningModelChosen >= 9 && hardeningModelChosen <= 16)
       error.Fatal("Only rods now if physical hardening is chosen");
@@ -366,11 +379,14 @@ void Mechanical::DefinePrecipitateConstants(std::vector<KeywordLine> lines,
     else if (path == "triangularPath" || path == "triangular")
       precipitatePath.push_back(2);
     else
-      error.Fatal("This precipitate path is not defined in 'DefinePrecipitateConstants'");
+      error.Fatal("This precipitate path is not defined in 'DefinePrecipitateConstants': '" + path +
+                  "' in the 'precipitateConstants' line of " + precipitate.GetName() +
+                  "; the paths are regularPath (or regular) and triangularPath (or triangular)");
     double const youngP = ValueOf(line, 4);
     Require(error, youngP > 0.0, keyword, "precipitate Young modulus >0");
     double const poissonP = ValueOf(line, 5);
-    Require(error, PoissonInRange(poissonP), keyword, "precipitate Poisson coefficient in ]-1;0.5]");
+    Require(error, PoissonInRange(poissonP), keyword,
+            std::string("precipitate Poisson coefficient in ") + poissonRange);
     youngPrecipitate.push_back(youngP);
     poissonPrecipitate.push_back(poissonP);
     double const muP = youngP / (2.0 * (1.0 + poissonP));
@@ -415,10 +431,14 @@ namespace {
 
 // One parameter position: a value member, or a switch set by a zero (models
 // 13 to 15), or a switch equal to (value != 0) (model 16).
+// A storage, recovery or rate coefficient (named) must be >= 0: below 0 the
+// law stores without bound or loses more than it holds, and the integration
+// cannot follow it. A modulus may be negative, a softening.
 struct ParameterSlot {
   double Mechanical::*value;
   bool Mechanical::*setIfZero;
   bool Mechanical::*nonZero;
+  char const* coefficient = nullptr;
 };
 
 struct ParameterRow {
@@ -433,33 +453,38 @@ struct ParameterRow {
 void Mechanical::DefineCoefficientsForHardeningModel(KeywordLine line) {
   using M = Mechanical;
   auto V = [](double M::*member) { return ParameterSlot{member, nullptr, nullptr}; };
+  auto C = [](double M::*member, char const* name) {
+    return ParameterSlot{member, nullptr, nullptr, name};
+  };
   auto Zero = [](bool M::*member) { return ParameterSlot{nullptr, member, nullptr}; };
   auto NonZero = [](bool M::*member) { return ParameterSlot{nullptr, nullptr, member}; };
-  static std::vector<ParameterRow> const rows = {
+  // The coefficients that must be >= 0, named as in the messages.
+  ParameterSlot const bV = C(&M::voceRate, "the Voce rate bV");
+  ParameterSlot const gamma = C(&M::afRecovery, "the recovery gamma");
+  ParameterSlot const gamma0 = C(&M::afRecoveryInitial, "the recovery gamma0");
+  ParameterSlot const gammaInf = C(&M::afRecoveryFinal, "the recovery gamma_inf");
+  ParameterSlot const kGamma = C(&M::afRecoveryDecay, "the decay k_gamma");
+  ParameterSlot const k1 = C(&M::k1, "the storage k1");
+  ParameterSlot const k2 = C(&M::k2, "the recovery k2");
+  ParameterSlot const k2M = C(&M::k2Matrix, "the recovery k2M");
+  ParameterSlot const k2P = C(&M::k2PPT, "the recovery k2P");
+  ParameterSlot const cS = C(&M::grainStorageCoefficient, "the grain-boundary storage cS");
+  ParameterSlot const cL = C(&M::grainLoopCoefficient, "the grain-boundary loop coefficient cL");
+  std::vector<ParameterRow> const rows = {
       {1, 1, "1", {V(&M::linearIsotropicModulus)}},
       {2, 2, "2", {V(&M::linearKinematicModulus)}},
       {3, 3, "3", {V(&M::linearIsotropicModulus), V(&M::linearKinematicModulus)}},
-      {4, 4, "4", {V(&M::voceSaturation), V(&M::voceRate)}},
-      {5, 5, "5", {V(&M::afKinematicModulus), V(&M::afRecovery)}},
-      {6, 6, "6",
-       {V(&M::afKinematicModulus), V(&M::afRecoveryInitial), V(&M::afRecoveryFinal),
-        V(&M::afRecoveryDecay)}},
-      {7, 7, "7",
-       {V(&M::afKinematicModulus), V(&M::afRecovery), V(&M::voceSaturation), V(&M::voceRate)}},
-      {8, 8, "8",
-       {V(&M::afKinematicModulus), V(&M::afRecoveryInitial), V(&M::afRecoveryFinal),
-        V(&M::afRecoveryDecay), V(&M::voceSaturation), V(&M::voceRate)}},
-      {9, 10, "9 or 10", {V(&M::k1), V(&M::k2)}},
-      {11, 12, "11 or 12",
-       {V(&M::k1), V(&M::k2), V(&M::grainStorageCoefficient), V(&M::grainLoopCoefficient)}},
-      {13, 14, "13 or 14",
-       {V(&M::k1), V(&M::k2Matrix), V(&M::k2PPT), Zero(&M::k2Constant), Zero(&M::noDisloPPT)}},
-      {15, 15, "15",
-       {V(&M::k1), V(&M::k2Matrix), V(&M::k2PPT), Zero(&M::k2Constant),
-        V(&M::grainStorageCoefficient), V(&M::grainLoopCoefficient), Zero(&M::noDisloPPT)}},
+      {4, 4, "4", {V(&M::voceSaturation), bV}},
+      {5, 5, "5", {V(&M::afKinematicModulus), gamma}},
+      {6, 6, "6", {V(&M::afKinematicModulus), gamma0, gammaInf, kGamma}},
+      {7, 7, "7", {V(&M::afKinematicModulus), gamma, V(&M::voceSaturation), bV}},
+      {8, 8, "8", {V(&M::afKinematicModulus), gamma0, gammaInf, kGamma, V(&M::voceSaturation), bV}},
+      {9, 10, "9 or 10", {k1, k2}},
+      {11, 12, "11 or 12", {k1, k2, cS, cL}},
+      {13, 14, "13 or 14", {k1, k2M, k2P, Zero(&M::k2Constant), Zero(&M::noDisloPPT)}},
+      {15, 15, "15", {k1, k2M, k2P, Zero(&M::k2Constant), cS, cL, Zero(&M::noDisloPPT)}},
       {16, 16, "16",
-       {V(&M::k1), V(&M::k2Matrix), V(&M::k2PPT), V(&M::grainStorageCoefficient),
-        V(&M::grainLoopCoefficient), NonZero(&M::distance_SS), NonZero(&M::SSreversibility),
+       {k1, k2M, k2P, cS, cL, NonZero(&M::distance_SS), NonZero(&M::SSreversibility),
         NonZero(&M::grainReversibility), NonZero(&M::precipitateReversibility)}},
   };
   ParameterRow const* row = nullptr;
@@ -469,7 +494,7 @@ void Mechanical::DefineCoefficientsForHardeningModel(KeywordLine line) {
   }
   if (!row)
     error.Fatal("This 'hardeningModelChosen' is not implemented in "
-                "'DefineCoefficientsForHardeningModel'");
+                "'DefineCoefficientsForHardeningModel'" + HardeningModelAdvice());
   if (line.size() - 1 != row->slots.size())
     error.Fatal(std::string("For hardening model ") + row->name +
                 ", the number of parameters for 'parametersForHardening' must be " +
@@ -477,6 +502,11 @@ void Mechanical::DefineCoefficientsForHardeningModel(KeywordLine line) {
   for (std::size_t k = 0; k < row->slots.size(); ++k) {
     double const value = ValueOf(line, k + 1);
     ParameterSlot const& slot = row->slots[k];
+    if (slot.coefficient && value < 0.0) {
+      RequireValue(false, line[0],
+                   std::string(slot.coefficient) + " >=0, parameter " + std::to_string(k + 1) +
+                       " of hardening model " + std::to_string(hardeningModelChosen) + ", is " + line[k + 1]);
+    }
     if (slot.value) this->*slot.value = value;
     if (slot.setIfZero && value == 0.0) this->*slot.setIfZero = true;
     if (slot.nonZero) this->*slot.nonZero = value != 0.0;

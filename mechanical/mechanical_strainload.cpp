@@ -25,7 +25,7 @@ std::string Text(double value) {
 void Mechanical::loadStrainLoading(std::string const& name, std::string const& extension) {
   if (!hardeningComputation)
     error.Fatal("If the 'hardeningModelChosen' have not been chosen we can't have the keyword "
-                "'strainLoad'");
+                "'strainLoad': a 'strainLoad' line needs a 'hardeningModel' line with its model number");
   nameHardeningFile = name;
   extensionHardeningFile = extension;
   mechanicalTime.clear();
@@ -127,9 +127,15 @@ void Mechanical::SetInitialHardeningValues() {
     // Models 9 to 16 have no phenomenological back stress.
     if (hardeningModelChosen <= 8) kinematicHardening_phenomeno = initialKinematicHardening;
   } else {
-    error.Fatal("This hardening model is not implemented in 'SetInitialHardeningValues'");
+    error.Fatal("This hardening model is not implemented in 'SetInitialHardeningValues'" +
+                HardeningModelAdvice());
   }
   currentStressMechanic = initialStressMechanic;
+}
+
+std::string Mechanical::HardeningModelAdvice() const {
+  return ": 'hardeningModel " + std::to_string(hardeningModelChosen) +
+         "' is not a hardening model; write a number from 1 to 16";
 }
 
 double Mechanical::GetCurrentStrain() const { return currentStrain; }

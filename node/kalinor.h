@@ -169,6 +169,9 @@ public:
   // Hardening-curves file: one line (final false) or the whole uncoupled
   // integration (final true); first starts the file with its header.
   void WriteMechanicalHardeningResults(bool first, bool final);
+  // Ends the run, naming the node, rowTime and the quantity, when a value of
+  // the hardening state that a result row carries is not finite.
+  void CheckFiniteHardening(double const& rowTime) const;
 
   // ---- State (declaration order is construction order) ---------------------
   Input input;             // data-file reader

@@ -71,20 +71,41 @@ void Kalinor::LoadInitialDistrib(std::vector<std::string>& tokens) {
     if (!OpenRegularFile(file, fileName)) error.Fatal("File " + fileName + " not found");
     std::vector<std::string> last[3];
     std::size_t nonEmpty = 0;
+    // The leading lines of a distribution results file's header.
+    std::size_t headerLines = 0;
+    bool resultsFile = false;
     std::string text;
     std::vector<std::string> lineTokens;
     while (std::getline(file, text)) {
       input.Parse(text, lineTokens);
       if (lineTokens.empty()) continue;
+      if (nonEmpty == 0) resultsFile = lineTokens[0] == "R*(t)";
+      if (nonEmpty == headerLines && (lineTokens[0] == "R*(t)" || lineTokens[0] == "t[s]")) ++headerLines;
       last[0].swap(last[1]);
       last[1].swap(last[2]);
       last[2] = lineTokens;
       ++nonEmpty;
     }
     file.close();
-    std::vector<std::string> const empty;
-    std::vector<std::string> const& radiusLine = nonEmpty >= 3 ? last[0] : empty;
-    std::vector<std::string> const& numberLine = nonEmpty >= 2 ? last[1] : empty;
+    // A file without its three lines of a block (a truncated or mistyped
+    // file) would start the phase from nothing without a word.
+    std::string const noDistribution = "File " + fileName + " holds no size distribution: ";
+    if (nonEmpty < headerLines + 3) {
+      if (headerLines > 0)
+        error.Fatal(noDistribution + "no block of radius, number and density lines follows its header");
+      error.Fatal(noDistribution + "it needs a radius line, a number line and a line after them, and has " +
+                  std::to_string(nonEmpty) + " non-empty line" + (nonEmpty == 1 ? "" : "s"));
+    }
+    std::vector<std::string> const& radiusLine = last[0];
+    std::vector<std::string> const& numberLine = last[1];
+    if (radiusLine.size() < 2) error.Fatal(noDistribution + "its radius line holds no radius");
+    // In a results file the density line has one value per class and
+    // starts with the time of the number line: otherwise the last block was
+    // cut short and the lines read are not those of one block.
+    if (resultsFile && (last[2].size() != radiusLine.size() || last[2][0] != numberLine[0])) {
+      error.Fatal("File " + fileName + ": its last block is incomplete (its radius, number and density lines "
+                  "must hold as many values, its number and density lines start with the same time)");
+    }
 
     std::vector<double> radii;
     std::vector<bool> dropped;

@@ -3,6 +3,7 @@
 // the agreement of a coupled strain loading with the temperature profile;
 // the strength and coupled hardening of a step, and the hardening curves.
 #include <climits>
+#include <cmath>
 #include <functional>
 #include <iostream>
 #include <optional>
@@ -45,7 +46,54 @@ int ModelNumber(std::string const& keyword, std::string const& token) {
 
 bool EvenPairs(std::size_t arguments) { return arguments >= 2 && arguments % 2 == 0; }
 
+// The result rows' guard: "Node <i> at time <t> s: <quantity> is not finite
+// (<value>)", before the row is written.
+void RequireFinite(Error const& error, std::size_t nodeIndex, double time, std::string const& quantity,
+                   double value) {
+  if (std::isfinite(value)) return;
+  std::ostringstream message;
+  message << "Node " << nodeIndex << " at time " << time << " s: " << quantity << " is not finite (" << value
+          << ")";
+  error.Fatal(message.str());
+}
+
+// Names of the columns of an uncoupled hardening row, by row length.
+std::vector<char const*> const& HardeningRowNames(std::size_t length) {
+  static std::vector<char const*> const phenomenological = {
+      "time", "strain", "stress", "yield strength", "isotropic hardening R", "kinematic hardening X"};
+  static std::vector<char const*> const dislocation = {
+      "time", "strain", "stress", "plastic strain", "cumulated plastic strain", "dislocation density",
+      "precipitate loop density", "grain-boundary loops nG", "grain-boundary back stress X_G",
+      "precipitate loops nPPT", "precipitate back stress Xppt", "isotropic hardening R",
+      "by-passed volume fraction", "by-passed mean length", "by-passed spacing"};
+  static std::vector<char const*> const reversible = {
+      "time", "strain", "stress", "plastic strain", "cumulated plastic strain", "dislocation density",
+      "grain-boundary loops nG", "grain-boundary back stress X_G", "isotropic hardening R",
+      "by-passed volume fraction"};
+  if (length == dislocation.size()) return dislocation;
+  if (length == reversible.size()) return reversible;
+  return phenomenological;
+}
+
 }  // namespace
+
+void Kalinor::CheckFiniteHardening(double const& rowTime) const {
+  auto check = [&](char const* quantity, double value) {
+    RequireFinite(error, nodeIndex, rowTime, quantity, value);
+  };
+  check("strain", mechanical.GetCurrentStrain());
+  check("stress", mechanical.GetCurrentStressMechanic());
+  check("plastic strain", mechanical.Get_epsP());
+  check("cumulated plastic strain", mechanical.Get_epsPcum());
+  check("isotropic hardening R", mechanical.GetIsotropHardening());
+  check("kinematic hardening X", mechanical.GetKinematicHardening_phenomeno());
+  check("dislocation density", mechanical.Get_dislo());
+  check("precipitate loop density", mechanical.Get_disloPPT());
+  check("grain-boundary loops nG", mechanical.Get_nG());
+  check("grain-boundary back stress X_G", mechanical.Get_X_G());
+  check("precipitate loops nPPT", mechanical.Get_n_ppt());
+  check("precipitate back stress Xppt", mechanical.Get_Xppt());
+}
 
 void Kalinor::InitializeMechanical(std::string const& dataFile) {
   KeywordReader reader(input, error, dataFile, notVerbose);
@@ -64,7 +112,8 @@ void Kalinor::InitializeMechanical(std::string const& dataFile) {
   // and admits couplingHardening.
   lines = reader.Lines("hardeningModel");
   bool const hardeningLine = !lines.empty();
-  if (lines.size() > 1) error.Fatal("More than one 'hardeningChoice' information given");
+  if (lines.size() > 1)
+    error.Fatal("More than one 'hardeningChoice' information given: give one 'hardeningModel' line");
   if (hardeningLine && !mechanicModel)
     error.Fatal("If you have 'hardeningModel' you must have 'mechanicModel'");
   if (hardeningLine && lines[0].size() > 1) {
@@ -77,8 +126,13 @@ void Kalinor::InitializeMechanical(std::string const& dataFile) {
 
   lines = reader.Lines("parametersForHardening");
   if (!lines.empty() && !hardeningComputation)
-    error.Fatal("If the 'hardeningModel' is present you must have parameters of model "
-                "'parametersForHardening'");
+    error.Fatal(std::string("If the 'hardeningModel' is present you must have parameters of model "
+                            "'parametersForHardening': ") +
+                (hardeningLine ? "the 'hardeningModel' line gives no model number"
+                               : "the 'hardeningModel' line is missing"));
+  if (lines.empty() && hardeningComputation)
+    error.WarningOnConsole("'hardeningModel " + std::to_string(mechanical.GetHardeningModel()) +
+                  "' runs with its default parameters (all 0): no 'parametersForHardening' line was given");
   if (auto line = OneLine(error, lines,
                           {"More than one 'parametersForHardening' information given",
                            [](std::size_t n) { return n >= 1; },
@@ -135,7 +189,8 @@ void Kalinor::InitializeMechanical(std::string const& dataFile) {
            "You must have one argument for 'couplingHardening': strong or semi",
            [&] {
              if (!hardeningLine)
-               error.Fatal("If you have 'couplingHardening' you must have 'hardeningComputation'");
+               error.Fatal("If you have 'couplingHardening' you must have 'hardeningComputation': add a "
+                           "'hardeningModel' line");
            }})) {
     std::string const& word = (*line)[1];
     if (word == "strong" || word == "Strong") {
@@ -209,15 +264,20 @@ void Kalinor::mechanicalComputation(bool initial, bool atStrainPoint, std::size_
   if (initial && (mechanicalHardeningCoupling || mechanicalSemiHardeningCoupling))
     mechanical.SetInitialDislocationState(false);
   // The hardening increment runs on the strength just computed.
-  if (!initial && !atStrainPoint && mechanicalHardeningCoupling)
+  if (!initial && !atStrainPoint && mechanicalHardeningCoupling) {
     mechanical.BehaviourCoupledIntegration(time, timeStep);
-  if (!initial && atStrainPoint && mechanicalSemiHardeningCoupling)
+    CheckFiniteHardening(time + timeStep);
+  }
+  if (!initial && atStrainPoint && mechanicalSemiHardeningCoupling) {
     mechanical.BehaviourSemiCoupledIntegration(strainIndex);
+    CheckFiniteHardening(mechanical.GetMechanicalTimeWithIndex(strainIndex));
+  }
 }
 
 void Kalinor::WriteMechanicalHardeningResults(bool first, bool final) {
   if (!mechanicModel || !hardeningComputation) return;
   if (!final) {
+    CheckFiniteHardening(time);
     output.HardeningResults(first, false, time, mechanical, nodeIndex, uncoupledHardeningResults);
     return;
   }
@@ -225,5 +285,10 @@ void Kalinor::WriteMechanicalHardeningResults(bool first, bool final) {
   uncoupledHardeningResults.clear();
   output.HardeningResults(true, true, time, mechanical, nodeIndex, uncoupledHardeningResults);
   uncoupledHardeningResults = mechanical.BehaviourUncoupledIntegration();
+  for (std::vector<double> const& row : uncoupledHardeningResults) {
+    std::vector<char const*> const& names = HardeningRowNames(row.size());
+    for (std::size_t k = 0; k < row.size() && k < names.size(); ++k)
+      RequireFinite(error, nodeIndex, row[0], names[k], row[k]);
+  }
   output.HardeningResults(false, true, time, mechanical, nodeIndex, uncoupledHardeningResults);
 }

@@ -78,9 +78,11 @@ void NodeKalinor::Initialize(int const& argc, char const* const* argv) {
     mechanicalHardeningCoupling = nodes[0].mechanicalHardeningCoupling;
     mechanicalSemiHardeningCoupling = nodes[0].mechanicalSemiHardeningCoupling;
     hardeningComputation = nodes[0].hardeningComputation;
-    InitialMechanicsAndOutputs(nodes[0]);
     input.LinesStartingWithKeyword(dataFile, "nodeProperty", lines, true);
     if (!lines.empty()) error.Fatal("With 1node you cannot have node property!");
+    CheckBeforeRun();
+    InitialMechanics(nodes[0]);
+    InitialOutputs(nodes[0]);
     return;
   }
 
@@ -92,10 +94,20 @@ void NodeKalinor::Initialize(int const& argc, char const* const* argv) {
   hardeningComputation = nodes[0].hardeningComputation;
   mechanicalHardeningCoupling = nodes[0].mechanicalHardeningCoupling;
   mechanicalSemiHardeningCoupling = nodes[0].mechanicalSemiHardeningCoupling;
-  for (Kalinor& node : nodes) InitialMechanicsAndOutputs(node);
+  CheckBeforeRun();
+  // Every node's strength is computed before the first file is written: a
+  // node that its strength model refuses then leaves no file touched.
+  for (Kalinor& node : nodes) InitialMechanics(node);
   if (mechanicalHardeningCoupling && mechanicalSemiHardeningCoupling) {
     error.Fatal("You cannot have both 'mechanicalHardeningCoupling' and "
                 "'mechanicalSemiHardeningCoupling' (nodeKalinor class)");
+  }
+  for (Kalinor& node : nodes) InitialOutputs(node);
+}
+
+void NodeKalinor::CheckBeforeRun() const {
+  for (Kalinor const& node : nodes) {
+    if (node.mechanicModel) node.mechanical.CheckBeforeRun(node.precipitates);
   }
 }
 
@@ -234,12 +246,15 @@ void NodeKalinor::InitializeRunControl(std::string const& dataFile) {
   }
 }
 
-void NodeKalinor::InitialMechanicsAndOutputs(Kalinor& node) {
+void NodeKalinor::InitialMechanics(Kalinor& node) {
   double const T = node.temperature.GetTemperature(node.time);
   // Every node starts its mechanics from its own microstructure (a node
   // property may have given it other phases or distributions), at its own
   // temperature and time.
   node.mechanicalComputation(true, false, 0, node.matrix, node.elements, node.precipitates, T);
+}
+
+void NodeKalinor::InitialOutputs(Kalinor& node) {
   node.WriteInitialOutputs();
   node.WriteMechanicalHardeningResults(true, false);
 }

@@ -164,9 +164,13 @@ public:
   std::size_t threadCount = 1;         // >= 1, threads that run the nodes
 
 private:
-  // Initial mechanics, initial outputs and hardening-file start of node n,
-  // from the base node's microstructure at node n's own temperature.
-  void InitialMechanicsAndOutputs(Kalinor& node);
+  // Initial mechanics of a node, from its own microstructure at its own
+  // temperature; then its initial outputs and hardening-file start.
+  void InitialMechanics(Kalinor& node);
+  void InitialOutputs(Kalinor& node);
+  // The mechanical data of every node with a strength model, before any
+  // result file is opened.
+  void CheckBeforeRun() const;
   // reduceDT, coeffCFLcondition, smallestTimeStep, unstationnaryNucleation.
   void InitializeRunControl(std::string const& dataFile);
   void RunNodeByNode();

@@ -405,9 +405,11 @@ TEST(DislocationHardening, RefusalsOfTheLaws) {
       {"model 12 with strength model 2", strength(Data(dislocations + needles + grain +
                                                        "hardeningModel 12\nparametersForHardening 2e8 10 0 1e-7\n"),
                                                   '2'),
-       "If 'activedMicrostructuralModel' is not one the physical hardening 9-15 are not usable"},
+       "If 'activedMicrostructuralModel' is not one the physical hardening 9-15 are not usable: 'hardeningModel 12' "
+       "needs 'mechanicModel 1' (rods), and the data file gives 'mechanicModel 2'"},
       {"model 16 with strength model 3", strength(Data(dislocations + needles + grain + Law16("0 0 0 0")), '3'),
-       "If 'activedMicrostructuralModel' is not one the physical hardening 16 is not usable"},
+       "If 'activedMicrostructuralModel' is not one the physical hardening 16 is not usable: 'hardeningModel 16' "
+       "needs 'mechanicModel 1' (rods), and the data file gives 'mechanicModel 3'"},
       {"model 13 without loop saturation", Data(dislocations + noLoopsAtNeedles + law13),
        "If 'nPPT_star=0' model 13 have singularities"},
       {"model 14 without loop saturation",

@@ -97,7 +97,7 @@ TEST(MechanicalKeywords, KeywordLevelRefusalsOfTheModels) {
       {"mechanicModel not a number", Mech("", {"mechanicModel"}) + "mechanicModel six\n",
        "Incorrect value for mechanicModel: 'six' is not a number"},
       {"hardeningModel twice", Mech(kHardening + "hardeningModel 4\n"),
-       "More than one 'hardeningChoice' information given"},
+       "More than one 'hardeningChoice' information given: give one 'hardeningModel' line"},
       {"hardeningModel without mechanicModel", Mech(kHardening, {"mechanicModel"}),
        "If you have 'hardeningModel' you must have 'mechanicModel'"},
       {"bare hardeningModel without mechanicModel", Mech("hardeningModel\n", {"mechanicModel"}),
@@ -107,7 +107,8 @@ TEST(MechanicalKeywords, KeywordLevelRefusalsOfTheModels) {
       {"hardeningModel not whole", Mech("hardeningModel 2.5\nstrainLoad load .txt\n"),
        "Incorrect value for hardeningModel: '2.5' is not an integer"},
       {"parametersForHardening without hardeningModel", Mech("parametersForHardening 1e8\n"),
-       "If the 'hardeningModel' is present you must have parameters of model 'parametersForHardening'"},
+       "If the 'hardeningModel' is present you must have parameters of model 'parametersForHardening': the "
+       "'hardeningModel' line is missing"},
       {"parametersForHardening twice", Mech(kHardening + "parametersForHardening 6e7 15\n"),
        "More than one 'parametersForHardening' information given"},
       {"parametersForHardening bare",
@@ -151,7 +152,7 @@ TEST(MechanicalKeywords, KeywordLevelRefusalsOfTheConstantsAndStrainLoad) {
       {"couplingHardening twice", Mech(kHardening + "couplingHardening strong\ncouplingHardening strong\n"),
        "couplingHardening defined twice."},
       {"couplingHardening without hardeningModel", Mech("couplingHardening strong\n"),
-       "If you have 'couplingHardening' you must have 'hardeningComputation'"},
+       "If you have 'couplingHardening' you must have 'hardeningComputation': add a 'hardeningModel' line"},
       {"couplingHardening bare", Mech(kHardening + "couplingHardening\n"),
        "You must have one argument for 'couplingHardening': strong or semi"},
       {"couplingHardening two arguments", Mech(kHardening + "couplingHardening strong semi\n"),
@@ -165,14 +166,18 @@ TEST(MechanicalKeywords, HardeningAndSolidSolutionReaderRefusals) {
   RunCases({
       // Hardening model and parameters.
       {"strainLoad without hardening", Mech("strainLoad load .txt\n"),
-       "If the 'hardeningModelChosen' have not been chosen we can't have the keyword 'strainLoad'"},
+       "If the 'hardeningModelChosen' have not been chosen we can't have the keyword 'strainLoad': a 'strainLoad' "
+       "line needs a 'hardeningModel' line with its model number"},
       {"bare hardeningModel reaches the loader", Mech("hardeningModel\nstrainLoad load .txt\n"),
-       "If the 'hardeningModelChosen' have not been chosen we can't have the keyword 'strainLoad'"},
+       "If the 'hardeningModelChosen' have not been chosen we can't have the keyword 'strainLoad': a 'strainLoad' "
+       "line needs a 'hardeningModel' line with its model number"},
       {"hardening model 17 at the reset", Mech("hardeningModel 17\nstrainLoad load .txt\n"),
-       "This hardening model is not implemented in 'SetInitialHardeningValues'"},
+       "This hardening model is not implemented in 'SetInitialHardeningValues': 'hardeningModel 17' is not a "
+       "hardening model; write a number from 1 to 16"},
       {"hardening model 0 with parameters",
        Mech("hardeningModel 0\nparametersForHardening 1\nstrainLoad load .txt\n"),
-       "This 'hardeningModelChosen' is not implemented in 'DefineCoefficientsForHardeningModel'"},
+       "This 'hardeningModelChosen' is not implemented in 'DefineCoefficientsForHardeningModel': 'hardeningModel 0' "
+       "is not a hardening model; write a number from 1 to 16"},
       {"parameter not a number",
        Mech("hardeningModel 4\nparametersForHardening 6e7 fast\nstrainLoad load .txt\n"),
        "Incorrect value for parametersForHardening: 'fast' is not a number"},
@@ -183,7 +188,8 @@ TEST(MechanicalKeywords, HardeningAndSolidSolutionReaderRefusals) {
       {"SSconstant counted before use", Mech("SSconstant Mg MPa_Wpct\n"),
        "SSconstant Mg must have three arguments."},
       {"SSconstant unit in lower case", WithLine("SSconstant", "SSconstant Sc mpa_wpct 20"),
-       "This unit for Sc is not known in SScontribution"},
+       "This unit for Sc is not known in SScontribution: 'mpa_wpct'; the units are MPa_Wpct, MPa_Xat, Pa_Wpct and "
+       "Pa_Xat"},
       {"SSconstant not a number", WithLine("SSconstant", "SSconstant Al Pa_Xat 1e7x"),
        "Incorrect value for SSconstant: '1e7x' is not a number"},
   });
@@ -227,9 +233,9 @@ TEST(MechanicalKeywords, ConstantAndTableReaderRefusals) {
       {"poisson negative temperature", WithLine("poisson", "poisson -300 0.3"),
        "Invalid temperature for temperature-PoissonCoeff history (<0)"},
       {"poisson negative", WithLine("poisson", "poisson 300 -0.1"),
-       "Invalid PoissonCoeff for temperature-PoissonCoeff history (<0)"},
+       "Invalid PoissonCoeff for temperature-PoissonCoeff history (<0): a Poisson coefficient lies in [0, 0.5]"},
       {"poisson above one half", WithLine("poisson", "poisson 300 0.7"),
-       "Incorrect value for poisson (must be Poisson coefficient in ]-1;0.5])"},
+       "Incorrect value for poisson (must be Poisson coefficient in [0, 0.5])"},
   });
 }
 
@@ -238,7 +244,8 @@ TEST(MechanicalKeywords, PrecipitateReaderAndConsistencyRefusals) {
       // Precipitate constants.
       {"precipitate constants before young", Mech("", {"young"}),
        "'CristalloConstant, YoungModulusLoaded, PoissonCoeffLoaded' must be loaded before "
-       "'PrecipitateConstants' (because of taylor's fator using here)"},
+       "'PrecipitateConstants' (because of taylor's fator using here): 'precipitateConstants' needs the "
+       "'cristalloConstant', 'young' and 'poisson' lines"},
       {"sphere with a dislocation hardening law",
        Mech("hardeningModel 12\nparametersForHardening 1 2 3 4\nstrainLoad load .txt\n"),
        "Only rods now if physical hardening is chosen"},
@@ -250,13 +257,15 @@ TEST(MechanicalKeywords, PrecipitateReaderAndConsistencyRefusals) {
       {"phase twice", Mech(kSection.back() + "\n"), "Precipitate Al3Sc defined twice in 'precipitateConstants'"},
       {"second phase without a line", Mech(kRodPhase), "Precipitate Rod not defined in 'precipitateConstants'"},
       {"path in capitals", WithLine("precipitateConstants", "precipitateConstants Al3Sc 2e-9 Regular 1.7e11 0.25 0 10 1 0"),
-       "This precipitate path is not defined in 'DefinePrecipitateConstants'"},
+       "This precipitate path is not defined in 'DefinePrecipitateConstants': 'Regular' in the "
+       "'precipitateConstants' line of Al3Sc; the paths are regularPath (or regular) and triangularPath (or "
+       "triangular)"},
       {"transition radius 0", WithLine("precipitateConstants", "precipitateConstants Al3Sc 0 regular 1.7e11 0.25 0 10 1 0"),
        "Incorrect value for precipitateConstants (must be transition radius >0)"},
       {"precipitate Young modulus 0", WithLine("precipitateConstants", "precipitateConstants Al3Sc 2e-9 regular 0 0.25 0 10 1 0"),
        "Incorrect value for precipitateConstants (must be precipitate Young modulus >0)"},
       {"precipitate Poisson -1", WithLine("precipitateConstants", "precipitateConstants Al3Sc 2e-9 regular 1.7e11 -1 0 10 1 0"),
-       "Incorrect value for precipitateConstants (must be precipitate Poisson coefficient in ]-1;0.5])"},
+       "Incorrect value for precipitateConstants (must be precipitate Poisson coefficient in [0, 0.5])"},
       {"loop factor not a number", WithLine("precipitateConstants", "precipitateConstants Al3Sc 2e-9 regular 1.7e11 0.25 0 10 x 0"),
        "Incorrect value for precipitateConstants: 'x' is not a number"},
       {"cylinder has no Eshelby factor",
@@ -274,14 +283,16 @@ TEST(MechanicalKeywords, PrecipitateReaderAndConsistencyRefusals) {
       {"no SSconstant", Mech("", {"SSconstant"}), "for Model #6: SSconstant must be Loaded"},
       {"only the first missing set is named", Mech("", {"SSconstant", "dislocations"}),
        "for Model #6: SSconstant must be Loaded"},
-      {"no precipitateConstants", Mech("", {"precipitateConstants"}), "for Model #6: transRadius must be Loaded"},
+      {"no precipitateConstants", Mech("", {"precipitateConstants"}),
+       "for Model #6: transRadius must be Loaded: give each phase its 'precipitateConstants' line"},
       {"no dislocations", Mech("", {"dislocations"}), "for Model #6: dislocations must be Loaded"},
       {"no grain size for model 6", Mech("", {"grainSize"}), "for Model #6: grainSize must be Loaded"},
       {"no grain size for model 0", Mech("mechanicModel 0\n", {"grainSize", "mechanicModel"}),
        "for Model #0: grainSize must be Loaded"},
       // The check passes; the strength model then refuses the sphere phase.
       {"model 3 needs no grain size", Mech("mechanicModel 3\n", {"grainSize", "mechanicModel"}),
-       "Mechanical model n°3 is just implemented for rods"},
+       "Mechanical model n°3 is just implemented for rods: 'mechanicModel 3' takes 'rod' rods, and precipitate "
+       "Al3Sc is a 'sphere' (a sphere takes 'mechanicModel 6')"},
   });
 }
 
@@ -349,7 +360,8 @@ TEST(MechanicalKeywords, CompleteSectionIsEchoedThenStopsBeforeAnyStep) {
   testsupport::ProcessResult const result = RunCase({"", data, ""});
   // The section is read whole; the strength model then refuses the regular
   // path of Al3Sc.
-  ExpectFatal(result, "Just 'triangularPath' is implemented in mechanical model n°6");
+  ExpectFatal(result, "Just 'triangularPath' is implemented in mechanical model n°6: precipitate Al3Sc is on the "
+                      "regular path; write 'triangularPath' in its 'precipitateConstants' line");
   EXPECT_NE(result.console.find("Saving distributions options: OK\n"
                                 "Mechanical model: element Sc taken into account in SScontribution\n"
                                 "The number of SS contributions is: 1\n"
@@ -366,6 +378,23 @@ TEST(MechanicalKeywords, CompleteSectionIsEchoedThenStopsBeforeAnyStep) {
                      "independant of temperature\n"),
             std::string::npos)
       << log;
+}
+
+TEST(MechanicalKeywords, LawWithoutParametersRunsWithAWarning) {
+  ScopedTempDir dir;
+  std::string const triangular = "precipitateConstants Al3Sc 2e-9 triangular 1.7e11 0.25 0 10 1 0\n";
+  testsupport::ProcessResult const result = RunCase(
+      {"", Mech(triangular + "hardeningModel 4\nstrainLoad load .txt\n", {"precipitateConstants"}), ""});
+  EXPECT_EQ(result.exitStatus, 0) << result.console;
+  std::string const warning =
+      "WARNING: 'hardeningModel 4' runs with its default parameters (all 0): no 'parametersForHardening' line was "
+      "given\n";
+  EXPECT_NE(result.console.find(warning), std::string::npos) << result.console;
+  EXPECT_NE(readFile("log.log").find(warning), std::string::npos);
+  // With all parameters 0 the Voce law does not harden: R stays 0.
+  std::vector<std::vector<double>> const curve = e2e::numericRows("load_node0.dat", 1);
+  ASSERT_EQ(curve.size(), 3u);
+  for (std::vector<double> const& row : curve) EXPECT_EQ(row[4], 0.0);
 }
 
 TEST(MechanicalKeywords, StrongCouplingIsConfirmed) {

@@ -269,7 +269,8 @@ TEST(NodeProperties, MechanicalOverridesAndTheirRefusals) {
       {"young temperatures decreasing", Data(mechanics + np + "0 0 young 600 6e10 300 7e10\n"),
        "Temperature value for Young modulus definition must be increasing"},
       {"strainLoad without hardening", Data(np + "2 3 strainLoad load .txt\n"),
-       "If the 'hardeningModelChosen' have not been chosen we can't have the keyword 'strainLoad'"},
+       "If the 'hardeningModelChosen' have not been chosen we can't have the keyword 'strainLoad': a 'strainLoad' "
+       "line needs a 'hardeningModel' line with its model number"},
       {"strainLoad file missing", Data(mechanics + np + "2 3 strainLoad curveB .dat\n"),
        "File 'curveB.dat' not found for the command 'strainLoad'"},
       {"hardening parameters of another law", Data(mechanics + np + "1 2 parametersForHardening 6e7 15 3\n"),

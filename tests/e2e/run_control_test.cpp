@@ -153,13 +153,12 @@ TEST(RunControl, MissingDataFileAndPathPrefix) {
   }
 }
 
-TEST(RunControl, OneNodeRunWithNodePropertyWritesInitialOutputsThenStops) {
+TEST(RunControl, OneNodeRunWithNodePropertyStopsBeforeWritingAnyResult) {
   ScopedTempDir dir;
   auto const result = e2e::runData(e2e::alscData(shortProfile, "nodeProperty 0 0 noPrecipitation\n"));
   ExpectFatal(result, "With 1node you cannot have node property!");
-  std::vector<std::vector<double>> const rows = e2e::numericRows("resultsThermo_0.dat", 3);
-  ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0][0], 0.0);
+  EXPECT_FALSE(fileExists("resultsThermo_0.dat"));
+  EXPECT_FALSE(fileExists("distributionAl3Sc_0.dat"));
 }
 
 TEST(RunControl, OneNodeRunIgnoresRunLevelKeywordsAndTakesTheNodeVolume) {

@@ -460,7 +460,8 @@ TEST(MechanicalConsistency, EveryMissingDataSetIsNamed) {
   };
   Case const cases[] = {
       {Access::SScontributionLoaded, "for Model #3: SSconstant must be Loaded"},
-      {Access::PrecipitateConstantsLoaded, "for Model #3: transRadius must be Loaded"},
+      {Access::PrecipitateConstantsLoaded,
+       "for Model #3: transRadius must be Loaded: give each phase its 'precipitateConstants' line"},
       {Access::DislocationsConstantsLoaded, "for Model #3: dislocations must be Loaded"},
       {Access::CristalloConstantLoaded, "for Model #3: cristalloConstant must be Loaded"},
       {Access::YoungModulusLoaded, "for Model #3: Young modulus must be Loaded"},

@@ -148,7 +148,8 @@ TEST(HardeningState, ResetKeepsTheKinematicHardeningOfDislocationModels) {
   for (int model : {0, 17}) {
     m.SetHardeningModel(model);
     ExpectFatal([&] { m.SetInitialHardeningValues(); },
-                "This hardening model is not implemented in 'SetInitialHardeningValues'");
+                "This hardening model is not implemented in 'SetInitialHardeningValues': 'hardeningModel " +
+                    std::to_string(model) + "' is not a hardening model; write a number from 1 to 16");
   }
   Mechanical off;
   off.SetHardeningModel(17);
@@ -156,7 +157,7 @@ TEST(HardeningState, ResetKeepsTheKinematicHardeningOfDislocationModels) {
               "Hardening computation is not activated in function 'SetInitialHardeningValues'");
   ExpectFatal([&] { off.loadStrainLoading("load", ".txt"); },
               "If the 'hardeningModelChosen' have not been chosen we can't have the keyword "
-              "'strainLoad'");
+              "'strainLoad': a 'strainLoad' line needs a 'hardeningModel' line with its model number");
 }
 
 TEST(HardeningState, DensitiesAreReturnedPerSquareMetre) {

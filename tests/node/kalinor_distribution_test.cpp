@@ -74,9 +74,11 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"zeroRadiusDropsItsClass", "R 1e-9 0 3e-9\nt 1e20 2e20 3e20\nt 0\n", {1e-9, 3e-9}, {1e20, 3e20}, 1},
         FileCase{"radiusBelowEpsilonDropped", "R 1e-17 2e-9\nt 1e20 2e20\nt 0\n", {2e-9}, {2e20}, 1},
         FileCase{"zeroNumberKept", "R 1e-9\nt 0\nt 0\n", {1e-9}, {0.0}, 0},
-        FileCase{"singleLine", "R 1e-9 2e-9\n", {}, {}, 0},
-        FileCase{"emptyFile", "", {}, {}, 0},
-        FileCase{"twoLinesFirstWithoutValues", "t\nt 0\n", {}, {}, 0}),
+        // The density line of a file written by hand may be a single word.
+        FileCase{"densityLineWithoutValues", "R 1e-9 2e-9\nt 1e20 2e20\nend\n", {1e-9, 2e-9}, {1e20, 2e20}, 0},
+        // A header line of a results file followed by a whole block.
+        FileCase{"firstHeaderLineOnly", "R*(t) R(i) R(i+1) ...\n1e-9 2e-9 4e-9\n0 1e21 2e21\n0 1 1\n", {2e-9, 4e-9},
+                 {1e21, 2e21}, 0}),
     [](::testing::TestParamInfo<FileCase> const& info) { return info.param.name; });
 
 TEST_F(DistributionTest, PairsMayComeInAnyOrderAndTheLastPairOfANameWins) {
@@ -121,9 +123,29 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"nanNumber", "R 1e-9\nt nan\nt 0\n", "In initial distrib there is a nan or inf or number < 0"},
         BadFile{"sizesDiffer", "R 1e-9 2e-9 3e-9 4e-9\nt 1 2 3\nt 0\n",
                 "File a.dat Number and Radius must have the same size"},
-        // Two lines: no radius line, so the numbers of the first have no radius.
-        BadFile{"twoLinesWithValues", "t 1e20\nt 0\n", "File a.dat Number and Radius must have the same size"},
-        BadFile{"twoLinesBadNumber", "t -1\nt 0\n", "In initial distrib there is a nan or inf or number < 0"}),
+        // Fewer than the three lines of a block: no distribution at all.
+        BadFile{"singleLine", "x 1\n",
+                "File a.dat holds no size distribution: it needs a radius line, a number line and a line after them, "
+                "and has 1 non-empty line"},
+        BadFile{"emptyFile", "\n \n",
+                "File a.dat holds no size distribution: it needs a radius line, a number line and a line after them, "
+                "and has 0 non-empty lines"},
+        BadFile{"twoLinesWithValues", "t 1e20\nt 0\n",
+                "File a.dat holds no size distribution: it needs a radius line, a number line and a line after them, "
+                "and has 2 non-empty lines"},
+        BadFile{"radiusLineWithoutValues", "R\nt\nt 0\n", "File a.dat holds no size distribution: its radius line holds no radius"},
+        BadFile{"headerOnly", "R*(t) R(i) R(i+1) ...\nt[s] N(i) N(i+1) ...\nt[s] D(i) D(i+1) ...\n\n",
+                "File a.dat holds no size distribution: no block of radius, number and density lines follows its header"},
+        // A results file cut short: in its last block, or between two blocks,
+        // which shifts the lines read by one.
+        BadFile{"resultsFileCutInTheDensityLine",
+                "R*(t) R(i)\nt[s] N(i)\nt[s] D(i)\n2e-9 1e-9 3e-9\n50 7e20 8e20\n50 1e29\n",
+                "File a.dat: its last block is incomplete (its radius, number and density lines must hold as many "
+                "values, its number and density lines start with the same time)"},
+        BadFile{"resultsFileCutBetweenBlocks",
+                "R*(t) R(i)\nt[s] N(i)\nt[s] D(i)\n2e-9 1e-9 3e-9\n50 7e20 8e20\n50 1e29 2e29\n2.1e-9 1e-9 3e-9\n",
+                "File a.dat: its last block is incomplete (its radius, number and density lines must hold as many "
+                "values, its number and density lines start with the same time)"}),
     [](::testing::TestParamInfo<BadFile> const& info) { return info.param.name; });
 
 TEST_F(NodeTest, DroppedClassesAreLoggedBeforeTheNumberLineIsRefused) {
