@@ -23,7 +23,11 @@ bool IsDirectory(std::string const& name) {
 
 bool IsOption(std::string const& argument) { return argument == "-path" || argument == "-file"; }
 
-char const* const missingValue = "Kalinor have been launch with an incorrect number of arguments";
+// The launch message names no problem by itself: the option is added.
+std::string MissingValue(std::string const& option) {
+  return "Kalinor have been launch with an incorrect number of arguments: " + option +
+         " lacks its value";
+}
 
 }  // namespace
 
@@ -39,13 +43,15 @@ std::string CommandLineUsage() {
 
 void Input::CheckCommandLine(int const& argc, char const* const* argv) const {
   auto refuse = [this](std::string const& message) {
-    std::cout << CommandLineUsage();
+    // Part of the error report, so on standard error with it.
+    std::cout.flush();
+    std::cerr << CommandLineUsage();
     error.FatalOnConsole(message);
   };
   for (int i = 1; i < argc; ++i) {
     std::string const argument = argv[i];
     if (IsOption(argument)) {
-      if (i + 1 >= argc) refuse(missingValue);
+      if (i + 1 >= argc) refuse(MissingValue(argument));
       continue;
     }
     // FileName examines an option's value too, so a value spelled "-path"
@@ -67,7 +73,7 @@ std::string Input::FileName(int const& argc, char const* const* argv) const {
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (IsOption(argument)) {
-      if (i + 1 >= argc) error.Fatal(missingValue);
+      if (i + 1 >= argc) error.Fatal(MissingValue(argument));
       if (argument == "-path") {
         prefix = argv[i + 1];
       } else {

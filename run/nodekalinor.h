@@ -124,7 +124,8 @@ public:
 
   // threadCount from the environment variable KALINOR_THREADS: a whole
   // number >= 1 (1 runs every node on the calling thread, for debugging);
-  // unset or empty, the number of cores. Fatal on any other value.
+  // unset or empty, the number of processors the process may run on (its
+  // CPU affinity). Fatal on any other value.
   void InitializeThreadCount();
 
   // ---- State (declaration order is construction order) -------------------

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -60,6 +61,7 @@ Outcome RunOn(std::size_t threads, std::string const& data, Profiles const& prof
     adjust(run);
     run.threadCount = threads;
     run.Run();
+    LogOmittedWarnings();
   });
   Outcome outcome{result.exitStatus, result.console, {}};
   for (auto const& entry : std::filesystem::directory_iterator(folder)) {
@@ -105,6 +107,26 @@ TEST(ParallelRun, LockStepOnSeveralThreadsIsTheRunOnOne) {
   EXPECT_NE(serial.console.find("rejected by node 2"), std::string::npos);
   EXPECT_NE(serial.files.at("log.log").find("Time step < lowerLimite. Node : 3"), std::string::npos);
   ExpectSame(serial, RunOn(3, data, gradient, forceNode3), AllFiles(serial));
+}
+
+// A node that warns at every step, run while others take their turn: its
+// capture keeps only what the run may log, and the log is the serial one,
+// count lines included.
+TEST(ParallelRun, NodeByNodeLogsRepeatedWarningsAsTheSerialRun) {
+  ScopedTempDir dir;
+  std::string const data = Data("");
+  auto forceAll = [](NodeKalinor& run) {
+    for (Kalinor& node : run.nodes) node.setSmallestTimeStep(1e30);
+  };
+  Outcome const serial = RunOn(1, data, gradient, forceAll);
+  ASSERT_EQ(serial.exitStatus, 0) << serial.console;
+  std::vector<std::string> const log = testsupport::readLines("threads1/log.log");
+  std::string const warning = "WARNING: Time step < lowerLimite. Node : 3";
+  EXPECT_EQ(std::count(log.begin(), log.end(), warning), static_cast<long>(repeatedLogLimit));
+  std::size_t counted = 0;
+  for (std::string const& line : log) counted += line.compare(0, warning.size() + 10, warning + " repeated ") == 0;
+  EXPECT_EQ(counted, 1u);
+  ExpectSame(serial, RunOn(4, data, gradient, forceAll), AllFiles(serial));
 }
 
 TEST(ParallelRun, LockStepEndsWithTheFatalErrorOfTheSerialRun) {
