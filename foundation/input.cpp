@@ -84,6 +84,12 @@ std::string Input::FileName(int const& argc, char const* const* argv) const {
   return prefix + name;
 }
 
+bool Input::CanRead(std::string const& fileName) const {
+  if (IsDirectory(fileName)) return false;
+  std::ifstream file(fileName);
+  return file.is_open();
+}
+
 void Input::ForEachLine(
     std::string const& fileName,
     std::function<void(std::size_t, std::vector<std::string> const&)> const& visit) const {

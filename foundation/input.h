@@ -43,6 +43,10 @@ public:
                                 std::vector<std::vector<std::string>>& lines,
                                 bool optional) const;
 
+  // True when fileName names a file that can be opened for reading (not a
+  // directory).
+  bool CanRead(std::string const& fileName) const;
+
   // Empties tokens, then appends the words of line in order; a word is a
   // maximal run of characters other than blank, TAB, LF, backspace and CR.
   void Parse(std::string line, std::vector<std::string>& tokens) const;

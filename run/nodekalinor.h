@@ -173,6 +173,9 @@ private:
   // Returns otherwise.
   static void EndIfFailed(NodeDiagnostics const& diagnostics);
   void RunLockStep();
+  // Unless notVerbose: the names of the result files the run started (with
+  // several nodes, with <node> for the node index) and of the log.
+  void ReportResultFiles() const;
   // task(i) for every node i below count: in node order on one thread, or
   // side by side on the lock-step threads with each node's lines captured
   // and replayed in node order, the process ending at the first node that

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "e2e/e2e_run.h"
+#include "foundation/input.h"
 #include "support/test_support.h"
 
 namespace {
@@ -145,6 +146,15 @@ TEST(RunControl, MissingDataFileAndPathPrefix) {
     EXPECT_EQ(log[0], "Constant parameters values");
   }
   {
+    SCOPED_TRACE("no data file where the program is started");
+    ScopedTempDir dir;
+    auto const result = e2e::runKalinor({}, e2e::Streams::Apart);
+    ExpectFatal(result, "File data not found");
+    // The usage line says how to name the data file.
+    std::string const usage = CommandLineUsage();
+    EXPECT_EQ(result.standardError, usage.substr(0, usage.find('\n') + 1) + "FATAL ERROR: File data not found\n");
+  }
+  {
     SCOPED_TRACE("path prefix joined to the file name");
     ScopedTempDir dir;
     testsupport::writeFile("case1data", e2e::alscData(shortProfile, ""));
@@ -219,7 +229,7 @@ TEST(RunControl, UnconnectedNodesRunOneAfterTheOther) {
   EXPECT_GT(e2e::countLines({console.begin() + static_cast<long>(end0), console.end()},
                             "Time step rejected by node 1"),
             0u);
-  EXPECT_EQ(console.back().compare(0, 21, "Rejected time steps: "), 0);
+  EXPECT_EQ(console[console.size() - 3].compare(0, 21, "Rejected time steps: "), 0);
 
   std::vector<std::string> const log = readLines("log.log");
   std::size_t shifted = 0, extra = 0, unstationnary = 0;

@@ -2,9 +2,11 @@
 // for nodes that differ: the console, "log.log", the exit status and the
 // result files are the same, also when one node ends with a fatal error.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -154,6 +156,29 @@ TEST(ParallelRun, NodeByNodeEndsWithTheFatalErrorOfTheSerialRun) {
   ExpectSame(serial, RunOn(4, data, failing),
              {"log.log", "resultsThermo_0.dat", "resultsThermo_1.dat", "resultsThermo_2.dat",
               "distributionAl3Sc_0.dat", "distributionAl3Sc_1.dat", "distributionAl3Sc_2.dat"});
+}
+
+// Under taskset or a container's CPU set the threads follow the processors
+// the run may use, not the machine's count.
+TEST(ParallelRun, TheDefaultThreadCountIsTheNumberOfAllowedProcessors) {
+  cpu_set_t allowed;
+  ASSERT_EQ(sched_getaffinity(0, sizeof(allowed), &allowed), 0);
+  std::vector<int> processors;
+  for (int cpu = 0; cpu < CPU_SETSIZE && processors.size() < 2; ++cpu)
+    if (CPU_ISSET(cpu, &allowed)) processors.push_back(cpu);
+  for (std::size_t count = 1; count <= processors.size(); ++count) {
+    testsupport::ProcessResult const result = testsupport::runInChild([&] {
+      cpu_set_t only;
+      CPU_ZERO(&only);
+      for (std::size_t i = 0; i < count; ++i) CPU_SET(processors[i], &only);
+      if (sched_setaffinity(0, sizeof(only), &only) != 0) _exit(98);
+      unsetenv("KALINOR_THREADS");
+      NodeKalinor run;
+      run.InitializeThreadCount();
+      _exit(run.threadCount == count ? 0 : 2);
+    });
+    EXPECT_EQ(result.exitStatus, 0) << count << " processors";
+  }
 }
 
 }  // namespace
