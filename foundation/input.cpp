@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sys/stat.h>
@@ -101,7 +102,7 @@ void Input::ForEachLine(
   std::string line;
   std::vector<std::string> tokens;
   std::size_t number = 0;
-  while (std::getline(file, line)) {
+  while (GetTextLine(file, line)) {
     Parse(line, tokens);
     visit(++number, tokens);
   }
@@ -158,6 +159,33 @@ void Input::Parse(std::string line, std::vector<std::string>& tokens) const {
     if (end > start) tokens.push_back(line.substr(start, end - start));
     start = end;
   }
+}
+
+std::string WhereRelativeFilesAreLooked(std::string const& fileName) {
+  if (!fileName.empty() && fileName[0] == '/') return "";
+  std::error_code failed;
+  std::string const directory = std::filesystem::current_path(failed).string();
+  return " (looked for relative to the working directory" + (failed ? std::string() : " " + directory) +
+         "; -path applies to the data file only)";
+}
+
+bool GetTextLine(std::istream& in, std::string& line) {
+  line.clear();
+  std::streambuf* const buffer = in.rdbuf();
+  using Traits = std::char_traits<char>;
+  bool any = false;
+  for (Traits::int_type c = buffer->sbumpc(); !Traits::eq_int_type(c, Traits::eof()); c = buffer->sbumpc()) {
+    any = true;
+    char const character = Traits::to_char_type(c);
+    if (character == '\n') return true;
+    if (character == '\r') {
+      if (Traits::eq_int_type(buffer->sgetc(), Traits::to_int_type('\n'))) buffer->sbumpc();
+      return true;
+    }
+    line += character;
+  }
+  in.setstate(std::ios::eofbit);
+  return any;
 }
 
 void SkipByteOrderMark(std::istream& in) {

@@ -43,7 +43,7 @@ inline std::vector<std::string> splitLines(std::string const& text) {
 // streams captured apart, the fatal line is the last of standard error and
 // standard output holds none.
 inline void ExpectFatal(testsupport::ProcessResult const& result, std::string const& message) {
-  std::string const line = "FATAL ERROR: " + message;
+  std::string const line = "FATAL ERROR: " + testsupport::withWorkingDirectory(message);
   bool const apart = result.streams == Streams::Apart;
   std::string const& shown = apart ? result.standardError : result.console;
   std::string const& output = apart ? result.standardOutput : result.console;

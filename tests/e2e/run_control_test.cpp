@@ -35,7 +35,7 @@ TEST(RunControl, RefusedDataFilesStopWithTheirExactMessage) {
       {"nodes without count", e2e::alscData(shortProfile, "", "nodes\n"),
        "nodes command needs 1 argument and 0 were given."},
       {"negative node count", e2e::alscData(shortProfile, "", "nodes -2\n"),
-       "Incorrect value for nodes (must be a finite number >= 0)"},
+       "Incorrect value for nodes (must be a finite number >= 1)"},
       {"node count not finite", e2e::alscData(shortProfile, "", "nodes inf\n"),
        "Incorrect value for nodes: 'inf' is not a finite number"},
       {"node count not whole", e2e::alscData(shortProfile, "", "nodes 2.7\n"),
@@ -46,8 +46,11 @@ TEST(RunControl, RefusedDataFilesStopWithTheirExactMessage) {
        "Incorrect value for nodes (1e30 nodes cannot be held in memory)"},
       {"no node line for two nodes", e2e::alscData(shortProfile, "", "nodes 2\n"),
        "keyword node not found in datafile."},
+      // The count itself is refused, with node lines or without.
       {"zero nodes", e2e::alscData(shortProfile, "node 0 0 0 0 1\n", "nodes 0\n"),
-       "the number of described nodes (1) does not match the indicated number of nodes (0)."},
+       "Incorrect value for nodes (must be a finite number >= 1)"},
+      {"zero nodes without node lines", e2e::alscData(shortProfile, "", "nodes 0\n"),
+       "Incorrect value for nodes (must be a finite number >= 1)"},
       {"two node lines for one node", e2e::alscData(shortProfile, "node 7 0 0 0 1\nnode 8 0 0 0 1\n"),
        "the number of described nodes (2) does not match the indicated number of nodes (1)."},
       {"one node, four numbers", e2e::alscData(shortProfile, "node 7 0 0 0\n"),
@@ -124,7 +127,7 @@ TEST(RunControl, RefusedDataFilesStopWithTheirExactMessage) {
       {"mechanics only without phases", e2e::alscData(shortProfile, "onlyMechanic\nnoPrecipitation\n"),
        "Incorrect number of arguments in 'onlyMechanicComputation' 0 : 0"},
       {"mechanics only without its saved distribution", e2e::alscData(shortProfile, "onlyMechanic\n"),
-       "File distributionAl3Sc_0.dat not found"},
+       "File distributionAl3Sc_0.dat not found" + testsupport::lookedForInWorkingDirectory},
   };
   for (FatalCase const& c : cases) {
     SCOPED_TRACE(c.name);

@@ -292,3 +292,26 @@ TEST(InputNumbers, RefusalsNameTheKeywordAndTheToken) {
     EXPECT_EQ(readFile("log.log"), "FATAL ERROR: " + c.second + "\n");
   }
 }
+
+TEST(InputTextLine, LineEndsAreLfCrLfOrALoneCr) {
+  struct Case {
+    std::string text;
+    Tokens lines;
+  };
+  const std::vector<Case> cases = {
+      {"a b\nc\n", {"a b", "c"}},
+      {"a b\r\nc\r\n", {"a b", "c"}},
+      {"a b\rc\r", {"a b", "c"}},
+      {"a\r\rb", {"a", "", "b"}},        // a CR alone each time: an empty line between
+      {"a\r\n\nb\n\r", {"a", "", "b", ""}},
+      {"last line without end", {"last line without end"}},
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    std::istringstream in(c.text);
+    Tokens lines;
+    std::string line;
+    while (GetTextLine(in, line)) lines.push_back(line);
+    EXPECT_EQ(lines, c.lines) << c.text;
+  }
+}

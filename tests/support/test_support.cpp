@@ -144,10 +144,18 @@ ProcessResult runProgram(const std::string& program, const std::vector<std::stri
 void ExpectFatal(const std::function<void()>& body, const std::string& message) {
   ScopedTempDir dir;
   const ProcessResult result = runInChild(body, Streams::Apart);
+  const std::string line = "FATAL ERROR: " + withWorkingDirectory(message) + "\n";
   EXPECT_EQ(result.exitStatus, 1) << message;
-  EXPECT_EQ(result.standardError, "FATAL ERROR: " + message + "\n");
+  EXPECT_EQ(result.standardError, line);
   EXPECT_EQ(result.standardOutput, "");
-  EXPECT_EQ(readFile("log.log"), "FATAL ERROR: " + message + "\n");
+  EXPECT_EQ(readFile("log.log"), line);
+}
+
+std::string withWorkingDirectory(std::string text) {
+  std::string const directory = std::filesystem::current_path().string();
+  for (std::size_t at = text.find("<cwd>"); at != std::string::npos; at = text.find("<cwd>", at + directory.size()))
+    text.replace(at, 5, directory);
+  return text;
 }
 
 std::string dataPath(const std::string& name) { return std::string(KALINOR_TEST_DATA_DIR) + "/" + name; }

@@ -60,6 +60,15 @@ ProcessResult runProgram(const std::string& program, const std::vector<std::stri
 // output.
 void ExpectFatal(const std::function<void()>& body, const std::string& message);
 
+// text with every "<cwd>" replaced by the working directory: for expected
+// messages that name it, written in tables before the test's folder exists.
+std::string withWorkingDirectory(std::string text);
+
+// What a message about a file named in the data file and not found adds,
+// with "<cwd>" for the working directory.
+inline std::string const lookedForInWorkingDirectory =
+    " (looked for relative to the working directory <cwd>; -path applies to the data file only)";
+
 // Path of a file under tests/data.
 std::string dataPath(const std::string& name);
 
