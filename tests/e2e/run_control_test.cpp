@@ -3,6 +3,7 @@
 // in a fresh working directory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -273,6 +274,28 @@ TEST(RunControl, SmallestTimeStepOfTheRunBoundsEveryNode) {
     std::size_t burst = 0;
     for (std::size_t i = start + 1; i < console.size() && console[i] == "Time step rejected by node 0"; ++i) ++burst;
     EXPECT_EQ(burst, rejections);
+  }
+}
+
+// A warning given at every step once filled the disk: each text goes to
+// the log 100 times at most, and the run ends with the count of the rest.
+TEST(RunControl, AWarningRepeatedAtEveryStepIsLoggedAHundredTimesThenCounted) {
+  ScopedTempDir dir;
+  // Every step is below the smallest step: each node warns at every step.
+  std::string const nodes = "nodes 2\nnode 0 0 0 0 1\nnode 1 1e-3 0 0 1\nsmallestTimeStep 1e3\n";
+  auto const result = e2e::runData(e2e::alscData(shortProfile, nodes, ""));
+  ASSERT_EQ(result.exitStatus, 0) << result.console;
+  std::vector<std::string> const log = readLines("log.log");
+  ASSERT_GE(log.size(), 2u);
+  for (int node = 0; node < 2; ++node) {
+    std::string const warning = "WARNING: Time step < lowerLimite. Node : " + std::to_string(node);
+    EXPECT_EQ(std::count(log.begin(), log.end(), warning), 100);
+    // At the end of the log, with the number of copies left out.
+    std::string const counted = log[log.size() - 2 + static_cast<std::size_t>(node)];
+    std::string const head = warning + " repeated ";
+    ASSERT_EQ(counted.compare(0, head.size(), head), 0) << counted;
+    EXPECT_EQ(counted.substr(counted.size() - 23), " more times; not logged");
+    EXPECT_GT(std::stoul(counted.substr(head.size())), 0u);
   }
 }
 
