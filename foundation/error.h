@@ -72,7 +72,7 @@ private:
   mutable std::mutex mutex;
   std::vector<Segment> segments;
   // Per warning text since the last Replay: copies appended, and copies
-  // counted only (in the order first counted).
+  // counted only.
   std::unordered_map<std::string, std::size_t> kept;
   std::unordered_map<std::string, std::size_t> countedOnly;
   bool failed = false;
@@ -81,18 +81,19 @@ private:
 
 class Error {
 public:
-  // Prints "FATAL ERROR: " + message on the console and in "log.log", then
-  // ends the process with exit status 1 (the console is flushed first).
+  // Prints "FATAL ERROR: " + message on standard error and in "log.log"
+  // (after the count lines of left-out warnings), then ends the process with
+  // exit status 1 (standard output is flushed first).
   // Never returns. On a capturing thread: captures the line and throws
   // NodeFatalError.
   [[noreturn]] void Fatal(std::string message) const;
-  // As Fatal, but on the console only: for refusals made before the run may
+  // As Fatal, but on standard error only: for refusals made before the run may
   // touch any file, so that what an earlier run left stays as it was.
   [[noreturn]] void FatalOnConsole(std::string message) const;
-  // Appends "WARNING: " + message to "log.log".
+  // Appends "WARNING: " + message to "log.log", within the per-run limit.
   void Warning(std::string message) const;
-  // As Warning, and the same line on the console: for warnings the user must
-  // see even when the run succeeds.
+  // As Warning, and the same line on standard error: for warnings the user
+  // must see even when the run succeeds.
   void WarningOnConsole(std::string message) const;
   // Appends the bare message to "log.log".
   void Log(std::string message) const;
