@@ -94,6 +94,11 @@ void Precipitate::DefinePrecipitate(std::vector<std::string>& tokens) {
       error.Fatal("element " + tokens[i] + " for precipitates not found in defined elements.");
     chemistry[found] = numberAt(i + 1);
     if (chemistry[found] < 0) error.Fatal("Invalid chemistry for precipitate: " + name);
+    // An element that the phase does not hold is left out of the line; a 0
+    // here is a slip that would leave the growth without a solution.
+    if (chemistry[found] == 0)
+      error.Fatal("Invalid chemistry for precipitate: " + name + " (precipitate line: " + tokens[i] + " " +
+                  tokens[i + 1] + "; a stoichiometry must be > 0)");
   }
 
   for (std::size_t e = 0; e < elementCount; ++e) atomsPerMolecule += chemistry[e];

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <utility>
 
 namespace {
 
@@ -10,6 +11,14 @@ const char* const logFileName = "log.log";
 const char* const unwritableLog = "WARNING: Unable to open file log.log.";
 
 thread_local NodeDiagnostics* capture = nullptr;
+
+// Writes whole lines to standard error. Standard output is flushed first so
+// that the two streams, shown on one terminal, keep the order of writing.
+void WriteError(std::string const& text) {
+  std::cout.flush();
+  std::cerr << text;
+  std::cerr.flush();
+}
 
 // Appends text (whole lines) to the log. The log is opened for every write
 // so that each line is on disk when the call returns, even if the process
@@ -22,19 +31,86 @@ void AppendToLog(const std::string& text) {
     return;
   }
   for (char c : text) {
-    if (c == '\n') std::cout << unwritableLog << std::endl;
+    if (c == '\n') WriteError(std::string(unwritableLog) + '\n');
   }
 }
 
-void LogLine(const std::string& line) {
-  if (capture != nullptr) {
-    capture->Append(true, line + '\n');
-  } else {
-    AppendToLog(line + '\n');
+// The copies of each warning text given in the run, in the order the texts
+// were first given. Used from the main thread; the lock only guards against
+// a warning given elsewhere while the main thread replays a capture.
+class WarningLimit {
+public:
+  // Counts copies more of message; returns how many of them may be logged.
+  std::size_t Admit(std::string const& message, std::size_t copies) {
+    std::lock_guard<std::mutex> lock(mutex);
+    auto const found = position.find(message);
+    std::size_t at = 0;
+    if (found == position.end()) {
+      at = texts.size();
+      position.emplace(message, at);
+      texts.push_back({message, 0, 0});
+    } else {
+      at = found->second;
+    }
+    Text& text = texts[at];
+    std::size_t const room = text.given < repeatedLogLimit ? repeatedLogLimit - text.given : 0;
+    text.given += copies;
+    return copies < room ? copies : room;
   }
+
+  // The count lines of what was left out since the last call.
+  std::string OmittedLines() {
+    std::lock_guard<std::mutex> lock(mutex);
+    std::string lines;
+    for (Text& text : texts) {
+      if (text.given <= repeatedLogLimit) continue;
+      std::size_t const omitted = text.given - repeatedLogLimit - text.reported;
+      if (omitted == 0) continue;
+      lines += "WARNING: " + text.message + " repeated " + std::to_string(omitted) +
+               " more times; not logged\n";
+      text.reported += omitted;
+    }
+    return lines;
+  }
+
+private:
+  struct Text {
+    std::string message;
+    std::size_t given;     // copies given so far
+    std::size_t reported;  // copies left out and already counted in the log
+  };
+  std::mutex mutex;
+  std::unordered_map<std::string, std::size_t> position;
+  std::vector<Text> texts;
+};
+
+WarningLimit& Limit() {
+  // Never destroyed: a fatal error may end the process from any point.
+  static WarningLimit* const limit = new WarningLimit();
+  return *limit;
+}
+
+// What the warning kinds write, directly or at replay.
+void WriteWarning(std::string const& message, bool toConsole, std::size_t copies) {
+  std::size_t const admitted = Limit().Admit(message, copies);
+  std::string const line = "WARNING: " + message + '\n';
+  for (std::size_t i = 0; i < admitted; ++i) {
+    if (toConsole) WriteError(line);
+    AppendToLog(line);
+  }
+}
+
+void WriteFatal(std::string const& line) {
+  WriteError(line);
+  AppendToLog(Limit().OmittedLines() + line);
 }
 
 }  // namespace
+
+void LogOmittedWarnings() {
+  std::string const lines = Limit().OmittedLines();
+  if (!lines.empty()) AppendToLog(lines);
+}
 
 void NodeDiagnostics::Capture(std::function<void()> const& part) {
   NodeDiagnostics* const previous = capture;
@@ -49,33 +125,68 @@ void NodeDiagnostics::Capture(std::function<void()> const& part) {
   capture = previous;
 }
 
-void NodeDiagnostics::Append(bool log, std::string const& text) {
+void NodeDiagnostics::Append(LineKind kind, std::string const& text) {
   std::lock_guard<std::mutex> lock(mutex);
-  if (!segments.empty() && segments.back().log == log) {
+  if (kind == LineKind::Warning || kind == LineKind::ConsoleWarning) {
+    std::size_t& copies = kept[text];
+    if (copies >= repeatedLogLimit) {
+      ++countedOnly[text];
+      return;
+    }
+    ++copies;
+    segments.push_back({kind, text});
+    return;
+  }
+  if (!segments.empty() && segments.back().kind == kind && kind != LineKind::Fatal) {
     segments.back().text += text;
   } else {
-    segments.push_back({log, text});
+    segments.push_back({kind, text});
   }
 }
 
 void NodeDiagnostics::Replay() {
   std::vector<Segment> pending;
+  std::unordered_map<std::string, std::size_t> counted;
   {
     std::lock_guard<std::mutex> lock(mutex);
     pending.swap(segments);
+    counted.swap(countedOnly);
+    kept.clear();
   }
+  // Copies counted only come after every kept copy of their text, and a
+  // fatal line ends the capture: they are counted before it.
+  auto countLeftOut = [&counted]() {
+    for (auto const& entry : counted) Limit().Admit(entry.first, entry.second);
+    counted.clear();
+  };
   for (Segment const& segment : pending) {
-    if (segment.log) {
-      AppendToLog(segment.text);
-    } else {
-      std::cout << segment.text;
+    switch (segment.kind) {
+      case LineKind::Output:
+        std::cout << segment.text;
+        break;
+      case LineKind::Log:
+        AppendToLog(segment.text);
+        break;
+      case LineKind::Warning:
+        WriteWarning(segment.text, false, 1);
+        break;
+      case LineKind::ConsoleWarning:
+        WriteWarning(segment.text, true, 1);
+        break;
+      case LineKind::Fatal:
+        countLeftOut();
+        WriteFatal(segment.text);
+        break;
     }
   }
+  countLeftOut();
 }
 
 void NodeDiagnostics::Clear() {
   std::lock_guard<std::mutex> lock(mutex);
   segments.clear();
+  kept.clear();
+  countedOnly.clear();
   failed = false;
   exception = nullptr;
 }
@@ -101,38 +212,48 @@ std::exception_ptr NodeDiagnostics::Exception() const {
 }
 
 void Error::Fatal(std::string message) const {
-  const std::string line = "FATAL ERROR: " + message;
+  const std::string line = "FATAL ERROR: " + message + '\n';
   if (capture != nullptr) {
-    capture->Append(false, line + '\n');
-    capture->Append(true, line + '\n');
+    capture->Append(LineKind::Fatal, line);
     capture->SetFailed();
     throw NodeFatalError();
   }
-  // The console lines are written without a flush each: this one flushes
-  // them all, so that everything printed before the error is shown.
-  std::cout << line << std::endl;
-  AppendToLog(line + '\n');
+  WriteFatal(line);
   std::exit(1);
 }
 
 void Error::FatalOnConsole(std::string message) const {
-  std::cout << "FATAL ERROR: " << message << std::endl;
+  WriteError("FATAL ERROR: " + message + '\n');
   std::exit(1);
 }
 
-void Error::Warning(std::string message) const { LogLine("WARNING: " + message); }
-
-void Error::WarningOnConsole(std::string message) const {
-  const std::string line = "WARNING: " + message;
-  ConsoleWrite(line + '\n');
-  LogLine(line);
+void Error::Warning(std::string message) const {
+  if (capture != nullptr) {
+    capture->Append(LineKind::Warning, message);
+  } else {
+    WriteWarning(message, false, 1);
+  }
 }
 
-void Error::Log(std::string message) const { LogLine(message); }
+void Error::WarningOnConsole(std::string message) const {
+  if (capture != nullptr) {
+    capture->Append(LineKind::ConsoleWarning, message);
+  } else {
+    WriteWarning(message, true, 1);
+  }
+}
+
+void Error::Log(std::string message) const {
+  if (capture != nullptr) {
+    capture->Append(LineKind::Log, message + '\n');
+  } else {
+    AppendToLog(message + '\n');
+  }
+}
 
 void ConsoleWrite(std::string const& text) {
   if (capture != nullptr) {
-    capture->Append(false, text);
+    capture->Append(LineKind::Output, text);
   } else {
     std::cout << text;
   }

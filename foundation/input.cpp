@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sys/stat.h>
@@ -23,7 +24,11 @@ bool IsDirectory(std::string const& name) {
 
 bool IsOption(std::string const& argument) { return argument == "-path" || argument == "-file"; }
 
-char const* const missingValue = "Kalinor have been launch with an incorrect number of arguments";
+// The launch message names no problem by itself: the option is added.
+std::string MissingValue(std::string const& option) {
+  return "Kalinor have been launch with an incorrect number of arguments: " + option +
+         " lacks its value";
+}
 
 }  // namespace
 
@@ -39,13 +44,15 @@ std::string CommandLineUsage() {
 
 void Input::CheckCommandLine(int const& argc, char const* const* argv) const {
   auto refuse = [this](std::string const& message) {
-    std::cout << CommandLineUsage();
+    // Part of the error report, so on standard error with it.
+    std::cout.flush();
+    std::cerr << CommandLineUsage();
     error.FatalOnConsole(message);
   };
   for (int i = 1; i < argc; ++i) {
     std::string const argument = argv[i];
     if (IsOption(argument)) {
-      if (i + 1 >= argc) refuse(missingValue);
+      if (i + 1 >= argc) refuse(MissingValue(argument));
       continue;
     }
     // FileName examines an option's value too, so a value spelled "-path"
@@ -67,7 +74,7 @@ std::string Input::FileName(int const& argc, char const* const* argv) const {
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (IsOption(argument)) {
-      if (i + 1 >= argc) error.Fatal(missingValue);
+      if (i + 1 >= argc) error.Fatal(MissingValue(argument));
       if (argument == "-path") {
         prefix = argv[i + 1];
       } else {
@@ -76,6 +83,12 @@ std::string Input::FileName(int const& argc, char const* const* argv) const {
     }
   }
   return prefix + name;
+}
+
+bool Input::CanRead(std::string const& fileName) const {
+  if (IsDirectory(fileName)) return false;
+  std::ifstream file(fileName);
+  return file.is_open();
 }
 
 void Input::ForEachLine(
@@ -89,7 +102,7 @@ void Input::ForEachLine(
   std::string line;
   std::vector<std::string> tokens;
   std::size_t number = 0;
-  while (std::getline(file, line)) {
+  while (GetTextLine(file, line)) {
     Parse(line, tokens);
     visit(++number, tokens);
   }
@@ -146,6 +159,33 @@ void Input::Parse(std::string line, std::vector<std::string>& tokens) const {
     if (end > start) tokens.push_back(line.substr(start, end - start));
     start = end;
   }
+}
+
+std::string WhereRelativeFilesAreLooked(std::string const& fileName) {
+  if (!fileName.empty() && fileName[0] == '/') return "";
+  std::error_code failed;
+  std::string const directory = std::filesystem::current_path(failed).string();
+  return " (looked for relative to the working directory" + (failed ? std::string() : " " + directory) +
+         "; -path applies to the data file only)";
+}
+
+bool GetTextLine(std::istream& in, std::string& line) {
+  line.clear();
+  std::streambuf* const buffer = in.rdbuf();
+  using Traits = std::char_traits<char>;
+  bool any = false;
+  for (Traits::int_type c = buffer->sbumpc(); !Traits::eq_int_type(c, Traits::eof()); c = buffer->sbumpc()) {
+    any = true;
+    char const character = Traits::to_char_type(c);
+    if (character == '\n') return true;
+    if (character == '\r') {
+      if (Traits::eq_int_type(buffer->sgetc(), Traits::to_int_type('\n'))) buffer->sbumpc();
+      return true;
+    }
+    line += character;
+  }
+  in.setstate(std::ios::eofbit);
+  return any;
 }
 
 void SkipByteOrderMark(std::istream& in) {

@@ -43,6 +43,10 @@ public:
                                 std::vector<std::vector<std::string>>& lines,
                                 bool optional) const;
 
+  // True when fileName names a file that can be opened for reading (not a
+  // directory).
+  bool CanRead(std::string const& fileName) const;
+
   // Empties tokens, then appends the words of line in order; a word is a
   // maximal run of characters other than blank, TAB, LF, backspace and CR.
   void Parse(std::string line, std::vector<std::string>& tokens) const;
@@ -67,6 +71,18 @@ private:
 
 // Usage text of the command line, several lines, each ended by a line feed.
 std::string CommandLineUsage();
+
+// For a file that the data file names and that was not found: for a
+// relative name, " (looked for relative to the working directory <dir>;
+// -path applies to the data file only)"; for an absolute one, "". Users
+// expect such names to be relative to the data file.
+std::string WhereRelativeFilesAreLooked(std::string const& fileName);
+
+// Reads the next line of a text file into line, without its end: a line
+// ends at LF, CR LF or a lone CR (the line end of old Mac files, which
+// would otherwise make the whole file one line). False at the end of the
+// stream with nothing read, as std::getline.
+bool GetTextLine(std::istream& in, std::string& line);
 
 // Skips a UTF-8 byte-order mark (bytes EF BB BF) at the current position of
 // a stream just opened, and nothing else. Some editors save text files with

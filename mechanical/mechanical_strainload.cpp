@@ -33,7 +33,8 @@ void Mechanical::loadStrainLoading(std::string const& name, std::string const& e
 
   std::string const path = name + extension;
   std::ifstream file(path);
-  if (!file.is_open()) error.Fatal("File '" + path + "' not found for the command 'strainLoad'");
+  if (!file.is_open())
+    error.Fatal("File '" + path + "' not found for the command 'strainLoad'" + WhereRelativeFilesAreLooked(path));
   SkipByteOrderMark(file);
 
   std::string text;

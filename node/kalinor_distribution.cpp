@@ -68,7 +68,8 @@ void Kalinor::LoadInitialDistrib(std::vector<std::string>& tokens) {
     // Keep the last three non-empty lines while reading the file once: the
     // radius line is the third-to-last, the number line the second-to-last.
     std::ifstream file;
-    if (!OpenRegularFile(file, fileName)) error.Fatal("File " + fileName + " not found");
+    if (!OpenRegularFile(file, fileName))
+      error.Fatal("File " + fileName + " not found" + WhereRelativeFilesAreLooked(fileName));
     std::vector<std::string> last[3];
     std::size_t nonEmpty = 0;
     // The leading lines of a distribution results file's header.

@@ -35,7 +35,7 @@ void Kalinor::InitializeMatrixAndElementsAndGeneral(std::string const& dataFile)
     else if (word == "solContent" || word == "solcontent")
       criterion = 2;
     else
-      error.Fatal("This criterion is not active");
+      error.Fatal("This criterion is not active (valid: Rstar, rstar, solContent, solcontent)");
     // Printed whatever notVerbose says.
     std::cout << "criterion is:" << word << '\n';
   }
@@ -66,6 +66,7 @@ void Kalinor::InitializeMatrixAndElementsAndGeneral(std::string const& dataFile)
       error.Fatal("element command needs 5 arguments and " + std::to_string(line.size() - 1) +
                   " were given for element " + (line.size() > 1 ? line[1] : std::string()));
     elements.push_back(Element(line, static_cast<int>(i)));
+    elements.back().RefuseImmobile();
     if (!notVerbose) std::cout << "Element " << elements.back().GetName() << ": OK" << '\n';
   }
 

@@ -147,7 +147,8 @@ void Kalinor::InitializePrecipitates(std::string const& dataFile) {
 
   reader.SingleValue({"classManagementType", "classManagementType", "classManagementType"},
                      ClassManagementCode,
-                     KnownWord("Unrecongnized type in 'classManagementType' choice"),
+                     KnownWord("Unrecongnized type in 'classManagementType' choice "
+                               "(valid: no, old, lin, distrib, quad, oldWithLess)"),
                      toEveryPhase([](Precipitate& p, double v) { p.SetClassManagementType(v); }));
   reader.SingleValue({"minDissolutionLimit", "minDissolutionLimit", "minDissolutionLimit"},
                      ToDouble, anyValue,

@@ -1,5 +1,6 @@
 #include "output/output.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
@@ -160,5 +161,7 @@ bool Output::OpenResultFile(std::ofstream& file, std::string const& fileName, bo
     return false;
   }
   file.precision(StreamPrecision());
+  if (!append && std::find(startedFiles.begin(), startedFiles.end(), fileName) == startedFiles.end())
+    startedFiles.push_back(fileName);
   return true;
 }

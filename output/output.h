@@ -95,6 +95,8 @@ public:
   bool GetHeavyOuputs() const { return heavyOuputs; }
   bool GetDistributionWriting() const { return distributionWriting; }
   bool HasPlotPipesOpen() const { return gnuplotDistributionPipe != nullptr || gnuplotThermoPipe != nullptr; }
+  // Result files started (created or truncated) so far, in the order started.
+  std::vector<std::string> const& GetStartedFiles() const { return startedFiles; }
 
   // --- Schedule and writers ---------------------------------------------------
 
@@ -244,4 +246,8 @@ private:
   bool heavyOuputs;                    // wt% column after each solid-solution column
   bool distributionWriting;            // false: the schedule writes no distribution block
   std::string rowText;                 // scratch of the writers, kept so that its storage is reused
+  // Names of the result files started, for the closing lines of the run.
+  // Recorded where a file is opened, which the writers do through a const
+  // member.
+  mutable std::vector<std::string> startedFiles;
 };

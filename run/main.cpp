@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "foundation/error.h"
 #include "foundation/input.h"
 #include "run/nodekalinor.h"
 
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
   NodeKalinor run;
   run.Initialize(argc, argv);
   run.Run();
+  LogOmittedWarnings();
   // The empty marker tells a calling script that the run completed; a fatal
   // error exits before reaching this point.
   std::ofstream("computation.end", std::ios::out | std::ios::trunc).close();

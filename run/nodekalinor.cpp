@@ -62,6 +62,14 @@ void NodeKalinor::Initialize(int const& argc, char const* const* argv) {
   std::string const dataFile = input.FileName(argc, argv);
   InitializeThreadCount();
   WriteParameterLog();
+  if (!input.CanRead(dataFile)) {
+    // Most often a run started without -file in the wrong folder: the
+    // usage line says how to name the data file.
+    std::string const usage = CommandLineUsage();
+    std::cout.flush();
+    std::cerr << usage.substr(0, usage.find('\n') + 1);
+    error.Fatal("File " + dataFile + " not found");
+  }
   WarnAboutMisspeltKeywords(dataFile);
 
   Lines lines;
@@ -121,9 +129,10 @@ void NodeKalinor::InitializeNumberOfNodes(std::string const& dataFile) {
   }
   double const value = IntegerOf("nodes", lines[0][1]);
   // Checked before any node is made: a count that cannot be converted, or
-  // that no memory could hold, would otherwise crash the copy below.
-  if (!(value >= 0.0) || !std::isfinite(value)) {
-    error.Fatal("Incorrect value for nodes (must be a finite number >= 0)");
+  // that no memory could hold, would otherwise crash the copy below; with
+  // no node at all there would be nothing to run.
+  if (!(value >= 1.0) || !std::isfinite(value)) {
+    error.Fatal("Incorrect value for nodes (must be a finite number >= 1)");
   }
   // The copies need at least their own size in memory; a count beyond the
   // machine's memory is refused before an allocation is even tried.

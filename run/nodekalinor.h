@@ -131,7 +131,8 @@ public:
 
   // threadCount from the environment variable KALINOR_THREADS: a whole
   // number >= 1 (1 runs every node on the calling thread, for debugging);
-  // unset or empty, the number of cores. Fatal on any other value.
+  // unset or empty, the number of processors the process may run on (its
+  // CPU affinity). Fatal on any other value.
   void InitializeThreadCount();
 
   // Largest factor of the exchange bound under which an explicit exchange
@@ -189,6 +190,9 @@ private:
   // Returns otherwise.
   static void EndIfFailed(NodeDiagnostics const& diagnostics);
   void RunLockStep();
+  // Unless notVerbose: the names of the result files the run started (with
+  // several nodes, with <node> for the node index) and of the log.
+  void ReportResultFiles() const;
   // task(i) for every node i below count: in node order on one thread, or
   // side by side on the lock-step threads with each node's lines captured
   // and replayed in node order, the process ending at the first node that

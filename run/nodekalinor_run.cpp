@@ -26,6 +26,13 @@ bool RunGoesOn(double time, double endTime) {
 // step past that bound within a few hundred steps.
 unsigned int const maximumStepsBelowSmallest = 10000;
 
+// The end of a progress line, so that a long run shows how far it is.
+std::string OfEndTime(double endTime) {
+  std::string text = " s of ";
+  AppendNumber(text, endTime, 6);
+  return text + " s";
+}
+
 }  // namespace
 
 void NodeKalinor::Run() {
@@ -38,6 +45,32 @@ void NodeKalinor::Run() {
     for (Kalinor& node : nodes) node.WriteMechanicalHardeningResults(false, true);
   }
   for (Kalinor& node : nodes) node.output.ClosePlotPipes();
+  ReportResultFiles();
+}
+
+void NodeKalinor::ReportResultFiles() const {
+  if (notVerbose) return;
+  bool const several = nodes.size() > 1;
+  std::vector<std::string> names;
+  for (Kalinor const& node : nodes) {
+    // Every result-file name ends with the node index and ".dat"; with
+    // several nodes one pattern stands for the files of all of them.
+    std::string const tail = std::to_string(node.nodeIndex) + ".dat";
+    for (std::string name : node.output.GetStartedFiles()) {
+      if (several && name.size() >= tail.size() &&
+          name.compare(name.size() - tail.size(), tail.size(), tail) == 0) {
+        name.replace(name.size() - tail.size(), tail.size(), "<node>.dat");
+      }
+      if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    }
+  }
+  std::string text = several ? "Result files of the " + std::to_string(nodes.size()) + " nodes (<node> = 0 to " +
+                                   std::to_string(nodes.size() - 1) + "):"
+                             : std::string("Result files:");
+  for (std::size_t i = 0; i < names.size(); ++i) text += (i == 0 ? " " : ", ") + names[i];
+  if (names.empty()) text += " none";
+  text += "\nMessages of the run: log.log\n";
+  ConsoleWrite(text);
 }
 
 void NodeKalinor::RunNodeByNode() {
@@ -59,6 +92,7 @@ void NodeKalinor::RunNode(std::size_t k, NodeWork& work, std::atomic<bool> const
   bool rejected = false;
   std::string line;
   double const endTime = node.temperature.GetTotalTime();
+  std::string const ofEndTime = OfEndTime(endTime);
   double T = node.temperature.GetTemperature(node.time);
   while (RunGoesOn(node.time, endTime)) {
     if (stop != nullptr && stop->load(std::memory_order_relaxed)) return;
@@ -77,6 +111,7 @@ void NodeKalinor::RunNode(std::size_t k, NodeWork& work, std::atomic<bool> const
         // The console's own format: six significant digits.
         line = "Simulation time ";
         AppendNumber(line, node.time, 6);
+        line += ofEndTime;
       }
     } else {
       ++rejections;
@@ -160,6 +195,7 @@ void NodeKalinor::RunLockStep() {
 
   // All nodes share the first and last times of the base node's profile.
   double const endTime = Kalinor::temperature.GetTotalTime();
+  std::string const ofEndTime = OfEndTime(endTime);
   while (RunGoesOn(nodes[0].time, endTime)) {
     bool accepted = true;
     bool rejectedByNode = false;
@@ -237,6 +273,7 @@ void NodeKalinor::RunLockStep() {
       if (!notVerbose) {
         line = "Simulation time ";
         AppendNumber(line, startTime, 6);
+        line += ofEndTime;
       }
     } else {
       commonTimeStep *= reduceDT;

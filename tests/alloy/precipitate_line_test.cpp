@@ -92,10 +92,10 @@ TEST(PrecipitateLine, AcceptedLayoutsStoreTheirValues) {
       {"heterogeneous coefficient 1 passes", plain + "sphere heterogeneous 1 5e22 N 1",
        plain + "sphere heterogeneous N 1", false, 1e-29, 0.3, 800, 3.5, 0, 1, 1.0, 2, 1.0, 5e22,
        {0, 1, 0}},
-      {"later pair of an element wins, zeros pass",
-       "precipitate P 0 0 800 3.5 sphere homogeneous Nb 3 N 0 Nb 1",
-       "precipitate P 0 0 800 3.5 sphere homogeneous Nb 3 N 0 Nb 1", false, 0, 0, 800, 3.5, 0, 1,
-       1.0, 1, 1.0, 0, {1, 0, 0}},
+      {"later pair of an element wins, zero volume and energy pass",
+       "precipitate P 0 0 800 3.5 sphere homogeneous Nb 3 N 1 Nb 1",
+       "precipitate P 0 0 800 3.5 sphere homogeneous Nb 3 N 1 Nb 1", false, 0, 0, 800, 3.5, 0, 1,
+       1.0, 1, 1.0, 0, {1, 1, 0}},
       {"hexadecimal third coefficient", plain + "0x10 sphere homogeneous Nb 1",
        plain + "sphere homogeneous Nb 1", false, 1e-29, 0.3, 800, 3.5, 16, 1, 1.0, 1, 1.0, 0,
        {1, 0, 0}},
@@ -185,7 +185,12 @@ TEST(PrecipitateLine, RefusalsEndTheRunWithTheirMessage) {
       // Without a positive stoichiometry the atomic fractions would be 0/0.
       {"precipitate P dormant 1e-29 0.3 800 3.5 20 sphere homogeneous",
        "Invalid chemistry for precipitate: P"},
-      {plain + "sphere homogeneous Nb 0 N 0", "Invalid chemistry for precipitate: P"},
+      {plain + "sphere homogeneous Nb 0 N 0",
+       "Invalid chemistry for precipitate: P (precipitate line: Nb 0; a stoichiometry must be > 0)"},
+      // A stoichiometry of 0 is refused where it is written, even if a later
+      // pair of the element would replace it.
+      {plain + "sphere homogeneous Nb 1 N 0", "Invalid chemistry for precipitate: P (precipitate line: N 0; a stoichiometry must be > 0)"},
+      {plain + "sphere homogeneous Nb 0 Nb 1", "Invalid chemistry for precipitate: P (precipitate line: Nb 0; a stoichiometry must be > 0)"},
       // Lines that end before their layout does.
       {plain + "sphere homogeneous Nb 1 N", tooShort},
       {plain + "cylinderFunction 1 2 3", tooShort},

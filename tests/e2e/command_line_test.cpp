@@ -41,9 +41,10 @@ TEST(CommandLine, HelpAndRefusalsLeaveAnEarlierRunUntouched) {
       {{"-fiel", "data"}, 1, "Unknown argument '-fiel'"},
       {{"data"}, 1, "Unknown argument 'data'"},
       {{"-file", "data", "extra"}, 1, "Unknown argument 'extra'"},
-      {{"-path", "./", "-file"}, 1, "Kalinor have been launch with an incorrect number of arguments"},
-      {{"-file"}, 1, "Kalinor have been launch with an incorrect number of arguments"},
-      {{"-path", "-file"}, 1, "Kalinor have been launch with an incorrect number of arguments"},
+      {{"-path", "./", "-file"}, 1, "Kalinor have been launch with an incorrect number of arguments: -file lacks its value"},
+      {{"-file"}, 1, "Kalinor have been launch with an incorrect number of arguments: -file lacks its value"},
+      {{"-path"}, 1, "Kalinor have been launch with an incorrect number of arguments: -path lacks its value"},
+      {{"-path", "-file"}, 1, "Kalinor have been launch with an incorrect number of arguments: -file lacks its value"},
   };
   for (CommandLineCase const& c : cases) {
     std::string joined;
@@ -58,11 +59,17 @@ TEST(CommandLine, HelpAndRefusalsLeaveAnEarlierRunUntouched) {
     testsupport::writeFile("distributionAl3Sc_0.dat", "earlier distribution\n");
     std::map<std::string, std::string> const before = FolderContent();
 
-    auto const result = e2e::runKalinor(c.args);
+    // Help is the output asked for; a refusal's usage is part of its
+    // error report, on standard error with the fatal line.
+    auto const result = e2e::runKalinor(c.args, e2e::Streams::Apart);
     EXPECT_EQ(result.exitStatus, c.exitStatus);
-    std::string const expected =
-        welcome + CommandLineUsage() + (c.fatal.empty() ? "" : "FATAL ERROR: " + c.fatal + "\n");
-    EXPECT_EQ(result.console, expected);
+    if (c.fatal.empty()) {
+      EXPECT_EQ(result.standardOutput, welcome + CommandLineUsage());
+      EXPECT_EQ(result.standardError, "");
+    } else {
+      EXPECT_EQ(result.standardOutput, welcome);
+      EXPECT_EQ(result.standardError, CommandLineUsage() + "FATAL ERROR: " + c.fatal + "\n");
+    }
     EXPECT_EQ(FolderContent(), before);
   }
 }

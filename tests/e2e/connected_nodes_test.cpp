@@ -37,7 +37,7 @@ TEST(ConnectedNodes, IdenticalNodesWriteTheRowsOfUnconnectedNodes) {
   EXPECT_EQ(console[line + 1], "Connection 0 in NodeKalinor: OK");
   EXPECT_EQ(console[line + 2], "Connection 1 in NodeKalinor: OK");
   EXPECT_EQ(result.console.find("Computation ended"), std::string::npos);
-  EXPECT_EQ(console[console.size() - 2].compare(0, 12, "Time steps: "), 0);
+  EXPECT_EQ(console[console.size() - 4].compare(0, 12, "Time steps: "), 0);
 
   for (std::size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);

@@ -121,4 +121,58 @@ TEST(DataFile, AWordCloseToALongKeywordIsWarnedAboutOnceAndIgnored) {
   EXPECT_EQ(row[3], "0.00120113863312382");
 }
 
+// Unix (LF), Windows (CR LF) and old Mac (CR) line ends give the same run,
+// and the same line numbers in messages.
+TEST(DataFile, EveryLineEndConventionReadsAlike) {
+  std::string const text = e2e::alscData(shortProfile, "outputPrecison 6\n");
+  auto withEnds = [&text](std::string const& end) {
+    std::string converted;
+    for (char c : text) converted += c == '\n' ? end : std::string(1, c);
+    return converted;
+  };
+  std::string reference;
+  for (std::string const end : {"\n", "\r\n", "\r"}) {
+    SCOPED_TRACE(end == "\r" ? "CR" : end == "\n" ? "LF" : "CR LF");
+    ScopedTempDir dir;
+    auto const result = e2e::runData(withEnds(end), e2e::Streams::Apart);
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_EQ(result.standardError,
+              "WARNING: Line 10: 'outputPrecison' is not a keyword (did you mean 'outputPrecision'?); the line is "
+              "ignored.\n");
+    std::string const rows = testsupport::readFile("resultsThermo_0.dat");
+    EXPECT_GT(readLines("resultsThermo_0.dat").size(), 10u);
+    if (reference.empty()) reference = rows;
+    EXPECT_EQ(rows, reference);
+  }
+}
+
+// Values that no run can work with are refused as they are read, naming the
+// keyword and the value, and lists of words say which are valid. A file
+// named in the data file is looked for from the working directory.
+TEST(DataFile, UnworkableValuesAndMissingFilesAreNamed) {
+  std::string const base = e2e::alscData(shortProfile, "");
+  std::string const strength =
+      "mechanicModel 6\nyoung 293 7.0e10\npoisson 293 0.345\ncristalloConstant 1e7 3.06 2.86e-10 cfc\n"
+      "dislocations 1e12 0.3 0.5\ngrainSize 1e-4 0 10 4e4\nSSconstant Sc MPa_Wpct 0\n"
+      "precipitateConstants Al3Sc 2e-9 triangularPath 1.65e11 0.2 0 10 1 0\n"
+      "hardeningModel 4\nparametersForHardening 6e7 15\n";
+  std::vector<NumberCase> const cases = {
+      {"5.31e-4 164000", "0 164000", "Invalid diffusion D0 for element: Sc (element line: D0 = 0; it must be > 0 m2/s)"},
+      {"Sc 1 Al 3", "Sc 0 Al 3",
+       "Invalid chemistry for precipitate: Al3Sc (precipitate line: Sc 0; a stoichiometry must be > 0)"},
+      {"classManagementType lin", "classManagementType linear",
+       "Unrecongnized type in 'classManagementType' choice (valid: no, old, lin, distrib, quad, oldWithLess)"},
+      {"nodes 1", "nodes 1\ncriterion radius", "This criterion is not active (valid: Rstar, rstar, solContent, solcontent)"},
+      {"nodes 1", "nodes 1\ninitialDistrib Al3Sc start.dat",
+       "File start.dat not found" + testsupport::lookedForInWorkingDirectory},
+      {"nodes 1", "nodes 1\n" + strength + "strainLoad curve .dat",
+       "File 'curve.dat' not found for the command 'strainLoad'" + testsupport::lookedForInWorkingDirectory},
+  };
+  for (NumberCase const& c : cases) {
+    SCOPED_TRACE(c.to);
+    ScopedTempDir dir;
+    e2e::ExpectFatal(e2e::runData(e2e::replaced(base, c.from, c.to), e2e::Streams::Apart), c.message);
+  }
+}
+
 }  // namespace

@@ -15,15 +15,19 @@ namespace e2e {
 
 inline std::string examplesDir() { return std::string(KALINOR_SOURCE_DIR) + "/examples/"; }
 
+using testsupport::Streams;
+
 // Runs kalinor with the given arguments in the working directory.
-inline testsupport::ProcessResult runKalinor(std::vector<std::string> const& args) {
-  return testsupport::runProgram(KALINOR_BINARY, args);
+inline testsupport::ProcessResult runKalinor(std::vector<std::string> const& args,
+                                             Streams streams = Streams::Together) {
+  return testsupport::runProgram(KALINOR_BINARY, args, streams);
 }
 
 // Writes content as "data" in the working directory and runs kalinor on it.
-inline testsupport::ProcessResult runData(std::string const& content) {
+inline testsupport::ProcessResult runData(std::string const& content,
+                                          Streams streams = Streams::Together) {
   testsupport::writeFile("data", content);
-  return runKalinor({});
+  return runKalinor({}, streams);
 }
 
 inline std::vector<std::string> splitLines(std::string const& text) {
@@ -35,18 +39,26 @@ inline std::vector<std::string> splitLines(std::string const& text) {
 }
 
 // A refused run: status 1, the fatal line last on the console and in the
-// log, and no marker file, even where an earlier run left one.
+// log, and no marker file, even where an earlier run left one. With the
+// streams captured apart, the fatal line is the last of standard error and
+// standard output holds none.
 inline void ExpectFatal(testsupport::ProcessResult const& result, std::string const& message) {
-  std::string const line = "FATAL ERROR: " + message;
-  EXPECT_EQ(result.exitStatus, 1) << result.console;
-  std::vector<std::string> const console = splitLines(result.console);
+  std::string const line = "FATAL ERROR: " + testsupport::withWorkingDirectory(message);
+  bool const apart = result.streams == Streams::Apart;
+  std::string const& shown = apart ? result.standardError : result.console;
+  std::string const& output = apart ? result.standardOutput : result.console;
+  EXPECT_EQ(result.exitStatus, 1) << shown;
+  std::vector<std::string> const console = splitLines(shown);
   ASSERT_FALSE(console.empty());
   EXPECT_EQ(console.back(), line);
+  if (apart) {
+    EXPECT_EQ(output.find("FATAL ERROR"), std::string::npos) << output;
+  }
   std::vector<std::string> const log = testsupport::readLines("log.log");
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log.back(), line);
   EXPECT_FALSE(testsupport::fileExists("computation.end"));
-  EXPECT_EQ(result.console.find("Computation ended"), std::string::npos);
+  EXPECT_EQ(output.find("Computation ended"), std::string::npos);
 }
 
 // text with its first occurrence of from replaced by to; a from that is not

@@ -89,9 +89,12 @@ TEST(Examples, IsothermalAlScRunsToCompletionWithItsResultFiles) {
   EXPECT_EQ(console.front(), "Welcome to Kalinor v3.0");
   // Its comment lines are taken for no misspelt keyword.
   EXPECT_EQ(result.console.find("is not a keyword"), std::string::npos);
-  EXPECT_EQ(console[console.size() - 3], "Computation ended for node 0");
-  std::vector<std::string> const steps = e2e::tokens(console[console.size() - 2]);
-  std::vector<std::string> const rejected = e2e::tokens(console[console.size() - 1]);
+  EXPECT_EQ(console[console.size() - 5], "Computation ended for node 0");
+  std::vector<std::string> const steps = e2e::tokens(console[console.size() - 4]);
+  std::vector<std::string> const rejected = e2e::tokens(console[console.size() - 3]);
+  // The run ends saying where its results are.
+  EXPECT_EQ(console[console.size() - 2], "Result files: resultsThermo_0.dat, distributionAl3Sc_0.dat");
+  EXPECT_EQ(console.back(), "Messages of the run: log.log");
   ASSERT_EQ(steps.size(), 3u);
   ASSERT_EQ(rejected.size(), 4u);
   EXPECT_EQ(steps[0] + " " + steps[1], "Time steps:");

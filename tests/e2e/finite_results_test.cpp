@@ -123,7 +123,7 @@ std::string SlowSoluteMgSi(std::string const& silicon) {
 
 TEST(FiniteResults, ClassesSharingARadiusLeaveFiniteDensities) {
   for (std::string const& silicon : {std::string("element Si 0.6 28.086 1.38e-5 200000\n"),
-                                     std::string("element Si 0.6 28.086 0 117600\n")}) {
+                                     std::string("element Si 0.6 28.086 1e-15 117600\n")}) {
     SCOPED_TRACE(silicon);
     ScopedTempDir dir;
     testsupport::ProcessResult const result = e2e::runData(SlowSoluteMgSi(silicon));

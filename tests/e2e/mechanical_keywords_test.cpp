@@ -60,7 +60,7 @@ struct Case {
 // Exit status 1, the fatal line last on the console and in the log, no
 // time step taken and no marker file.
 void ExpectFatal(testsupport::ProcessResult const& result, std::string const& message) {
-  std::string const line = "FATAL ERROR: " + message;
+  std::string const line = "FATAL ERROR: " + testsupport::withWorkingDirectory(message);
   EXPECT_EQ(result.exitStatus, 1) << result.console;
   std::vector<std::string> const console = e2e::splitLines(result.console);
   ASSERT_FALSE(console.empty());
@@ -303,7 +303,7 @@ TEST(MechanicalKeywords, StrainLoadFileRefusals) {
   std::string const data = Mech(kHardening);
   RunCases({
       {"file missing", Mech("hardeningModel 4\nstrainLoad curve .dat\n"),
-       "File 'curve.dat' not found for the command 'strainLoad'"},
+       "File 'curve.dat' not found for the command 'strainLoad'" + testsupport::lookedForInWorkingDirectory},
       {"empty file", data, "The file 'load' must have in first line the legend", load("")},
       {"blank first line", data, "The file 'load' must have in first line the legend", load("\ntime eps\n0 0\n")},
       {"one-word legend", data, "The file 'load' must have in first line the legend", load("time\n0 0\n")},

@@ -196,7 +196,7 @@ TEST(MechanicsOnly, AMissingSavedFileStopsTheRunBeforeAnyResultFile) {
   std::string const nodes = "nodes 2\nnode 0 0 0 0 1\nnode 1 1 0 0 1\n";
   testsupport::writeFile("distributionAl3Sc_0.dat", "0 3e-9\n0 1e22\n0 0.0\n");
   e2e::ExpectFatal(e2e::runData(e2e::alscData("0 623 100 623", "onlyMechanic\n", nodes)),
-                   "File distributionAl3Sc_1.dat not found");
+                   "File distributionAl3Sc_1.dat not found" + testsupport::lookedForInWorkingDirectory);
   EXPECT_EQ(CountLine("log.log", "WARNING: If you use 'onlyMechanic' precipitation and diffusion are not computed"), 1u);
   EXPECT_FALSE(fileExists("resultsThermo_0.dat"));
   EXPECT_EQ(readFile("distributionAl3Sc_0.dat"), "0 3e-9\n0 1e22\n0 0.0\n");

@@ -139,7 +139,7 @@ TEST(NodeProperties, RefusedLinesOfTheSubKeywords) {
        "name of Precipitate for current node not defined in precipitates list."},
       {"distribution of another phase", Data(np + "0 0 initialDistrib Al3Zr a.dat\n"),
        "Each precipitates must have its distribution."},
-      {"distribution file missing", Data(np + "0 0 initialDistrib Al3Sc absent.dat\n"), "File absent.dat not found"},
+      {"distribution file missing", Data(np + "0 0 initialDistrib Al3Sc absent.dat\n"), "File absent.dat not found" + testsupport::lookedForInWorkingDirectory},
       {"boost of a phase emptied", Data(np + "3 3 boostPrecipitateDiffusion Al3Sc 2\n" + np + "3 3 noPrecipitation\n"),
        "name of Precipitate in boostPrecipitateDiffusion for current node not defined in precipitates list."},
       {"boost not a number", Data(np + "0 0 boostPrecipitateDiffusion Al3Sc fast\n"),
@@ -272,7 +272,7 @@ TEST(NodeProperties, MechanicalOverridesAndTheirRefusals) {
        "If the 'hardeningModelChosen' have not been chosen we can't have the keyword 'strainLoad': a 'strainLoad' "
        "line needs a 'hardeningModel' line with its model number"},
       {"strainLoad file missing", Data(mechanics + np + "2 3 strainLoad curveB .dat\n"),
-       "File 'curveB.dat' not found for the command 'strainLoad'"},
+       "File 'curveB.dat' not found for the command 'strainLoad'" + testsupport::lookedForInWorkingDirectory},
       {"hardening parameters of another law", Data(mechanics + np + "1 2 parametersForHardening 6e7 15 3\n"),
        "For hardening model 4, the number of parameters for 'parametersForHardening' must be 2"},
       // A coupled node whose own profile ends before its strain loading.

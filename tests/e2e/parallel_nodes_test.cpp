@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "e2e/e2e_run.h"
 #include "support/test_support.h"
@@ -141,6 +142,37 @@ TEST(ParallelNodes, AFatalErrorEndsTheRunAsOnOneThread) {
   EXPECT_EQ(parallel.files.at("log.log"), serial.files.at("log.log"));
   EXPECT_EQ(parallel.files.at("resultsThermo_0.dat"), serial.files.at("resultsThermo_0.dat"));
   EXPECT_EQ(parallel.files.count("computation.end"), 0u);
+}
+
+// Lines replayed from a node's capture keep their stream: the fatal line
+// and the warnings on standard error only, the progress on standard output.
+TEST(ParallelNodes, ReplayedFatalLinesAndWarningsGoToStandardError) {
+  std::string const fatal = "FATAL ERROR: Smallest time step value reached with nan or inf solid solution.\n";
+  std::string const typo = "outputPrecison 6\n";
+  std::string const warning =
+      "WARNING: Line 9: 'outputPrecison' is not a keyword (did you mean 'outputPrecision'?); the line is ignored.\n";
+  struct Case {
+    char const* name;
+    std::string threads;
+    std::string connections;
+  };
+  std::vector<Case> const cases = {{"one thread", "1", ""},
+                                   {"nodes on threads", "4", ""},
+                                   {"lock-step on threads", "4", "connect 0 1 1e-3\nconnect 1 2 1e-3\n"}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    setenv("KALINOR_THREADS", c.threads.c_str(), 1);
+    testsupport::ProcessResult const result =
+        e2e::runData(e2e::alscData("0 623 100 623 200 0.001", "", typo + Nodes(4) + c.connections),
+                     e2e::Streams::Apart);
+    unsetenv("KALINOR_THREADS");
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.standardError, warning + fatal);
+    EXPECT_NE(result.standardOutput.find("Simulation time "), std::string::npos);
+    EXPECT_EQ(result.standardOutput.find("WARNING"), std::string::npos);
+    EXPECT_EQ(result.standardOutput.find("FATAL"), std::string::npos);
+  }
 }
 
 TEST(ParallelNodes, TheThreadCountIsAWholeNumberOfAtLeastOne) {

@@ -3,10 +3,12 @@
 // in a fresh working directory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "e2e/e2e_run.h"
+#include "foundation/input.h"
 #include "support/test_support.h"
 
 namespace {
@@ -34,7 +36,7 @@ TEST(RunControl, RefusedDataFilesStopWithTheirExactMessage) {
       {"nodes without count", e2e::alscData(shortProfile, "", "nodes\n"),
        "nodes command needs 1 argument and 0 were given."},
       {"negative node count", e2e::alscData(shortProfile, "", "nodes -2\n"),
-       "Incorrect value for nodes (must be a finite number >= 0)"},
+       "Incorrect value for nodes (must be a finite number >= 1)"},
       {"node count not finite", e2e::alscData(shortProfile, "", "nodes inf\n"),
        "Incorrect value for nodes: 'inf' is not a finite number"},
       {"node count not whole", e2e::alscData(shortProfile, "", "nodes 2.7\n"),
@@ -45,8 +47,11 @@ TEST(RunControl, RefusedDataFilesStopWithTheirExactMessage) {
        "Incorrect value for nodes (1e30 nodes cannot be held in memory)"},
       {"no node line for two nodes", e2e::alscData(shortProfile, "", "nodes 2\n"),
        "keyword node not found in datafile."},
+      // The count itself is refused, with node lines or without.
       {"zero nodes", e2e::alscData(shortProfile, "node 0 0 0 0 1\n", "nodes 0\n"),
-       "the number of described nodes (1) does not match the indicated number of nodes (0)."},
+       "Incorrect value for nodes (must be a finite number >= 1)"},
+      {"zero nodes without node lines", e2e::alscData(shortProfile, "", "nodes 0\n"),
+       "Incorrect value for nodes (must be a finite number >= 1)"},
       {"two node lines for one node", e2e::alscData(shortProfile, "node 7 0 0 0 1\nnode 8 0 0 0 1\n"),
        "the number of described nodes (2) does not match the indicated number of nodes (1)."},
       {"one node, four numbers", e2e::alscData(shortProfile, "node 7 0 0 0\n"),
@@ -123,7 +128,7 @@ TEST(RunControl, RefusedDataFilesStopWithTheirExactMessage) {
       {"mechanics only without phases", e2e::alscData(shortProfile, "onlyMechanic\nnoPrecipitation\n"),
        "Incorrect number of arguments in 'onlyMechanicComputation' 0 : 0"},
       {"mechanics only without its saved distribution", e2e::alscData(shortProfile, "onlyMechanic\n"),
-       "File distributionAl3Sc_0.dat not found"},
+       "File distributionAl3Sc_0.dat not found" + testsupport::lookedForInWorkingDirectory},
   };
   for (FatalCase const& c : cases) {
     SCOPED_TRACE(c.name);
@@ -143,6 +148,15 @@ TEST(RunControl, MissingDataFileAndPathPrefix) {
     std::vector<std::string> const log = readLines("log.log");
     ASSERT_EQ(log.size(), 5u);
     EXPECT_EQ(log[0], "Constant parameters values");
+  }
+  {
+    SCOPED_TRACE("no data file where the program is started");
+    ScopedTempDir dir;
+    auto const result = e2e::runKalinor({}, e2e::Streams::Apart);
+    ExpectFatal(result, "File data not found");
+    // The usage line says how to name the data file.
+    std::string const usage = CommandLineUsage();
+    EXPECT_EQ(result.standardError, usage.substr(0, usage.find('\n') + 1) + "FATAL ERROR: File data not found\n");
   }
   {
     SCOPED_TRACE("path prefix joined to the file name");
@@ -218,7 +232,7 @@ TEST(RunControl, UnconnectedNodesRunOneAfterTheOther) {
   EXPECT_GT(e2e::countLines({console.begin() + static_cast<long>(end0), console.end()},
                             "Time step rejected by node 1"),
             0u);
-  EXPECT_EQ(console.back().compare(0, 21, "Rejected time steps: "), 0);
+  EXPECT_EQ(console[console.size() - 3].compare(0, 21, "Rejected time steps: "), 0);
 
   std::vector<std::string> const log = readLines("log.log");
   std::size_t shifted = 0, extra = 0, unstationnary = 0;
@@ -259,6 +273,28 @@ TEST(RunControl, SmallestTimeStepOfTheRunBoundsEveryNode) {
     std::size_t burst = 0;
     for (std::size_t i = start + 1; i < console.size() && console[i] == "Time step rejected by node 0"; ++i) ++burst;
     EXPECT_EQ(burst, rejections);
+  }
+}
+
+// A warning given at every step once filled the disk: each text goes to
+// the log 100 times at most, and the run ends with the count of the rest.
+TEST(RunControl, AWarningRepeatedAtEveryStepIsLoggedAHundredTimesThenCounted) {
+  ScopedTempDir dir;
+  // Every step is below the smallest step: each node warns at every step.
+  std::string const nodes = "nodes 2\nnode 0 0 0 0 1\nnode 1 1e-3 0 0 1\nsmallestTimeStep 1e3\n";
+  auto const result = e2e::runData(e2e::alscData(shortProfile, nodes, ""));
+  ASSERT_EQ(result.exitStatus, 0) << result.console;
+  std::vector<std::string> const log = readLines("log.log");
+  ASSERT_GE(log.size(), 2u);
+  for (int node = 0; node < 2; ++node) {
+    std::string const warning = "WARNING: Time step < lowerLimite. Node : " + std::to_string(node);
+    EXPECT_EQ(std::count(log.begin(), log.end(), warning), 100);
+    // At the end of the log, with the number of copies left out.
+    std::string const counted = log[log.size() - 2 + static_cast<std::size_t>(node)];
+    std::string const head = warning + " repeated ";
+    ASSERT_EQ(counted.compare(0, head.size(), head), 0) << counted;
+    EXPECT_EQ(counted.substr(counted.size() - 23), " more times; not logged");
+    EXPECT_GT(std::stoul(counted.substr(head.size())), 0u);
   }
 }
 

@@ -31,11 +31,12 @@ std::string FileNameOf(const std::vector<std::string>& args) {
 }
 
 // Runs body in a child and checks that it ends with the given fatal message
-// on the console and in the log.
+// on standard error and in the log, and nothing on standard output.
 void ExpectFatal(const std::function<void()>& body, const std::string& message) {
-  auto result = runInChild(body);
+  auto result = runInChild(body, testsupport::Streams::Apart);
   EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(result.console, "FATAL ERROR: " + message + "\n");
+  EXPECT_EQ(result.standardError, "FATAL ERROR: " + message + "\n");
+  EXPECT_EQ(result.standardOutput, "");
   EXPECT_EQ(readFile("log.log"), "FATAL ERROR: " + message + "\n");
 }
 
@@ -65,12 +66,17 @@ TEST(InputFileName, FormsPrefixAndNameFromTheArguments) {
 }
 
 TEST(InputFileName, OptionWithoutValueIsFatal) {
-  const std::vector<std::vector<std::string>> cases = {
-      {"-file"}, {"-path"}, {"-file", "run1", "-path"}, {"-path", "-file"}};
-  for (const auto& args : cases) {
+  // The message names the option whose value is missing: the last one.
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"-file"}, "-file"},
+      {{"-path"}, "-path"},
+      {{"-file", "run1", "-path"}, "-path"},
+      {{"-path", "-file"}, "-file"}};
+  for (const auto& c : cases) {
     ScopedTempDir dir;
-    ExpectFatal([&] { FileNameOf(args); },
-                "Kalinor have been launch with an incorrect number of arguments");
+    ExpectFatal([&] { FileNameOf(c.first); },
+                "Kalinor have been launch with an incorrect number of arguments: " + c.second +
+                    " lacks its value");
   }
 }
 
@@ -284,5 +290,28 @@ TEST(InputNumbers, RefusalsNameTheKeywordAndTheToken) {
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.console, "FATAL ERROR: " + c.second + "\n");
     EXPECT_EQ(readFile("log.log"), "FATAL ERROR: " + c.second + "\n");
+  }
+}
+
+TEST(InputTextLine, LineEndsAreLfCrLfOrALoneCr) {
+  struct Case {
+    std::string text;
+    Tokens lines;
+  };
+  const std::vector<Case> cases = {
+      {"a b\nc\n", {"a b", "c"}},
+      {"a b\r\nc\r\n", {"a b", "c"}},
+      {"a b\rc\r", {"a b", "c"}},
+      {"a\r\rb", {"a", "", "b"}},        // a CR alone each time: an empty line between
+      {"a\r\n\nb\n\r", {"a", "", "b", ""}},
+      {"last line without end", {"last line without end"}},
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    std::istringstream in(c.text);
+    Tokens lines;
+    std::string line;
+    while (GetTextLine(in, line)) lines.push_back(line);
+    EXPECT_EQ(lines, c.lines) << c.text;
   }
 }

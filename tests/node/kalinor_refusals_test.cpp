@@ -23,7 +23,7 @@ std::vector<RefusalCase> GeneralCases() {
       {"criterionTwice", kBase + "criterion Rstar\ncriterion rstar\n", "criterion defined twice."},
       {"criterionNoArgument", kBase + "criterion\n", "criterion must have 1 argument."},
       {"criterionTwoArguments", kBase + "criterion Rstar solContent\n", "criterion must have 1 argument."},
-      {"criterionUnknownWord", kBase + "criterion RStar\n", "This criterion is not active"},
+      {"criterionUnknownWord", kBase + "criterion RStar\n", "This criterion is not active (valid: Rstar, rstar, solContent, solcontent)"},
       {"matrixMissing", Without("matrix"), "keyword matrix not found in datafile."},
       {"matrixTwice", kBase + "matrix Al 4.04e-10 1.6e-29 26.982\n", "More than one matrix information given"},
       {"matrixThreeArguments", Without("matrix") + "matrix Al 4.04e-10 1.6e-29\n",
@@ -79,7 +79,7 @@ std::vector<RefusalCase> PrecipitateCases() {
       {"nonLinearAlgorithmCapital", kBase + "nonLinearAlgorithm Brent\n",
        "This choice for nonLinearAlgorithm is not recognized"},
       {"classManagementUnknown", kBase + "classManagementType linear\n",
-       "Unrecongnized type in 'classManagementType' choice"},
+       "Unrecongnized type in 'classManagementType' choice (valid: no, old, lin, distrib, quad, oldWithLess)"},
       {"unstationnaryTwice", kBase + "unstationnaryNucleation\nunstationnaryNucleation\n",
        "unstationnaryNucleation defined twice."},
   };
@@ -225,8 +225,13 @@ std::vector<RefusalCase> DistributionCases() {
        "Nb of arguments/2 for initialDistrib must be equal to nb of precipitates"},
       {"distribPhaseNotNamed", kBase + kPhaseP1 + "initialDistrib Al3Sc a.dat Al3Sc d.dat\n",
        "Each precipitates must have its distribution."},
-      {"distribFileMissing", kBase + "initialDistrib Al3Sc missing.dat\n", "File missing.dat not found"},
-      {"distribFileIsDirectory", kBase + "initialDistrib Al3Sc .\n", "File . not found"},
+      {"distribFileMissing", kBase + "initialDistrib Al3Sc missing.dat\n",
+       "File missing.dat not found" + testsupport::lookedForInWorkingDirectory},
+      {"distribFileIsDirectory", kBase + "initialDistrib Al3Sc .\n",
+       "File . not found" + testsupport::lookedForInWorkingDirectory},
+      // An absolute name needs no word on where it was looked for.
+      {"distribAbsoluteFileMissing", kBase + "initialDistrib Al3Sc /nonexistent/d.dat\n",
+       "File /nonexistent/d.dat not found"},
       {"distribWithoutPhasesWithPair", kBase + "noPrecipitation\ninitialDistrib Al3Sc a.dat\n",
        "Nb of arguments/2 for initialDistrib must be equal to nb of precipitates"},
   };
@@ -266,7 +271,7 @@ TEST_F(NodeTest, ExtraArgumentsWarnBeforeTheRangeTestRefuses) {
 
 TEST_F(NodeTest, SettingsReadBeforeARefusalAreConfirmedFirst) {
   ChildRun const run = BuildInChild(kBase + "classManagementType linear\ntol_Brent_Dicho 1e-12\ntargetClassNumber 0x20\n");
-  ExpectRefused(run, "Unrecongnized type in 'classManagementType' choice");
+  ExpectRefused(run, "Unrecongnized type in 'classManagementType' choice (valid: no, old, lin, distrib, quad, oldWithLess)");
   std::size_t const tolerance = run.console.find("Brent or dichotomy tolerance changed to: 1e-12\n");
   std::size_t const classes = run.console.find("targetClassNumber changed to: 0x20\n");
   ASSERT_NE(tolerance, std::string::npos);
@@ -302,10 +307,10 @@ TEST_F(NodeTest, SectionsAreCheckedInTheirReadingOrder) {
     std::string message;
   };
   std::vector<Stage> const stages = {
-      {"criterion RStar\n", "This criterion is not active"},
-      {"classManagementType linear\n", "Unrecongnized type in 'classManagementType' choice"},
+      {"criterion RStar\n", "This criterion is not active (valid: Rstar, rstar, solContent, solcontent)"},
+      {"classManagementType linear\n", "Unrecongnized type in 'classManagementType' choice (valid: no, old, lin, distrib, quad, oldWithLess)"},
       {"temperatureProfile 0 623 10\n", "incorrect number of arguments for temperature profile."},
-      {"initialDistrib Al3Sc missing.dat\n", "File missing.dat not found"},
+      {"initialDistrib Al3Sc missing.dat\n", "File missing.dat not found" + testsupport::lookedForInWorkingDirectory},
       {"heavyOuputs x\n", "heavyOuputs don't need arguments"},
       {"increaseDT 0.5\n", "Incorrect value for increaseDT (must be >=1)"},
       {"timeStepManagement 1\n", "Initial time must be non 0 for version 1 time step management"},

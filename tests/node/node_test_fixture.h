@@ -86,7 +86,7 @@ inline bool Contains(std::string const& text, std::string const& part) {
 
 // The refusal ends the run with status 1, message last on the console and in the log.
 inline void ExpectRefused(ChildRun const& run, std::string const& message) {
-  std::string const line = "FATAL ERROR: " + message + "\n";
+  std::string const line = "FATAL ERROR: " + testsupport::withWorkingDirectory(message) + "\n";
   EXPECT_EQ(run.exitStatus, 1);
   ASSERT_GE(run.console.size(), line.size()) << run.console;
   EXPECT_EQ(run.console.substr(run.console.size() - line.size()), line) << run.console;

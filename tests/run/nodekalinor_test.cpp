@@ -80,13 +80,17 @@ TEST(NodeKalinorRun, LockStepLoopAdvancesAllNodesTogether) {
   // Rejections name the first node that rejects, and the first accepted
   // step reports the time at which it started.
   for (std::size_t i = 0; i < 10; ++i) EXPECT_EQ(console[i], "Time step rejected by node 0");
-  EXPECT_EQ(console[10], "Simulation time 0");
+  EXPECT_EQ(console[10], "Simulation time 0 s of 100 s");
   EXPECT_EQ(together.console.find("Computation ended"), std::string::npos);
   EXPECT_EQ(together.console.find("rejected by node 1"), std::string::npos);
   std::size_t steps = 0;
   for (std::string const& line : console) steps += line.compare(0, 16, "Simulation time ") == 0;
-  EXPECT_EQ(console[console.size() - 2], "Time steps: " + std::to_string(steps + 1));
-  EXPECT_EQ(console.back(), "Rejected time steps: 10");
+  EXPECT_EQ(console[console.size() - 4], "Time steps: " + std::to_string(steps + 1));
+  EXPECT_EQ(console[console.size() - 3], "Rejected time steps: 10");
+  // Where the results are: one name per kind of file for all nodes.
+  EXPECT_EQ(console[console.size() - 2],
+            "Result files of the 2 nodes (<node> = 0 to 1): resultsThermo_<node>.dat, distributionAl3Sc_<node>.dat");
+  EXPECT_EQ(console.back(), "Messages of the run: log.log");
 
   // The same history as node by node, less the forced final row.
   std::vector<std::vector<double>> const node0 = Rows("resultsThermo_0.dat");
@@ -134,7 +138,7 @@ TEST(NodeKalinorRun, NodeByNodeLoopRetriesWithTheReducedStep) {
               std::ostringstream time;
               time << 1e-6 * std::pow(0.25, 5);
               return time.str();
-            }());
+            }() + " s of 10 s");
 }
 
 TEST(NodeKalinorRun, TheEndOfTheProfileIsJudgedWithAnAbsoluteTolerance) {
@@ -147,9 +151,10 @@ TEST(NodeKalinorRun, TheEndOfTheProfileIsJudgedWithAnAbsoluteTolerance) {
     auto const result = RunLoop([before = before](NodeKalinor& run) { run.nodes[0].time = 0.001 - before; });
     ASSERT_EQ(result.exitStatus, 0) << result.console;
     std::vector<std::string> const console = Lines(result.console);
-    ASSERT_GE(console.size(), 3u);
-    EXPECT_EQ(console[console.size() - 3], "Computation ended for node 0");
-    EXPECT_EQ(console[console.size() - 2], steps);
+    ASSERT_GE(console.size(), 5u);
+    EXPECT_EQ(console[console.size() - 5], "Computation ended for node 0");
+    EXPECT_EQ(console[console.size() - 4], steps);
+    EXPECT_EQ(console[console.size() - 2], "Result files: resultsThermo_0.dat, distributionAl3Sc_0.dat");
   }
 }
 

@@ -2,8 +2,11 @@
 // for nodes that differ: the console, "log.log", the exit status and the
 // result files are the same, also when one node ends with a fatal error.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -60,6 +63,7 @@ Outcome RunOn(std::size_t threads, std::string const& data, Profiles const& prof
     adjust(run);
     run.threadCount = threads;
     run.Run();
+    LogOmittedWarnings();
   });
   Outcome outcome{result.exitStatus, result.console, {}};
   for (auto const& entry : std::filesystem::directory_iterator(folder)) {
@@ -107,6 +111,26 @@ TEST(ParallelRun, LockStepOnSeveralThreadsIsTheRunOnOne) {
   ExpectSame(serial, RunOn(3, data, gradient, forceNode3), AllFiles(serial));
 }
 
+// A node that warns at every step, run while others take their turn: its
+// capture keeps only what the run may log, and the log is the serial one,
+// count lines included.
+TEST(ParallelRun, NodeByNodeLogsRepeatedWarningsAsTheSerialRun) {
+  ScopedTempDir dir;
+  std::string const data = Data("");
+  auto forceAll = [](NodeKalinor& run) {
+    for (Kalinor& node : run.nodes) node.setSmallestTimeStep(1e30);
+  };
+  Outcome const serial = RunOn(1, data, gradient, forceAll);
+  ASSERT_EQ(serial.exitStatus, 0) << serial.console;
+  std::vector<std::string> const log = testsupport::readLines("threads1/log.log");
+  std::string const warning = "WARNING: Time step < lowerLimite. Node : 3";
+  EXPECT_EQ(std::count(log.begin(), log.end(), warning), static_cast<long>(repeatedLogLimit));
+  std::size_t counted = 0;
+  for (std::string const& line : log) counted += line.compare(0, warning.size() + 10, warning + " repeated ") == 0;
+  EXPECT_EQ(counted, 1u);
+  ExpectSame(serial, RunOn(4, data, gradient, forceAll), AllFiles(serial));
+}
+
 TEST(ParallelRun, LockStepEndsWithTheFatalErrorOfTheSerialRun) {
   ScopedTempDir dir;
   std::string const data = Data("connect 0 1 1e-12\nconnect 1 2 1e-12\nconnect 2 3 1e-12\n");
@@ -132,6 +156,29 @@ TEST(ParallelRun, NodeByNodeEndsWithTheFatalErrorOfTheSerialRun) {
   ExpectSame(serial, RunOn(4, data, failing),
              {"log.log", "resultsThermo_0.dat", "resultsThermo_1.dat", "resultsThermo_2.dat",
               "distributionAl3Sc_0.dat", "distributionAl3Sc_1.dat", "distributionAl3Sc_2.dat"});
+}
+
+// Under taskset or a container's CPU set the threads follow the processors
+// the run may use, not the machine's count.
+TEST(ParallelRun, TheDefaultThreadCountIsTheNumberOfAllowedProcessors) {
+  cpu_set_t allowed;
+  ASSERT_EQ(sched_getaffinity(0, sizeof(allowed), &allowed), 0);
+  std::vector<int> processors;
+  for (int cpu = 0; cpu < CPU_SETSIZE && processors.size() < 2; ++cpu)
+    if (CPU_ISSET(cpu, &allowed)) processors.push_back(cpu);
+  for (std::size_t count = 1; count <= processors.size(); ++count) {
+    testsupport::ProcessResult const result = testsupport::runInChild([&] {
+      cpu_set_t only;
+      CPU_ZERO(&only);
+      for (std::size_t i = 0; i < count; ++i) CPU_SET(processors[i], &only);
+      if (sched_setaffinity(0, sizeof(only), &only) != 0) _exit(98);
+      unsetenv("KALINOR_THREADS");
+      NodeKalinor run;
+      run.InitializeThreadCount();
+      _exit(run.threadCount == count ? 0 : 2);
+    });
+    EXPECT_EQ(result.exitStatus, 0) << count << " processors";
+  }
 }
 
 }  // namespace

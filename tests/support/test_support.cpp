@@ -61,15 +61,10 @@ bool fileExists(const std::string& name) {
 
 namespace {
 
-ProcessResult collect(pid_t child, const std::string& captureName) {
-  int status = 0;
-  waitpid(child, &status, 0);
-  ProcessResult result;
-  result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.console = readFile(captureName);
-  std::remove(captureName.c_str());
-  return result;
-}
+struct CaptureFiles {
+  std::string output;  // standard output, and standard error too when together
+  std::string error;   // standard error when apart, else empty
+};
 
 std::string captureFileName() {
   static int counter = 0;
@@ -78,33 +73,64 @@ std::string captureFileName() {
       .string();
 }
 
-void redirectStdout(const std::string& captureName) {
+CaptureFiles captureFiles(Streams streams) {
+  CaptureFiles files{captureFileName(), ""};
+  if (streams == Streams::Apart) files.error = captureFileName();
+  return files;
+}
+
+// In the child: both streams into one file (one open file, so the lines keep
+// the order of writing), or each into its own.
+void redirect(const CaptureFiles& files) {
   std::fflush(stdout);
-  if (std::freopen(captureName.c_str(), "w", stdout) == nullptr) _exit(99);
-  dup2(fileno(stdout), STDERR_FILENO);
+  std::fflush(stderr);
+  if (std::freopen(files.output.c_str(), "w", stdout) == nullptr) _exit(99);
+  if (files.error.empty()) {
+    dup2(fileno(stdout), STDERR_FILENO);
+  } else if (std::freopen(files.error.c_str(), "w", stderr) == nullptr) {
+    _exit(99);
+  }
+}
+
+ProcessResult collect(pid_t child, const CaptureFiles& files) {
+  int status = 0;
+  waitpid(child, &status, 0);
+  ProcessResult result;
+  result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (files.error.empty()) {
+    result.console = readFile(files.output);
+  } else {
+    result.streams = Streams::Apart;
+    result.standardOutput = readFile(files.output);
+    result.standardError = readFile(files.error);
+    std::remove(files.error.c_str());
+  }
+  std::remove(files.output.c_str());
+  return result;
 }
 
 }  // namespace
 
-ProcessResult runInChild(const std::function<void()>& body) {
-  const std::string captureName = captureFileName();
+ProcessResult runInChild(const std::function<void()>& body, Streams streams) {
+  const CaptureFiles files = captureFiles(streams);
   std::fflush(stdout);
   pid_t child = fork();
   if (child == 0) {
-    redirectStdout(captureName);
+    redirect(files);
     body();
     std::fflush(stdout);
     std::exit(0);
   }
-  return collect(child, captureName);
+  return collect(child, files);
 }
 
-ProcessResult runProgram(const std::string& program, const std::vector<std::string>& args) {
-  const std::string captureName = captureFileName();
+ProcessResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                         Streams streams) {
+  const CaptureFiles files = captureFiles(streams);
   std::fflush(stdout);
   pid_t child = fork();
   if (child == 0) {
-    redirectStdout(captureName);
+    redirect(files);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -112,15 +138,24 @@ ProcessResult runProgram(const std::string& program, const std::vector<std::stri
     execv(program.c_str(), argv.data());
     _exit(127);
   }
-  return collect(child, captureName);
+  return collect(child, files);
 }
 
 void ExpectFatal(const std::function<void()>& body, const std::string& message) {
   ScopedTempDir dir;
-  const ProcessResult result = runInChild(body);
+  const ProcessResult result = runInChild(body, Streams::Apart);
+  const std::string line = "FATAL ERROR: " + withWorkingDirectory(message) + "\n";
   EXPECT_EQ(result.exitStatus, 1) << message;
-  EXPECT_EQ(result.console, "FATAL ERROR: " + message + "\n");
-  EXPECT_EQ(readFile("log.log"), "FATAL ERROR: " + message + "\n");
+  EXPECT_EQ(result.standardError, line);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(readFile("log.log"), line);
+}
+
+std::string withWorkingDirectory(std::string text) {
+  std::string const directory = std::filesystem::current_path().string();
+  for (std::size_t at = text.find("<cwd>"); at != std::string::npos; at = text.find("<cwd>", at + directory.size()))
+    text.replace(at, 5, directory);
+  return text;
 }
 
 std::string dataPath(const std::string& name) { return std::string(KALINOR_TEST_DATA_DIR) + "/" + name; }

@@ -29,23 +29,45 @@ std::vector<std::string> readLines(const std::string& name);
 void writeFile(const std::string& name, const std::string& content);
 bool fileExists(const std::string& name);
 
-struct ProcessResult {
-  int exitStatus = -1;      // exit code, or -1 when killed by a signal
-  std::string console;      // everything written to standard output
+// How a child's two output streams are captured. The order of the lines
+// of both together, as a terminal shows them, and the stream each line
+// went to cannot both be had from one run: a test picks one.
+enum class Streams {
+  Together,  // console: standard output and standard error, in the order written
+  Apart      // standardOutput and standardError, each on its own
 };
 
-// Runs body in a forked child with standard output captured; the child exits
-// with 0 if body returns.
-ProcessResult runInChild(const std::function<void()>& body);
+struct ProcessResult {
+  int exitStatus = -1;         // exit code, or -1 when killed by a signal
+  Streams streams = Streams::Together;
+  std::string console;         // Together: both streams in the order written; Apart: empty
+  std::string standardOutput;  // Apart only
+  std::string standardError;   // Apart only
+};
 
-// Runs a program with arguments in the current working directory, standard
-// output captured (standard error goes to the same capture).
-ProcessResult runProgram(const std::string& program, const std::vector<std::string>& args);
+// Runs body in a forked child with its output captured; the child exits
+// with 0 if body returns.
+ProcessResult runInChild(const std::function<void()>& body, Streams streams = Streams::Together);
+
+// Runs a program with arguments in the current working directory, its
+// output captured.
+ProcessResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                         Streams streams = Streams::Together);
 
 // Runs body in a child inside a fresh working directory and expects it to
-// end with the fatal message: exit status 1, and "FATAL ERROR: " + message
-// as the only console line and the only line of "log.log".
+// end with the fatal message: exit status 1, "FATAL ERROR: " + message as
+// the only line of standard error and of "log.log", nothing on standard
+// output.
 void ExpectFatal(const std::function<void()>& body, const std::string& message);
+
+// text with every "<cwd>" replaced by the working directory: for expected
+// messages that name it, written in tables before the test's folder exists.
+std::string withWorkingDirectory(std::string text);
+
+// What a message about a file named in the data file and not found adds,
+// with "<cwd>" for the working directory.
+inline std::string const lookedForInWorkingDirectory =
+    " (looked for relative to the working directory <cwd>; -path applies to the data file only)";
 
 // Path of a file under tests/data.
 std::string dataPath(const std::string& name);
