@@ -153,6 +153,35 @@ public:
   void CheckFiniteState(double const& rowTime, double const& rowTimeStep, double const& T) const;
   void setSmallestTimeStep(double value);
 
+  // ---- Physical invariants of a state --------------------------------------
+  // Size classes one phase may hold: beyond, the copies of a node's classes
+  // that a step makes would need hundreds of MB.
+  static constexpr std::size_t maximumClasses = 1000000;
+  // Consecutive accepted steps below smallestTimeStep after which a run is
+  // taken to be unable to advance.
+  static constexpr unsigned int maximumStepsBelowSmallest = 10000;
+  // Relative error allowed on each entry's solute balance.
+  static constexpr double soluteBalanceTolerance = 1e-9;
+  // The first physical invariant that a state of this node breaks, as
+  // "<quantity> <violation> (<value>)"; empty when all hold. In order: for
+  // each phase, its class count (at most maximumClasses; classCount is set
+  // when that fails), every class radius > 0 and number density >= 0, its
+  // volume fraction in [0, 1]; the sum of the volume fractions in [0, 1];
+  // with checkContents, every solid-solution content in [0, 1]; then each
+  // entry's solute balance to soluteBalanceTolerance, unless a content is
+  // outside [0, 1] or not a number. All finite. fractions[p] is the volume
+  // fraction of precipitates[p]; matrix is the one the balances used.
+  std::string BrokenInvariant(Matrix const& matrix, std::vector<Element> const& elements,
+                              std::vector<Precipitate> const& precipitates,
+                              std::vector<double> const& fractions, bool checkContents,
+                              bool& classCount) const;
+  // Ends the run unless the node's own state holds the invariants above,
+  // contents included: for the initial state, before anything is written.
+  void CheckInitialState() const;
+  // Counts an accepted step of dt (s) against smallestTimeStep; fatal once
+  // maximumStepsBelowSmallest accepted steps in a row were below it.
+  void CountStepBelowSmallest(double dt);
+
   // ---- Mechanical coupling -------------------------------------------------
   // Under strong or semi coupling the strain loading must start and end at
   // the first and last times of the profile; fatal otherwise.
@@ -200,6 +229,7 @@ public:
   double maxCriterionIncrease = 0.01;     // >= 1e-15, largest relative criterion change per step
   int timeStepManagement = 3;             // 1 or 3
   double smallestTimeStep = 1e-9;         // s, below it a trial step is forced through
+  unsigned int stepsBelowSmallest = 0;    // accepted steps in a row below smallestTimeStep
   bool temperatureTimeReached = false;    // step cut to end on a profile point
   bool mechanicalTimeReached = false;     // step cut to end on a strain-load point
   int criterion = 1;                      // 1 critical radius, 2 solid-solution content
