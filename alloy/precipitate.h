@@ -161,8 +161,9 @@ public:
   // and, when enough nucleates over dt (s), appends one class just above
   // rStar; sets or clears classManagementAllowed. time, initialTime in s;
   // timeStepManagement 1 or 3. A non-stationary nucleation that cannot be
-  // integrated over dt within maximumTransientSteps nucleates nothing and
-  // leaves its state; GetUnresolvedIncubationTime then tells.
+  // integrated over dt (more than maximumTransientSteps, or an incubation
+  // time below the resolution of time) nucleates nothing and leaves its
+  // state; GetUnresolvedIncubationTime then tells.
   void Nucleation(std::vector<Element> const& elements, Matrix const& matrix,
                   double const& time, double const& dt, double const& T,
                   double const& initialTime, int const& timeStepManagement);

@@ -173,7 +173,8 @@ public:
   // with the trial step h0 (s). Returns one row [t, y0, ..., yn-1] per
   // accepted point, the start point first. Fatal when the step can no longer
   // advance the time. With maximumSteps > 0, stops after that many accepted
-  // steps: a path whose last time is below temps[1] did not get there.
+  // steps, or when a finite step no longer moves the time: a path whose last
+  // time is below temps[1] did not get there.
   std::vector<std::vector<double>> rk45adaptive(double h0, std::vector<double> const& temps,
                                                 std::vector<double> const& y0,
                                                 int const& indexFonctionAresoudre,

@@ -56,6 +56,9 @@ std::vector<std::vector<double>> Mathematic::rk45adaptive(double h0,
       }
     } else {
       h = (hNew / h < smallestStepRatio) ? smallestStepRatio * h : hNew;
+      // A bounded caller learns from the short path that a relaxation time
+      // below the resolution of t cannot be followed.
+      if (maximumSteps > 0 && h > 0.0 && std::isfinite(h) && !(t + h > t)) break;
       // An error that is no number (a relaxation time of 0, a state that is
       // not finite) or that does not fall with the step would otherwise
       // shrink the step for ever without moving t.

@@ -215,9 +215,10 @@ bool Kalinor::ValidNuclGrowthDiss(Matrix& workMatrix, std::vector<Element>& work
     if (incubationTime == 0.0) continue;
     if (belowSmallest) {
       std::ostringstream what;
-      what << "the non-stationary nucleation of " << precipitate.GetName() << " needs more than "
-           << Precipitate::maximumTransientSteps << " integration steps over a time step of " << timeStep
-           << " s (incubation time " << incubationTime << " s); " << kTransientHint;
+      what << "the non-stationary nucleation of " << precipitate.GetName()
+           << " cannot be integrated over a time step of " << timeStep << " s (incubation time "
+           << incubationTime << " s, at most " << Precipitate::maximumTransientSteps
+           << " integration steps); " << kTransientHint;
       NodeFatal(error, nodeIndex, time, what.str());
     }
     return false;
