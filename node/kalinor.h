@@ -113,13 +113,19 @@ public:
 
   // ---- Stepping (run control) ----------------------------------------------
   // Trial step over timeStep on the work copies (nucleation, growth and
-  // dissolution of each active precipitate, mass balances); true when
-  // validTimeStep accepts it. T in K; step is the step counter.
+  // dissolution of each active precipitate, mass balances); true when the
+  // trial keeps the physical invariants (BrokenInvariant, and a
+  // non-stationary nucleation integrated over the whole step) and
+  // validTimeStep accepts it. A broken invariant is fatal below
+  // smallestTimeStep, and at once for too many classes. T in K; step is
+  // the step counter.
   bool ValidNuclGrowthDiss(Matrix& matrix, std::vector<Element>& elements,
                            std::vector<Precipitate>& precipitates, double const& T,
                            unsigned int const& step);
   // Acceptance test of a trial step; on acceptance stores the new criterion
-  // values as the reference. T (K) is the temperature at time; under
+  // values as the reference. A solid-solution content out of [0, 1] below
+  // smallestTimeStep is fatal; the message names the content and the phase
+  // of largest volume fraction when a phase holds any. T (K) is the temperature at time; under
   // criterion 1 the trial's R* is taken at the temperature at time +
   // timeStep and compared with that of the committed state at T.
   bool validTimeStep(std::vector<Element> const& elements,
