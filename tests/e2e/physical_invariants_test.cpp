@@ -7,6 +7,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -184,7 +185,10 @@ TEST(PhysicalInvariants, AStiffIncubationStaysWithinMemoryOrEndsWithItsCause) {
     rusage usage{};
     ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
     EXPECT_LT(usage.ru_maxrss, 300L * 1024L) << "peak resident size in kB";
-    EXPECT_LE(LargestVolumeFraction(), 1.0);
+    // Mg5Si6 precipitates (about 0.8 %), and no row shows more than the node.
+    double const largest = LargestVolumeFraction();
+    EXPECT_GT(largest, 0.0);
+    EXPECT_LE(largest, 1.0);
     EXPECT_EQ(e2e::firstNonFiniteInFolder("."), "");
   }
   {
