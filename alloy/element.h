@@ -82,6 +82,14 @@ public:
   // firstMassBalance, a result outside [0, 1] or not finite is fatal.
   void GenericMassBalance(Matrix& matrix, std::vector<Precipitate>& precipitates,
                           std::vector<double> const& fractions);
+  // How far this entry's atoms in solid solution plus those in the
+  // precipitates miss its total, relative to the total (absolute when the
+  // total is 0), counted as the entry's balance counts them, with the same
+  // matrix and fractions: (Xss (1 - sum rp fp) + sum rp xp fp) against X0
+  // for the simplified balance, (Xss (1 - sum fp) + sum xp rp fp) against
+  // X0 (1 - sum fp + sum rp fp) for the generic one.
+  double SoluteBalanceError(Matrix const& matrix, std::vector<Precipitate> const& precipitates,
+                            std::vector<double> const& fractions) const;
 
 private:
   Error error;

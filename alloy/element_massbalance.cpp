@@ -73,3 +73,30 @@ void Element::GenericMassBalance(Matrix& matrix, std::vector<Precipitate>& preci
       !(solidSolContent >= 0.0 && solidSolContent <= 1.0 && std::isfinite(solidSolContent)))
     error.Fatal("Initial Distribution leads to unphysical atomic fractions");
 }
+
+double Element::SoluteBalanceError(Matrix const& matrix, std::vector<Precipitate> const& precipitates,
+                                   std::vector<double> const& fractions) const {
+  double const atomicVolumeSS = matrix.GetAtomicVolumeSS();
+  double sumF = 0.0;
+  double sumRF = 0.0;
+  double inPrecipitates = 0.0;
+  for (std::size_t p = 0; p < precipitates.size(); ++p) {
+    Precipitate const& phase = precipitates[p];
+    double const rp = atomicVolumeSS / phase.GetAtomicVolume();
+    double const xp = phase.GetThisElementChemistry(name) / phase.GetAtomsPerMolecule();
+    sumF += fractions[p];
+    sumRF += rp * fractions[p];
+    inPrecipitates += rp * xp * fractions[p];
+  }
+  double inSolution = 0.0;
+  double total = 0.0;
+  if (simplifiedMassBalance) {
+    inSolution = solidSolContent * (1.0 - sumRF);
+    total = contentAtFrac;
+  } else {
+    inSolution = solidSolContent * (1.0 - sumF);
+    total = contentAtFrac * (1.0 - sumF + sumRF);
+  }
+  double const missing = std::fabs(inSolution + inPrecipitates - total);
+  return total == 0.0 ? missing : missing / std::fabs(total);
+}

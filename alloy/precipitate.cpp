@@ -98,6 +98,7 @@ double Precipitate::GetHeteroSites() const { return heteroSites; }
 std::string Precipitate::GetShape() const { return shape; }
 double Precipitate::GetSolubilityFraction() const { return solubilityFraction; }
 double Precipitate::GetVolumeNode() const { return volumeNode; }
+double Precipitate::GetUnresolvedIncubationTime() const { return unresolvedIncubationTime; }
 
 void Precipitate::SetNonLinearAlgorithm(double& value) { nonLinearAlgorithm = value; }
 void Precipitate::SetDiffusionCoefficientRatio(double const& value) {

@@ -144,6 +144,13 @@ public:
   // number, volume fraction, mean radius), with value set to it; empty when
   // all are finite. One pass over the classes, no allocation then.
   std::string NonFiniteQuantity(double& value) const;
+  // Name of the first quantity of the phase outside its physical range, with
+  // value set to it and violation to how it fails ("is not finite", "is not
+  // positive", "is negative", "out of [0, 1]"): a class radius (> 0), a class
+  // number density (>= 0), then the volume fraction, given as fraction
+  // (VolumeFraction, in [0, 1]). Empty when all hold. One pass over the
+  // classes, no allocation then.
+  std::string UnphysicalQuantity(double fraction, double& value, std::string& violation) const;
   // Aspect-ratio laws of cylinderFunction and RodFunction at radius r (m).
   double AspectRatioFromCylinderFunction(double const& r) const;
   double AspectRatioFromRodFunction(double const& r) const;
@@ -153,10 +160,20 @@ public:
   // Updates the thermodynamic state at T (K), computes the nucleation rate
   // and, when enough nucleates over dt (s), appends one class just above
   // rStar; sets or clears classManagementAllowed. time, initialTime in s;
-  // timeStepManagement 1 or 3.
+  // timeStepManagement 1 or 3. A non-stationary nucleation that cannot be
+  // integrated over dt (more than maximumTransientSteps, or an incubation
+  // time below the resolution of time) nucleates nothing and leaves its
+  // state; GetUnresolvedIncubationTime then tells.
   void Nucleation(std::vector<Element> const& elements, Matrix const& matrix,
                   double const& time, double const& dt, double const& T,
                   double const& initialTime, int const& timeStepManagement);
+  // Integration steps of the non-stationary nucleation over one time step:
+  // far more than any physical incubation time needs, few enough that the
+  // path of one step stays within a few MB.
+  static constexpr std::size_t maximumTransientSteps = 100000;
+  // Incubation time (s) of the last Nucleation when its non-stationary
+  // integration did not reach the end of the step; 0 otherwise.
+  double GetUnresolvedIncubationTime() const;
   // Moves every class radius over dt (s) at T (K), choosing the law from the
   // rate-limiting elements of the phase.
   void Growth(std::vector<Element> const& elements, Matrix const& matrix, double const& dt,
@@ -254,6 +271,7 @@ private:
   std::vector<double> radius;            // m, per class
   std::vector<double> number;            // per m3, per class, parallel to radius
   double transientNucleationState = 0;   // state of the non-stationary nucleation
+  double unresolvedIncubationTime = 0;   // s, > 0 when the last step's transient was not integrated
   double logSuperSaturation = 0;         // ln(solubilityFraction)
   double drivingForce = 0;               // J/m3, negative when precipitation is favoured
   double rStar = 0;                      // m, critical radius

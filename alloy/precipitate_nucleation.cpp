@@ -21,6 +21,7 @@ void Precipitate::Nucleation(std::vector<Element> const& elements, Matrix const&
                              double const& time, double const& dt, double const& T,
                              double const& initialTime, int const& timeStepManagement) {
   surfaceEnergy = meanSurfaceEnergy;
+  unresolvedIncubationTime = 0;
   SuperSaturationCalculation(elements, T);
   DrivingForceCalculation(T);
   RStarCalculation(T);
@@ -93,12 +94,15 @@ void Precipitate::Nucleation(std::vector<Element> const& elements, Matrix const&
     const double steadyState = std::sqrt(2.0 * betaStar * incubationTime);
     const std::vector<std::vector<double>> path = mathematic.rk45adaptive(
         dt, std::vector<double>{time, time + dt}, std::vector<double>{transientNucleationState}, 1,
-        std::vector<double>{steadyState, incubationTime});
-    transientNucleationState = path.back()[1];
+        std::vector<double>{steadyState, incubationTime}, maximumTransientSteps);
+    const bool reached = path.back()[0] >= time + dt;
+    if (reached) transientNucleationState = path.back()[1];
     const double q = transientNucleationState / steadyState;
     // Past its steady value (after a drop of the steady value) the state
     // stands for a transient that is fading: the factor falls back.
-    if (q > 0.0 && q <= 1.0) {
+    if (!reached) {
+      unresolvedIncubationTime = incubationTime;
+    } else if (q > 0.0 && q <= 1.0) {
       incubation = q;
     } else if (q > 1.0 && q < 2.0) {
       incubation = 2.0 - q;

@@ -167,6 +167,31 @@ std::string Precipitate::NonFiniteQuantity(double& value) const {
   return std::string();
 }
 
+std::string Precipitate::UnphysicalQuantity(double fraction, double& value, std::string& violation) const {
+  for (std::size_t i = 0; i < numberOfClass; ++i) {
+    value = radius[i];
+    if (!(value > 0.0) || !std::isfinite(value)) {
+      violation = std::isfinite(value) ? "is not positive" : "is not finite";
+      return "radius of class " + std::to_string(i) + " of " + name;
+    }
+    value = number[i];
+    if (!(value >= 0.0) || !std::isfinite(value)) {
+      violation = std::isfinite(value) ? "is negative" : "is not finite";
+      return "number density of class " + std::to_string(i) + " of " + name;
+    }
+  }
+  value = fraction;
+  if (!std::isfinite(value)) {
+    violation = "is not finite";
+    return "volume fraction of " + name;
+  }
+  if (value < 0.0 || value > 1.0) {
+    violation = "out of [0, 1]";
+    return "volume fraction of " + name;
+  }
+  return std::string();
+}
+
 double Precipitate::MeanRadius() const {
   double sumN = 0;
   double sumNR = 0;

@@ -204,11 +204,14 @@ public:
   // (exactly two values) with the adaptive Dormand-Prince 5(4) pair, starting
   // with the trial step h0 (s). Returns one row [t, y0, ..., yn-1] per
   // accepted point, the start point first. Fatal when the step can no longer
-  // advance the time.
+  // advance the time. With maximumSteps > 0, stops after that many accepted
+  // steps, or when a finite step no longer moves the time: a path whose last
+  // time is below temps[1] did not get there.
   std::vector<std::vector<double>> rk45adaptive(double h0, std::vector<double> const& temps,
                                                 std::vector<double> const& y0,
                                                 int const& indexFonctionAresoudre,
-                                                std::vector<double> const& p) const;
+                                                std::vector<double> const& p,
+                                                std::size_t maximumSteps = 0) const;
   // Derivatives at the state y + delta. Index 1: component 0 relaxes toward
   // p[0] with time constant p[1], the others are constant. Other indices are
   // fatal.

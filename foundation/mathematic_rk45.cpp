@@ -16,7 +16,8 @@ std::vector<std::vector<double>> Mathematic::rk45adaptive(double h0,
                                                           std::vector<double> const& temps,
                                                           std::vector<double> const& y0,
                                                           int const& indexFonctionAresoudre,
-                                                          std::vector<double> const& p) const {
+                                                          std::vector<double> const& p,
+                                                          std::size_t maximumSteps) const {
   if (temps.size() != 2) error.Fatal("vector temps must have size 2");
   if (y0.empty()) error.Fatal("In rk45adaptive, the initial state must hold at least one value");
 
@@ -38,6 +39,8 @@ std::vector<std::vector<double>> Mathematic::rk45adaptive(double h0,
       "not finite or not falling with the step)";
 
   while (t < tEnd) {
+    // A stiff relaxation would otherwise fill the memory with rows.
+    if (maximumSteps > 0 && rows.size() > maximumSteps) break;
     if (!(h >= 0.0) || !std::isfinite(h)) error.Fatal(stopMessage);
     const double E = dormandPrince::Attempt(t, h, y, rates, work);
     const double hNew = safetyFactor * h * std::pow(errorTolerance / E, 0.2);
@@ -49,6 +52,9 @@ std::vector<std::vector<double>> Mathematic::rk45adaptive(double h0,
       h = dormandPrince::StepAfterAcceptance(h, hNew, tEnd - t, largestStepRatio);
     } else {
       h = dormandPrince::StepAfterRejection(h, hNew, smallestStepRatio);
+      // A bounded caller learns from the short path that a relaxation time
+      // below the resolution of t cannot be followed.
+      if (maximumSteps > 0 && h > 0.0 && std::isfinite(h) && !(t + h > t)) break;
       // An error that is no number (a relaxation time of 0, a state that is
       // not finite) or that does not fall with the step would otherwise
       // shrink the step for ever without moving t.

@@ -113,13 +113,19 @@ public:
 
   // ---- Stepping (run control) ----------------------------------------------
   // Trial step over timeStep on the work copies (nucleation, growth and
-  // dissolution of each active precipitate, mass balances); true when
-  // validTimeStep accepts it. T in K; step is the step counter.
+  // dissolution of each active precipitate, mass balances); true when the
+  // trial keeps the physical invariants (BrokenInvariant, and a
+  // non-stationary nucleation integrated over the whole step) and
+  // validTimeStep accepts it. A broken invariant is fatal below
+  // smallestTimeStep, and at once for too many classes. T in K; step is
+  // the step counter.
   bool ValidNuclGrowthDiss(Matrix& matrix, std::vector<Element>& elements,
                            std::vector<Precipitate>& precipitates, double const& T,
                            unsigned int const& step);
   // Acceptance test of a trial step; on acceptance stores the new criterion
-  // values as the reference. T (K) is the temperature at time; under
+  // values as the reference. A solid-solution content out of [0, 1] below
+  // smallestTimeStep is fatal; the message names the content and the phase
+  // of largest volume fraction when a phase holds any. T (K) is the temperature at time; under
   // criterion 1 the trial's R* is taken at the temperature at time +
   // timeStep and compared with that of the committed state at T.
   bool validTimeStep(std::vector<Element> const& elements,
@@ -152,6 +158,35 @@ public:
   // the node, rowTime and the quantity.
   void CheckFiniteState(double const& rowTime, double const& rowTimeStep, double const& T) const;
   void setSmallestTimeStep(double value);
+
+  // ---- Physical invariants of a state --------------------------------------
+  // Size classes one phase may hold: beyond, the copies of a node's classes
+  // that a step makes would need hundreds of MB.
+  static constexpr std::size_t maximumClasses = 1000000;
+  // Consecutive accepted steps below smallestTimeStep after which a run is
+  // taken to be unable to advance.
+  static constexpr unsigned int maximumStepsBelowSmallest = 10000;
+  // Relative error allowed on each entry's solute balance.
+  static constexpr double soluteBalanceTolerance = 1e-9;
+  // The first physical invariant that a state of this node breaks, as
+  // "<quantity> <violation> (<value>)"; empty when all hold. In order: for
+  // each phase, its class count (at most maximumClasses; classCount is set
+  // when that fails), every class radius > 0 and number density >= 0, its
+  // volume fraction in [0, 1]; the sum of the volume fractions in [0, 1];
+  // with checkContents, every solid-solution content in [0, 1]; then each
+  // entry's solute balance to soluteBalanceTolerance, unless a content is
+  // outside [0, 1] or not a number. All finite. fractions[p] is the volume
+  // fraction of precipitates[p]; matrix is the one the balances used.
+  std::string BrokenInvariant(Matrix const& matrix, std::vector<Element> const& elements,
+                              std::vector<Precipitate> const& precipitates,
+                              std::vector<double> const& fractions, bool checkContents,
+                              bool& classCount) const;
+  // Ends the run unless the node's own state holds the invariants above,
+  // contents included: for the initial state, before anything is written.
+  void CheckInitialState() const;
+  // Counts an accepted step of dt (s) against smallestTimeStep; fatal once
+  // maximumStepsBelowSmallest accepted steps in a row were below it.
+  void CountStepBelowSmallest(double dt);
 
   // ---- Mechanical coupling -------------------------------------------------
   // Under strong or semi coupling the strain loading must start and end at
@@ -203,6 +238,7 @@ public:
   double maxCriterionIncrease = 0.01;     // >= 1e-15, largest relative criterion change per step
   int timeStepManagement = 3;             // 1 or 3
   double smallestTimeStep = 1e-9;         // s, below it a trial step is forced through
+  unsigned int stepsBelowSmallest = 0;    // accepted steps in a row below smallestTimeStep
   bool temperatureTimeReached = false;    // step cut to end on a profile point
   bool mechanicalTimeReached = false;     // step cut to end on a strain-load point
   int criterion = 1;                      // 1 critical radius, 2 solid-solution content

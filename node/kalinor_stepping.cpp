@@ -24,14 +24,55 @@ bool SameTimePoint(double a, double b) {
          difference <= 4.0 * std::numeric_limits<double>::epsilon() * std::fabs(b);
 }
 
+// "<quantity> <violation> (<value>)", the value in the console's format.
+std::string Quantity(std::string const& quantity, std::string const& violation, double value) {
+  std::ostringstream text;
+  text << quantity << ' ' << violation << " (" << value << ")";
+  return text.str();
+}
+
+// Ends the run over the state of a node: "Node <i> at time <t> s: <what>".
+[[noreturn]] void NodeFatal(Error const& error, std::size_t nodeIndex, double time, std::string const& what) {
+  std::ostringstream message;
+  message << "Node " << nodeIndex << " at time " << time << " s: " << what;
+  error.Fatal(message.str());
+}
+
 // Ends the run over a value of a node's state: "Node <i> at time <t> s:
 // <quantity> is <what> (<value>)".
 [[noreturn]] void StateFatal(Error const& error, std::size_t nodeIndex, double rowTime,
                              std::string const& quantity, std::string const& what, double value) {
-  std::ostringstream message;
-  message << "Node " << nodeIndex << " at time " << rowTime << " s: " << quantity << " is " << what
-          << " (" << value << ")";
-  error.Fatal(message.str());
+  NodeFatal(error, nodeIndex, rowTime, Quantity(quantity, "is " + what, value));
+}
+
+// What usually drives a step out of the physical range: diffusion or
+// interface energies off by the factor of a unit, or a huge diffusion boost.
+char const* const kKineticsHint =
+    "check the units of the element and precipitate lines: Q in J/mol, D0 in m2/s, energies in J/m2, "
+    "and the factors of boostPrecipitateDiffusion and inflateDiffusionCoeff";
+// An incubation time far below any step: the lattice parameter (a^4 divides
+// the attachment rate) or the diffusion data off by orders of magnitude.
+char const* const kTransientHint =
+    "check the lattice parameter of the matrix line (m) and the units of the element lines: Q in "
+    "J/mol, D0 in m2/s; or leave out unstationnaryNucleation";
+char const* const kClassCountHint =
+    "lower targetClassNumber, or choose a classManagementType that re-grids the classes";
+char const* const kInitialHint =
+    "check the initial distribution files of initialDistrib: radii in m, number densities per m3";
+
+// Name of the phase with the largest volume fraction, empty when no phase
+// holds any volume.
+std::string LargestPhase(std::vector<Precipitate> const& phases) {
+  std::string name;
+  double largest = 0.0;
+  for (Precipitate const& phase : phases) {
+    double const fraction = phase.VolumeFraction();
+    if (fraction > largest) {
+      largest = fraction;
+      name = phase.GetName();
+    }
+  }
+  return name;
 }
 
 }  // namespace
@@ -78,6 +119,70 @@ void Kalinor::CheckFiniteState(double const& rowTime, double const& rowTimeStep,
 
 void Kalinor::setSmallestTimeStep(double value) { smallestTimeStep = value; }
 
+std::string Kalinor::BrokenInvariant(Matrix const& state, std::vector<Element> const& list,
+                                     std::vector<Precipitate> const& phases,
+                                     std::vector<double> const& fractions, bool checkContents,
+                                     bool& classCount) const {
+  classCount = false;
+  // A content out of range makes the balance below meaningless; in a trial
+  // step the acceptance test reports it with its own messages.
+  bool contentsInRange = true;
+  for (Element const& element : list) {
+    double const content = element.GetSolidSolContent();
+    if (!(content >= 0.0 && content <= 1.0)) contentsInRange = false;
+  }
+  if (!contentsInRange && !checkContents) return std::string();
+
+  double value = 0.0;
+  std::string violation;
+  double sum = 0.0;
+  for (std::size_t p = 0; p < phases.size(); ++p) {
+    Precipitate const& phase = phases[p];
+    if (phase.GetNumberOfClass() > maximumClasses) {
+      classCount = true;
+      return phase.GetName() + " holds " + std::to_string(phase.GetNumberOfClass()) +
+             " size classes, more than " + std::to_string(maximumClasses);
+    }
+    std::string const quantity = phase.UnphysicalQuantity(fractions[p], value, violation);
+    if (!quantity.empty()) return Quantity(quantity, violation, value);
+    sum += fractions[p];
+  }
+  if (sum > 1.0) return Quantity("sum of the volume fractions", "out of [0, 1]", sum);
+  for (Element const& element : list) {
+    double const content = element.GetSolidSolContent();
+    if (content >= 0.0 && content <= 1.0) continue;
+    return Quantity("solid-solution content of " + element.GetName(),
+                    std::isfinite(content) ? "out of [0, 1]" : "is not finite", content);
+  }
+  for (Element const& element : list) {
+    double const balanceError = element.SoluteBalanceError(state, phases, fractions);
+    if (balanceError <= soluteBalanceTolerance) continue;
+    return Quantity(element.GetName() + " in solid solution and precipitates",
+                    "differs from the node's content by a relative", balanceError);
+  }
+  return std::string();
+}
+
+void Kalinor::CheckInitialState() const {
+  std::vector<double> fractions(precipitates.size());
+  for (std::size_t p = 0; p < precipitates.size(); ++p) fractions[p] = precipitates[p].VolumeFraction();
+  bool classCount = false;
+  std::string const broken = BrokenInvariant(matrix, elements, precipitates, fractions, true, classCount);
+  if (!broken.empty()) NodeFatal(error, nodeIndex, time, broken + "; " + kInitialHint);
+}
+
+void Kalinor::CountStepBelowSmallest(double dt) {
+  if (!(dt < smallestTimeStep)) {
+    stepsBelowSmallest = 0;
+    return;
+  }
+  if (++stepsBelowSmallest < maximumStepsBelowSmallest) return;
+  std::ostringstream what;
+  what << "the time step (" << dt << " s) stayed below smallestTimeStep (" << smallestTimeStep
+       << " s) for " << maximumStepsBelowSmallest << " consecutive steps; the run cannot advance";
+  NodeFatal(error, nodeIndex, time, what.str());
+}
+
 bool Kalinor::ValidNuclGrowthDiss(Matrix& workMatrix, std::vector<Element>& workElements,
                                   std::vector<Precipitate>& workPrecipitates, double const& T,
                                   unsigned int const& step) {
@@ -96,7 +201,34 @@ bool Kalinor::ValidNuclGrowthDiss(Matrix& workMatrix, std::vector<Element>& work
   fractions.resize(workPrecipitates.size());
   for (std::size_t p = 0; p < workPrecipitates.size(); ++p) fractions[p] = workPrecipitates[p].VolumeFraction();
   for (Element& element : workElements) element.MassBalance(workMatrix, workPrecipitates, workElements, fractions);
+  // Judged with the solid-solution atomic volume that the balances used.
+  bool classCount = false;
+  std::string const broken =
+      BrokenInvariant(workMatrix, workElements, workPrecipitates, fractions, false, classCount);
   if (!simplifiedMassBalance) workMatrix.SetAtomicVolumeSS(workElements, false);
+
+  // A trial that leaves the physical range is refused like one that changes
+  // too much, until the step cannot shrink any further.
+  bool const belowSmallest = timeStep < smallestTimeStep;
+  for (Precipitate const& precipitate : workPrecipitates) {
+    double const incubationTime = precipitate.GetUnresolvedIncubationTime();
+    if (incubationTime == 0.0) continue;
+    if (belowSmallest) {
+      std::ostringstream what;
+      what << "the non-stationary nucleation of " << precipitate.GetName()
+           << " cannot be integrated over a time step of " << timeStep << " s (incubation time "
+           << incubationTime << " s, at most " << Precipitate::maximumTransientSteps
+           << " integration steps); " << kTransientHint;
+      NodeFatal(error, nodeIndex, time, what.str());
+    }
+    return false;
+  }
+  if (!broken.empty()) {
+    // A shorter step cannot take back the classes of the steps before.
+    if (classCount) NodeFatal(error, nodeIndex, time, broken + "; " + kClassCountHint);
+    if (belowSmallest) NodeFatal(error, nodeIndex, time, broken + "; " + kKineticsHint);
+    return false;
+  }
   return validTimeStep(workElements, workPrecipitates, T, step);
 }
 
@@ -115,6 +247,14 @@ bool Kalinor::validTimeStep(std::vector<Element> const& workElements,
     if (content < 0.0 || content > 1.0) {
       if (!notVerbose) ConsoleWrite(element.GetName() + '\n');
       if (belowSmallest) {
+        // Precipitates that took more solute than there is point at the
+        // kinetics data.
+        std::string const phase = LargestPhase(workPrecipitates);
+        if (!phase.empty()) {
+          NodeFatal(error, nodeIndex, time,
+                    Quantity("solid-solution content of " + element.GetName(), "out of [0, 1]", content) +
+                        " after the growth of " + phase + "; " + kKineticsHint);
+        }
         error.Fatal("Smallest time step value reached with incorrect solid solution content values.");
       }
       return false;

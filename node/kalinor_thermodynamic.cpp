@@ -14,6 +14,8 @@ void Kalinor::InitializeThermodynamicData() {
     element.SetFirstMassBalance(false);
   }
   InitializeTime(temperature, elements, precipitates);
+  // Before the atomic volume moves on from the one the balances used.
+  CheckInitialState();
   InitializeAtomicVolumeSS(matrix, elements, false);
 }
 

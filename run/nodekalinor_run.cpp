@@ -102,9 +102,11 @@ void NodeKalinor::RunNode(std::size_t k, NodeWork& work, std::atomic<bool> const
     T = node.temperature.GetTemperature(node.time);
     line.clear();
     if (node.ValidNuclGrowthDiss(work.matrix, work.elements, work.precipitates, T, step)) {
+      double const taken = node.timeStep;
       node.mechanicalComputation(false, false, 0, work.matrix, work.elements, work.precipitates, T);
       timeStep = node.PostNuclGrowthDiss(work.matrix, work.elements, work.precipitates, T, step,
                                          rejected);
+      node.CountStepBelowSmallest(taken);
       ++step;
       rejected = false;
       if (!notVerbose) {

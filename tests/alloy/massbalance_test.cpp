@@ -202,6 +202,36 @@ TEST(MassBalance, SoluteIsConservedInBothForms) {
   }
 }
 
+TEST(MassBalance, TheBalanceErrorMeasuresSoluteAgainstTheEntrysCurrentTotal) {
+  std::vector<Element> base = {element("Mg", "0.6", "24.31", 0), element("Si", "0.8", "28.09", 1),
+                               element("Al", "98.6", "26.98", 2)};
+  Matrix matrix = aluminium("1.66e-29");
+  std::vector<Precipitate> phases = {
+      spherePhase(base, "Mg5Si6", "1.9e-29", {"Mg", "5", "Si", "6"}, {1.5e-9, 3e-9}, {1e23, 4e22})};
+  const std::vector<double> fractions = {phases[0].VolumeFraction()};
+  for (bool improved : {false, true}) {
+    SCOPED_TRACE(improved ? "generic" : "simplified");
+    std::vector<Element> list = base;
+    for (Element& e : list) {
+      if (improved) e.SetImprovedMassBalance();
+      e.Initialize(list, matrix, phases, true);
+    }
+    for (Element& e : list) e.MassBalance(matrix, phases, list);
+    // A balanced state: rounding of a few sums around 1.
+    for (const Element& e : list) EXPECT_LT(e.SoluteBalanceError(matrix, phases, fractions), 1e-14) << e.GetName();
+
+    // An exchange with a neighbour moves the total by 1e-6 of it; until the
+    // balance runs again, the state misses the change, 1e-6 / (1 + 1e-6) of
+    // the new total (1e-15: rounding of that difference of sums near 1).
+    Element& mg = list[0];
+    const double total = mg.GetContentAtFrac();
+    mg.SetContentAtFrac(total * (1.0 + 1e-6));
+    EXPECT_NEAR(mg.SoluteBalanceError(matrix, phases, fractions), 1e-6 / (1.0 + 1e-6), 1e-15);
+    mg.MassBalance(matrix, phases, list);
+    EXPECT_LT(mg.SoluteBalanceError(matrix, phases, fractions), 1e-14);
+  }
+}
+
 TEST(MassBalance, FirstMassBalanceRefusesUnphysicalResults) {
   std::vector<Element> list = {element("Sc", "0.2", "44.96", 0), element("Al", "99.8", "27", 1)};
   Matrix matrix = aluminium("1e-29");

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -230,4 +231,42 @@ TEST(PrecipitateThermo, UnsupportedShapesEndTheRun) {
       "Shape=5 i.e. variable aspect ratio to be implemented");
   ExpectFatal([&] { withShape(8).VolumeFraction(); },
               "This shape is not implemented in VolumeFraction");
+}
+
+TEST(PrecipitateThermo, UnphysicalQuantityNamesTheFirstValueOutOfItsRange) {
+  double const inf = std::numeric_limits<double>::infinity();
+  double const nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    std::vector<double> radius, number;
+    double fraction;
+    std::string quantity, violation;
+    double value;
+  } const cases[] = {
+      {{1e-9, 2e-9}, {1e20, 1e21}, 0.3, "", "", 0.0},
+      // The ends of the ranges are physical: no particle, a full volume.
+      {{1e-9}, {0.0}, 1.0, "", "", 0.0},
+      {{1e-9, 0.0}, {1e20, 1e21}, 0.3, "radius of class 1 of NbN", "is not positive", 0.0},
+      {{1e-9, -1e-9}, {1e20, 1e21}, 0.3, "radius of class 1 of NbN", "is not positive", -1e-9},
+      {{inf}, {1e20}, 0.3, "radius of class 0 of NbN", "is not finite", inf},
+      {{1e-9, 2e-9}, {1e20, -1.0}, 0.3, "number density of class 1 of NbN", "is negative", -1.0},
+      {{1e-9}, {inf}, 0.3, "number density of class 0 of NbN", "is not finite", inf},
+      {{1e-9}, {1e20}, 1.0000001, "volume fraction of NbN", "out of [0, 1]", 1.0000001},
+      {{1e-9}, {1e20}, -1e-30, "volume fraction of NbN", "out of [0, 1]", -1e-30},
+      {{1e-9}, {1e20}, nan, "volume fraction of NbN", "is not finite", nan},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.quantity + " " + std::to_string(c.fraction));
+    Precipitate p = NbN("sphere");
+    p.DefineInitialDistribution(c.radius, c.number);
+    double value = 12345.0;
+    std::string violation;
+    EXPECT_EQ(p.UnphysicalQuantity(c.fraction, value, violation), c.quantity);
+    if (c.quantity.empty()) continue;
+    EXPECT_EQ(violation, c.violation);
+    if (std::isnan(c.value)) {
+      EXPECT_TRUE(std::isnan(value));
+    } else {
+      EXPECT_EQ(value, c.value);
+    }
+  }
 }

@@ -154,3 +154,33 @@ TEST(MathematicRk45, OneStepFollowsTheDormandPrinceStabilityPolynomial) {
   // Seven stage sums of terms below 1e-20: relative 1e-14 of rounding.
   EXPECT_NEAR(rows[1][1], 1e-20 * R, 1e-14 * 1e-20);
 }
+
+TEST(MathematicRk45, ABoundedIntegrationStopsShortInsteadOfGrowingOrFailing) {
+  const Mathematic m;
+  // A relaxation time of 1e-6 s over 1 s: the explicit pair needs hundreds
+  // of thousands of steps. Bounded, the path stops at the bound, short of the
+  // end, and holds the bound's steps plus the start point.
+  const Rows stiff = m.rk45adaptive(1e-3, {0.0, 1.0}, {0.0}, 1, {1.0, 1e-6}, 1000);
+  ASSERT_EQ(stiff.size(), 1001u);
+  EXPECT_LT(stiff.back()[0], 1.0);
+
+  // A relaxation time far below the resolution of t (1e-10 s at 1e6 s): no
+  // step that moves t passes. Bounded, the caller gets the start point back
+  // instead of a fatal error.
+  const Rows frozen = m.rk45adaptive(0.1, {1e6, 1e6 + 1.0}, {1.0}, 1, {0.0, 1e-20}, 1000);
+  EXPECT_LT(frozen.back()[0], 1e6 + 1.0);
+  EXPECT_EQ(frozen.front(), (std::vector<double>{1e6, 1.0}));
+
+  // Within the bound, the path is the unbounded one, row for row.
+  Rows const free = m.rk45adaptive(1e-3, {3.0, 13.0}, {1.0}, 1, {0.25, 2.0});
+  EXPECT_EQ(m.rk45adaptive(1e-3, {3.0, 13.0}, {1.0}, 1, {0.25, 2.0}, free.size()), free);
+
+  // A state that is no number still ends the run: a short path would read
+  // as a stiff relaxation.
+  ExpectFatal(
+      [&] {
+        m.rk45adaptive(0.1, {0.0, 1.0}, {std::numeric_limits<double>::quiet_NaN()}, 1, {0.0, 1.0}, 1000);
+      },
+      "In rk45adaptive, the time step became too small to advance the time (error estimate "
+      "not finite or not falling with the step)");
+}

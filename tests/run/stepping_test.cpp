@@ -435,6 +435,33 @@ TEST_F(Stepping, ImpossibleContentsRejectAndAreFatalBelowTheSmallestStep) {
   }
 }
 
+TEST_F(Stepping, TooManyClassesEndTheRunAtOnceSinceNoShorterStepRemovesThem) {
+  // One class more than a phase may hold, sparse enough to be physical.
+  std::size_t const classes = Kalinor::maximumClasses + 1;
+  node.precipitates[0].DefineInitialDistribution(std::vector<double>(classes, 1e-9),
+                                                 std::vector<double>(classes, 1e10));
+  node.time = 5.0;
+  node.timeStep = 1.0;  // far above smallestTimeStep
+  Matrix matrix = node.matrix;
+  std::vector<Element> elements = node.elements;
+  std::vector<Precipitate> precipitates = node.precipitates;
+  auto const result = testsupport::runInChild(
+      [&] { node.ValidNuclGrowthDiss(matrix, elements, precipitates, 600.0, 2); });
+  EXPECT_EQ(result.exitStatus, 1);
+  // The trial may have nucleated one class more.
+  std::string const head = "FATAL ERROR: Node 0 at time 5 s: Al3Sc holds ";
+  std::string const tail =
+      " size classes, more than 1000000; lower targetClassNumber, or choose a classManagementType that "
+      "re-grids the classes\n";
+  ASSERT_GT(result.console.size(), head.size() + tail.size());
+  EXPECT_EQ(result.console.substr(0, head.size()), head);
+  EXPECT_EQ(result.console.substr(result.console.size() - tail.size()), tail);
+  std::size_t const count =
+      std::stoul(result.console.substr(head.size(), result.console.size() - head.size() - tail.size()));
+  EXPECT_GE(count, classes);
+  EXPECT_LE(count, classes + 1);
+}
+
 TEST_F(Stepping, AnUnknownCriterionIsFatal) {
   node.criterion = 5;
   node.timeStep = 1.0;

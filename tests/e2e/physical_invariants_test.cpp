@@ -1,0 +1,206 @@
+// Inputs that once ended "successfully" with volume fractions far above 1,
+// solid solutions richer than the alloy, or runs that crawled or filled the
+// memory: each trial step and the initial state now keep their physical
+// invariants, or the run ends with a fatal error that names the node, the
+// time, the quantity and what usually causes it.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e/e2e_run.h"
+#include "e2e/finite_results.h"
+#include "support/test_support.h"
+
+namespace {
+
+using testsupport::fileExists;
+using testsupport::readFile;
+using testsupport::readLines;
+using testsupport::ScopedTempDir;
+using testsupport::writeFile;
+
+std::string const kUnitsHint =
+    "check the units of the element and precipitate lines: Q in J/mol, D0 in m2/s, energies in J/m2";
+
+// A fatal end whose message starts with "Node 0 at time " and names every
+// part; the message is taken from log.log, whose last line it must be.
+void ExpectFatalNaming(testsupport::ProcessResult const& result, std::vector<std::string> const& parts) {
+  std::vector<std::string> const log = readLines("log.log");
+  ASSERT_FALSE(log.empty()) << result.console;
+  std::string const prefix = "FATAL ERROR: ";
+  ASSERT_EQ(log.back().compare(0, prefix.size(), prefix), 0) << log.back();
+  std::string const message = log.back().substr(prefix.size());
+  EXPECT_EQ(message.compare(0, 15, "Node 0 at time "), 0) << message;
+  for (std::string const& part : parts) EXPECT_NE(message.find(part), std::string::npos) << message;
+  e2e::ExpectFatal(result, message);
+}
+
+// The largest value of every "fv_" column of every thermodynamic results
+// file of the working folder; 0 without any.
+double LargestVolumeFraction() {
+  double largest = 0.0;
+  for (auto const& entry : std::filesystem::directory_iterator(".")) {
+    std::string const name = entry.path().filename().string();
+    if (name.compare(0, 13, "resultsThermo") != 0) continue;
+    std::vector<std::size_t> columns;
+    for (std::string const& line : readLines(name)) {
+      std::vector<std::string> const words = e2e::tokens(line);
+      if (!words.empty() && words[0] == "t[s]") {
+        for (std::size_t c = 0; c < words.size(); ++c)
+          if (words[c].compare(0, 3, "fv_") == 0) columns.push_back(c);
+        continue;
+      }
+      double value = 0.0;
+      if (words.empty() || !e2e::wholeNumber(words[0], value)) continue;
+      for (std::size_t c : columns) {
+        EXPECT_LT(c, words.size()) << name << ": " << line;
+        if (c < words.size()) largest = std::max(largest, std::strtod(words[c].c_str(), nullptr));
+      }
+    }
+  }
+  return largest;
+}
+
+std::uintmax_t BytesInFolder() {
+  std::uintmax_t bytes = 0;
+  for (auto const& entry : std::filesystem::directory_iterator(".")) bytes += entry.file_size();
+  return bytes;
+}
+
+struct UnitCase {
+  std::string name;
+  std::string from, to;  // the change to the Al-Sc data file
+  std::string quantity;  // what leaves its range first
+};
+
+TEST(PhysicalInvariants, UnitMistakesAndHugeBoostsEndWithTheirCause) {
+  // Each made the precipitated volume many times that of the node, or the
+  // solid solution poorer than nothing, from the first steps on.
+  std::string const element = "element Sc 0.2 44.96 5.31e-4 164000";
+  auto activation = [&](std::string const& Q) {
+    return UnitCase{"Q = " + Q + " J/mol", element, "element Sc 0.2 44.96 5.31e-4 " + Q,
+                    "volume fraction of Al3Sc out of [0, 1] ("};
+  };
+  std::vector<UnitCase> cases = {activation("0"), activation("173"), activation("1000"),
+                                 activation("10000"), activation("20000")};
+  cases.push_back({"Q = 30000 J/mol", element, "element Sc 0.2 44.96 5.31e-4 30000",
+                   "solid-solution content of Sc out of [0, 1] (-"});
+  cases.push_back({"boost 1e30", "nodes 1\n", "nodes 1\nboostPrecipitateDiffusion Al3Sc 1e30\n",
+                   "volume fraction of Al3Sc out of [0, 1] ("});
+  for (UnitCase const& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    auto const result = e2e::runData(e2e::replaced(e2e::alscData("0 623 1e4 623", ""), c.from, c.to));
+    ExpectFatalNaming(result, {c.quantity, kUnitsHint});
+    EXPECT_LE(LargestVolumeFraction(), 1.0);
+    // The initial row and the log: nothing like the rows of a whole run.
+    EXPECT_LT(BytesInFolder(), 1000000u);
+  }
+}
+
+TEST(PhysicalInvariants, AnImpossibleInitialStateIsRefusedBeforeAnyResultIsWritten) {
+  ScopedTempDir dir;
+  writeFile("dist.txt",
+            "R*(t) R(i) R(i+1) ...\nt[s] N(i) N(i+1) ...\nt[s] D(i) D(i+1) ...\n"
+            "0 1e-9 2e-9 3e-9\n0 1e21 1e308 1e21\n0 0 0 0\n");
+  // Files of an earlier run stay as they were.
+  writeFile("resultsThermo_0.dat", "earlier\n");
+  auto const result = e2e::runData(e2e::alscData("0 623 1e4 623", "initialDistrib Al3Sc dist.txt\n"));
+  // 4/3 pi (2e-9 m)^3 1e308 per m3; the other classes add nothing visible.
+  e2e::ExpectFatal(result,
+                   "Node 0 at time 0 s: volume fraction of Al3Sc out of [0, 1] (3.35103e+282); check the "
+                   "initial distribution files of initialDistrib: radii in m, number densities per m3");
+  EXPECT_EQ(readFile("resultsThermo_0.dat"), "earlier\n");
+  EXPECT_FALSE(fileExists("distributionAl3Sc_0.dat"));
+}
+
+TEST(PhysicalInvariants, ANodeThatCannotAdvanceEndsTheRun) {
+  // A step that never grows and stays below smallestTimeStep (1e-9 s):
+  // every step is forced through, and the profile's second would take ten
+  // billion of them.
+  ScopedTempDir dir;
+  auto const result = e2e::runData(
+      "matrix Al 4.04e-10 1.6484e-29 26.98\n"
+      "element Sc 0.2 44.96 5.31e-4 173000\n"
+      "noPrecipitation\n"
+      "temperatureProfile 0 623 1 623\n"
+      "initialDT 1e-10\n"
+      "increaseDT 1\n"
+      "savethermodynamics resultsThermo 1000\n"
+      "savedistribution distribution 1000\n"
+      "notVerbose\n"
+      "nodes 1\n");
+  e2e::ExpectFatal(result,
+                   "Node 0 at time 1e-06 s: the time step (1e-10 s) stayed below smallestTimeStep (1e-09 s) "
+                   "for 10000 consecutive steps; the run cannot advance");
+}
+
+// Three phases in a matrix whose lattice parameter is given in the wrong
+// unit; a^4 divides the attachment rate, so the incubation time of the
+// non-stationary nucleation falls to a tiny fraction of the step.
+std::string TinyLattice(std::string const& latticeParameter) {
+  return "matrix Al " + latticeParameter + " 1.6484e-29 26.98\n"
+         "element Mg 0.5 24.305 1.49e-4 120500\n"
+         "element Si 0.5 28.086 1.38e-4 117600\n"
+         "element Sc 0.1 44.96 5.31e-4 173000\n"
+         "precipitate Mg5Si6 1.9e-29 0.1 15000 0 rod 8 heterogeneous 0.8 1e23 Mg 5 Si 6\n"
+         "precipitate Al3Sc 1.7268e-29 0.12 3326 0.947 cylinder 4 homogeneous Sc 1 Al 3\n"
+         "precipitate Beta dormant 2e-29 0.1 20000 0 sphere homogeneous Mg 2 Si 1\n"
+         "nonLinearAlgorithm brent\n"
+         "classManagementType oldWithLess\n"
+         "targetClassNumber 80\n"
+         "unstationnaryNucleation\n"
+         "boostPrecipitateDiffusion Mg5Si6 2\n"
+         "boostPrecipitateDiffusion Al3Sc 1\n"
+         "boostPrecipitateDiffusion Beta 1\n"
+         "inflateDiffusionCoeff Sc 2\n"
+         "temperatureProfile 0 453 3000 453\n"
+         "savethermodynamics resultsThermo 10\n"
+         "savedistribution distribution 100\n"
+         "notVerbose\n"
+         "nodes 1\n";
+}
+
+TEST(PhysicalInvariants, AStiffIncubationStaysWithinMemoryOrEndsWithItsCause) {
+  {
+    // 100 times too small: once 5 GB after 46 s, still running. Steps short
+    // enough for the incubation to be followed keep it to a few MB.
+    ScopedTempDir dir;
+    auto const start = std::chrono::steady_clock::now();
+    auto const result = e2e::runData(TinyLattice("4.04e-12"));
+    double const seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(result.exitStatus, 0) << result.console;
+    EXPECT_TRUE(fileExists("computation.end"));
+    // Generous against a slow machine: the run itself takes about a second.
+    EXPECT_LT(seconds, 60.0);
+    rusage usage{};
+    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+    EXPECT_LT(usage.ru_maxrss, 300L * 1024L) << "peak resident size in kB";
+    // Mg5Si6 precipitates (about 0.8 %), and no row shows more than the node.
+    double const largest = LargestVolumeFraction();
+    EXPECT_GT(largest, 0.0);
+    EXPECT_LE(largest, 1.0);
+    EXPECT_EQ(e2e::firstNonFiniteInFolder("."), "");
+  }
+  {
+    // 10^4 times too small: even the smallest step is a billion incubation
+    // times.
+    ScopedTempDir dir;
+    auto const result = e2e::runData(TinyLattice("4.04e-14"));
+    ExpectFatalNaming(result, {"the non-stationary nucleation of Mg5Si6 cannot be integrated over a time step of",
+                               "check the lattice parameter of the matrix line (m)",
+                               "or leave out unstationnaryNucleation"});
+    EXPECT_LE(LargestVolumeFraction(), 1.0);
+  }
+}
+
+}  // namespace
