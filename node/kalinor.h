@@ -187,6 +187,9 @@ public:
   // Counts an accepted step of dt (s) against smallestTimeStep; fatal once
   // maximumStepsBelowSmallest accepted steps in a row were below it.
   void CountStepBelowSmallest(double dt);
+  // What that fatal error says after "Node <i> at time <t> s: ", for a last
+  // step dt below smallest (s); shared by the common step of connected nodes.
+  static std::string StepBelowSmallestMessage(double dt, double smallest);
 
   // ---- Mechanical coupling -------------------------------------------------
   // Under strong or semi coupling the strain loading must start and end at

@@ -177,10 +177,14 @@ void Kalinor::CountStepBelowSmallest(double dt) {
     return;
   }
   if (++stepsBelowSmallest < maximumStepsBelowSmallest) return;
+  NodeFatal(error, nodeIndex, time, StepBelowSmallestMessage(dt, smallestTimeStep));
+}
+
+std::string Kalinor::StepBelowSmallestMessage(double dt, double smallest) {
   std::ostringstream what;
-  what << "the time step (" << dt << " s) stayed below smallestTimeStep (" << smallestTimeStep
-       << " s) for " << maximumStepsBelowSmallest << " consecutive steps; the run cannot advance";
-  NodeFatal(error, nodeIndex, time, what.str());
+  what << "the time step (" << dt << " s) stayed below smallestTimeStep (" << smallest << " s) for "
+       << maximumStepsBelowSmallest << " consecutive steps; the run cannot advance";
+  return what.str();
 }
 
 bool Kalinor::ValidNuclGrowthDiss(Matrix& workMatrix, std::vector<Element>& workElements,

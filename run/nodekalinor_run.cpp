@@ -21,11 +21,6 @@ bool RunGoesOn(double time, double endTime) {
   return time < endTime && std::fabs(time - endTime) > timeTolerance;
 }
 
-// Accepted common steps in a row below smallestTimeStep after which the run
-// is taken to be unable to reach its end: a run that advances grows its
-// step past that bound within a few hundred steps.
-unsigned int const maximumStepsBelowSmallest = 10000;
-
 // The end of a progress line, so that a long run shows how far it is.
 std::string OfEndTime(double endTime) {
   std::string text = " s of ";
@@ -179,7 +174,7 @@ void NodeKalinor::RunLockStep() {
   // The node whose trial or exchange last refused a step: the one that holds
   // the common step down.
   std::size_t holdingNode = 0;
-  unsigned int stepsBelowSmallest = 0;
+  unsigned int commonStepsBelowSmallest = 0;
   std::string line;
   // The temperatures of the last attempt go with the end-state output; a
   // run that takes no step writes it at the start.
@@ -292,12 +287,11 @@ void NodeKalinor::RunLockStep() {
     }
     for (Kalinor& node : nodes) node.timeStep = commonTimeStep;
     if (accepted) {
-      stepsBelowSmallest = stepTaken < smallestTimeStep ? stepsBelowSmallest + 1 : 0;
-      if (stepsBelowSmallest >= maximumStepsBelowSmallest) {
+      commonStepsBelowSmallest = stepTaken < smallestTimeStep ? commonStepsBelowSmallest + 1 : 0;
+      if (commonStepsBelowSmallest >= maximumStepsBelowSmallest) {
         std::ostringstream message;
-        message << "Node " << holdingNode << " at time " << nodes[0].time << " s: the time step (" << stepTaken
-                << " s) stayed below smallestTimeStep (" << smallestTimeStep << " s) for "
-                << maximumStepsBelowSmallest << " consecutive steps; the run cannot advance";
+        message << "Node " << holdingNode << " at time " << nodes[0].time
+                << " s: " << StepBelowSmallestMessage(stepTaken, smallestTimeStep);
         error.Fatal(message.str());
       }
     }
