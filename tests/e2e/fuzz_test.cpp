@@ -82,11 +82,15 @@ std::string const kInitialDistribution =
 // the ageing's whole profile.
 std::string const kTensileLoad = "time eps\n0 0\n10 0.01\n20 0.02\n";
 std::string const kCoupledLoad = "time eps\n0 0\n500 0.005\n1000 0.01\n";
+// Tension, then back to no strain.
+std::string const kReversedLoad = "time eps\n0 0\n10 0.01\n20 0\n";
 
-// Valid data files, short enough that a run takes a fraction of a second:
-// the examples with short profiles, two unconnected nodes, a two-element
-// phase with the improved balance, time-step mode 1 from a distribution,
-// and a mechanical section with work hardening, uncoupled and coupled.
+// Data files short enough that a run takes a fraction of a second: the
+// examples with short profiles, two unconnected nodes, a two-element phase
+// with the improved balance, time-step mode 1 from a distribution, a
+// mechanical section with work hardening, uncoupled and coupled, and the
+// mistakes and settings that once gave impossible results reported as
+// success.
 std::vector<std::string> BaseFiles() {
   std::string const examples = e2e::examplesDir();
   std::string const isothermal = WithProfile(
@@ -148,7 +152,70 @@ std::vector<std::string> BaseFiles() {
       WithoutComments(testsupport::readFile(testsupport::dataPath("mechanical_alsc.txt"))), "0 623 1e3 623");
   std::string coupled = mechanical + "couplingHardening strong\n";
   coupled.replace(coupled.find("strainLoad tensile .txt"), 23, "strainLoad coupled .txt");
-  return {isothermal, heatTreatment, twoNodes, twoElements, modeOne, mechanical, coupled};
+  // Mistakes a new user makes: an activation energy in kJ/mol, a diffusion
+  // boost far beyond any physical one.
+  std::string const kiloJoules = e2e::replaced(isothermal, "5.31e-4 173000", "5.31e-4 173");
+  std::string const boosted = isothermal + "boostPrecipitateDiffusion Al3Sc 1e30\n";
+  // Three connected nodes exchanging solute without precipitation, with an
+  // exchange factor above the stable one.
+  std::string const exchange =
+      "matrix Al 4.05e-10 1.6608e-29 26.982\n"
+      "element Sc 0.2 44.956 1e-09 0\n"
+      "noPrecipitation\n"
+      "temperatureProfile 0 623 1e3 623\n"
+      "savethermodynamics resultsThermo 1\n"
+      "savedistribution distribution 100\n"
+      "nodes 3\n"
+      "node 0 0 0 0 1e-09\n"
+      "node 1 0.001 0 0 1e-09\n"
+      "node 2 0.002 0 0 1e-09\n"
+      "connect 0 1 1e-06\n"
+      "connect 1 2 1e-06\n"
+      "nodeProperty 1 1 element Sc 0.5 44.956 1e-09 0\n"
+      "coeffCFLcondition 3\n";
+  // Connected nodes that precipitate, with their own contents and profiles.
+  std::string const connectedProperties =
+      "matrix Al 4.04e-10 1.6484e-29 26.98\n"
+      "element Sc 0.2 44.96 5.31e-4 173000\n"
+      "precipitate Al3Sc 1.7268e-29 0.12 3326 0.947 sphere homogeneous Sc 1 Al 3\n"
+      "classManagementType old\n"
+      "targetClassNumber 30\n"
+      "temperatureProfile 0 623 1e3 623\n"
+      "savethermodynamics resultsThermo 10\n"
+      "savedistribution distribution 50\n"
+      "nodes 3\n"
+      "node 0 0 0 0 1e-9\n"
+      "node 1 1e-4 0 0 1e-9\n"
+      "node 2 2e-4 0 0 1e-9\n"
+      "connect 0 1 1e-8\n"
+      "connect 1 2 1e-8\n"
+      "nodeProperty 1 1 element Sc 0.3 44.96 5.31e-4 173000\n"
+      "nodeProperty 2 2 temperatureProfile 0 623 500 673 1e3 623\n"
+      "coeffCFLcondition 0.5\n";
+  // Dislocation-density hardening with loops around by-passed rods of an
+  // initial distribution, loaded in tension and back.
+  std::string const loops =
+      "matrix Al 4.05e-10 1.66e-29 26.98\n"
+      "element Mg 0.5 24.305 1.49e-5 120500\n"
+      "element Si 0.7 28.086 1.38e-5 117600\n"
+      "precipitate BetaDP 1.814e-29 0.065 4033 3.3 rod 20 homogeneous Mg 1 Si 1\n"
+      "initialDistrib BetaDP initial.txt\n"
+      "temperatureProfile 0 293 20 293\n"
+      "savethermodynamics resultsThermo 10\n"
+      "savedistribution distribution 1000\n"
+      "nodes 1\n"
+      "mechanicModel 1\n"
+      "young 293 7.0e10\n"
+      "poisson 293 0.33\n"
+      "cristalloConstant 1e7 3.06 2.86e-10 cfc\n"
+      "dislocations 1e12 0.3 0.5\n"
+      "SSconstant Mg MPa_Wpct 29.0\n"
+      "precipitateConstants BetaDP 1.5e-9 triangularPath 1.2e11 0.17 0 5 1 0.05\n"
+      "hardeningModel 13\n"
+      "parametersForHardening 2e8 10 30 1 1\n"
+      "strainLoad reversed .txt\n";
+  return {isothermal, heatTreatment, twoNodes,  twoElements,         modeOne, mechanical,
+          coupled,    kiloJoules,    boosted,   exchange, connectedProperties, loops};
 }
 
 struct Case {
@@ -372,6 +439,8 @@ std::string Judge(int status, bool timedOut, Running const& run, bool* slow) {
     if (!testsupport::fileExists(folder + "/computation.end")) return "exit 0 without computation.end";
     std::string const found = e2e::firstNonFiniteInFolder(folder);
     if (!found.empty()) return "exit 0 with a value that is not a finite number: " + found;
+    std::string const impossible = e2e::firstFractionOutOfRangeInFolder(folder);
+    if (!impossible.empty()) return "exit 0 with a fraction outside [0, 1]: " + impossible;
     return std::string();
   }
   if (code == 1) {
@@ -413,6 +482,7 @@ TEST(Fuzz, MutatedDataFilesEndWithinTheContract) {
       testsupport::writeFile(folder + "/initial.txt", kInitialDistribution);
       testsupport::writeFile(folder + "/tensile.txt", kTensileLoad);
       testsupport::writeFile(folder + "/coupled.txt", kCoupledLoad);
+      testsupport::writeFile(folder + "/reversed.txt", kReversedLoad);
       running.push_back({Start(folder), Clock::now(), next, folder, -1, false});
       ++next;
     }
