@@ -4,6 +4,35 @@
 #include "alloy/matrix.h"
 #include "alloy/precipitate.h"
 
+namespace {
+
+// Over the phases of fractions fp: sum fp, sum rp fp and sum xp rp fp, with
+// rp the ratio of the solid solution's atomic volume to the phase's and xp
+// the phase's atomic fraction of element `name`.
+struct PhaseSums {
+  double f = 0.0;
+  double rf = 0.0;
+  double xrf = 0.0;
+};
+
+PhaseSums SumsOverPhases(std::string const& name, Matrix const& matrix,
+                         std::vector<Precipitate> const& precipitates, std::vector<double> const& fractions) {
+  double const atomicVolumeSS = matrix.GetAtomicVolumeSS();
+  PhaseSums sums;
+  for (std::size_t p = 0; p < precipitates.size(); ++p) {
+    Precipitate const& phase = precipitates[p];
+    double const rp = atomicVolumeSS / phase.GetAtomicVolume();
+    double const xp = phase.GetThisElementChemistry(name) / phase.GetAtomsPerMolecule();
+    double const fp = fractions[p];
+    sums.f += fp;
+    sums.rf += rp * fp;
+    sums.xrf += xp * rp * fp;
+  }
+  return sums;
+}
+
+}  // namespace
+
 void Element::Initialize(std::vector<Element> const& list, Matrix& matrix,
                          std::vector<Precipitate>& precipitates, bool skipMassBalance) {
   // Moles per unit mass of every entry, the matrix entry included.
@@ -54,21 +83,9 @@ void Element::GenericMassBalance(Matrix& matrix, std::vector<Precipitate>& preci
   // The solid solution fills 1 - sum fp of the volume with atoms of volume
   // VatSS, each phase fp with its own atoms:
   // Xss = (X0 (1 - sum fp + sum rp fp) - sum xp rp fp) / (1 - sum fp).
-  double const atomicVolumeSS = matrix.GetAtomicVolumeSS();
-  double sumF = 0.0;
-  double sumRF = 0.0;
-  double sumXRF = 0.0;
-  for (std::size_t p = 0; p < precipitates.size(); ++p) {
-    Precipitate const& phase = precipitates[p];
-    double const rp = atomicVolumeSS / phase.GetAtomicVolume();
-    double const xp = phase.GetThisElementChemistry(name) / phase.GetAtomsPerMolecule();
-    double const fp = fractions[p];
-    sumF += fp;
-    sumRF += rp * fp;
-    sumXRF += xp * rp * fp;
-  }
-  double const solidSolutionVolume = 1.0 - sumF;
-  solidSolContent = (contentAtFrac * (solidSolutionVolume + sumRF) - sumXRF) / solidSolutionVolume;
+  PhaseSums const sums = SumsOverPhases(name, matrix, precipitates, fractions);
+  double const solidSolutionVolume = 1.0 - sums.f;
+  solidSolContent = (contentAtFrac * (solidSolutionVolume + sums.rf) - sums.xrf) / solidSolutionVolume;
   if (firstMassBalance &&
       !(solidSolContent >= 0.0 && solidSolContent <= 1.0 && std::isfinite(solidSolContent)))
     error.Fatal("Initial Distribution leads to unphysical atomic fractions");
@@ -76,18 +93,10 @@ void Element::GenericMassBalance(Matrix& matrix, std::vector<Precipitate>& preci
 
 double Element::SoluteBalanceError(Matrix const& matrix, std::vector<Precipitate> const& precipitates,
                                    std::vector<double> const& fractions) const {
-  double const atomicVolumeSS = matrix.GetAtomicVolumeSS();
-  double sumF = 0.0;
-  double sumRF = 0.0;
-  double inPrecipitates = 0.0;
-  for (std::size_t p = 0; p < precipitates.size(); ++p) {
-    Precipitate const& phase = precipitates[p];
-    double const rp = atomicVolumeSS / phase.GetAtomicVolume();
-    double const xp = phase.GetThisElementChemistry(name) / phase.GetAtomsPerMolecule();
-    sumF += fractions[p];
-    sumRF += rp * fractions[p];
-    inPrecipitates += rp * xp * fractions[p];
-  }
+  PhaseSums const sums = SumsOverPhases(name, matrix, precipitates, fractions);
+  double const sumF = sums.f;
+  double const sumRF = sums.rf;
+  double const inPrecipitates = sums.xrf;
   double inSolution = 0.0;
   double total = 0.0;
   if (simplifiedMassBalance) {
