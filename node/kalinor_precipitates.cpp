@@ -82,7 +82,8 @@ void Kalinor::InitializePrecipitates(std::string const& dataFile) {
                      toEveryPhase([](Precipitate& p, double v) { p.SetNRmaximumCount(v); }));
   reader.SingleValue({"nonLinearAlgorithm", "nonLinearAlgorithm", "nonLinearAlgorithm"},
                      NonLinearAlgorithmCode,
-                     KnownWord("This choice for nonLinearAlgorithm is not recognized"),
+                     KnownWord("This choice for nonLinearAlgorithm is not recognized "
+                               "(valid: NR, CNR, brent, dicho)"),
                      toEveryPhase([](Precipitate& p, double v) { p.SetNonLinearAlgorithm(v); }));
   reader.SingleValue({"diffusionCoefficientRatio", "diffusionCoefficientRatio",
                       "diffusionCoefficientRatio"},

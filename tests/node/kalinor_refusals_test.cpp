@@ -77,7 +77,7 @@ std::vector<RefusalCase> PrecipitateCases() {
       {"boostThreeArguments", kBase + "boostPrecipitateDiffusion Al3Sc 2 3\n",
        "Too many arguments defined for boostPrecipitateDiffusion (2 required)."},
       {"nonLinearAlgorithmCapital", kBase + "nonLinearAlgorithm Brent\n",
-       "This choice for nonLinearAlgorithm is not recognized"},
+       "This choice for nonLinearAlgorithm is not recognized (valid: NR, CNR, brent, dicho)"},
       {"classManagementUnknown", kBase + "classManagementType linear\n",
        "Unrecongnized type in 'classManagementType' choice (valid: no, old, lin, distrib, quad, oldWithLess)"},
       {"unstationnaryTwice", kBase + "unstationnaryNucleation\nunstationnaryNucleation\n",
