@@ -48,8 +48,9 @@ public:
   // tokens: token 0 any word, then (phase name, file name) pairs. Replaces
   // the size classes of every precipitate by the last block of its file
   // (radii on the third-to-last non-blank line, number densities on the
-  // second-to-last). The list is not changed.
-  void LoadInitialDistrib(std::vector<std::string>& tokens);
+  // second-to-last). The list is not changed. Returns, per precipitate, the
+  // first token of the number line read: the block's time in a results file.
+  std::vector<std::string> LoadInitialDistrib(std::vector<std::string>& tokens);
   // First mass balance, solid-solution atomic volume, time, timeStep,
   // temperatureTimeIndex and criterionValues from the current node data.
   void InitializeThermodynamicData();
@@ -157,6 +158,9 @@ public:
   // mechanical outputs the strength contributions. The fatal message names
   // the node, rowTime and the quantity.
   void CheckFiniteState(double const& rowTime, double const& rowTimeStep, double const& T) const;
+  // The guard of every result value: "Node <i> at time <rowTime> s:
+  // <quantity> is not finite (<value>)" unless value is finite.
+  void RequireFinite(double rowTime, std::string const& quantity, double value) const;
   void setSmallestTimeStep(double value);
 
   // ---- Physical invariants of a state --------------------------------------

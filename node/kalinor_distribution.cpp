@@ -51,8 +51,9 @@ double DistributionNumber(std::string const& fileName, std::string const& token,
 
 }  // namespace
 
-void Kalinor::LoadInitialDistrib(std::vector<std::string>& tokens) {
+std::vector<std::string> Kalinor::LoadInitialDistrib(std::vector<std::string>& tokens) {
   double const epsilon = std::numeric_limits<double>::epsilon();
+  std::vector<std::string> labels;
   for (Precipitate& precipitate : precipitates) {
     std::string const name = precipitate.GetName();
     std::string fileName;
@@ -137,5 +138,7 @@ void Kalinor::LoadInitialDistrib(std::vector<std::string>& tokens) {
       keptNumbers.push_back(numbers[i]);
     }
     precipitate.DefineInitialDistribution(keptRadii, keptNumbers);
+    labels.push_back(numberLine[0]);
   }
+  return labels;
 }

@@ -46,17 +46,6 @@ int ModelNumber(std::string const& keyword, std::string const& token) {
 
 bool EvenPairs(std::size_t arguments) { return arguments >= 2 && arguments % 2 == 0; }
 
-// The result rows' guard: "Node <i> at time <t> s: <quantity> is not finite
-// (<value>)", before the row is written.
-void RequireFinite(Error const& error, std::size_t nodeIndex, double time, std::string const& quantity,
-                   double value) {
-  if (std::isfinite(value)) return;
-  std::ostringstream message;
-  message << "Node " << nodeIndex << " at time " << time << " s: " << quantity << " is not finite (" << value
-          << ")";
-  error.Fatal(message.str());
-}
-
 // Names of the columns of an uncoupled hardening row, by row length.
 std::vector<char const*> const& HardeningRowNames(std::size_t length) {
   static std::vector<char const*> const phenomenological = {
@@ -78,9 +67,7 @@ std::vector<char const*> const& HardeningRowNames(std::size_t length) {
 }  // namespace
 
 void Kalinor::CheckFiniteHardening(double const& rowTime) const {
-  auto check = [&](char const* quantity, double value) {
-    RequireFinite(error, nodeIndex, rowTime, quantity, value);
-  };
+  auto check = [&](char const* quantity, double value) { RequireFinite(rowTime, quantity, value); };
   check("strain", mechanical.GetCurrentStrain());
   check("stress", mechanical.GetCurrentStressMechanic());
   check("plastic strain", mechanical.Get_epsP());
@@ -288,7 +275,7 @@ void Kalinor::WriteMechanicalHardeningResults(bool first, bool final) {
   for (std::vector<double> const& row : uncoupledHardeningResults) {
     std::vector<char const*> const& names = HardeningRowNames(row.size());
     for (std::size_t k = 0; k < row.size() && k < names.size(); ++k)
-      RequireFinite(error, nodeIndex, row[0], names[k], row[k]);
+      RequireFinite(row[0], names[k], row[k]);
   }
   output.HardeningResults(false, true, time, mechanical, nodeIndex, uncoupledHardeningResults);
 }

@@ -77,6 +77,10 @@ std::string LargestPhase(std::vector<Precipitate> const& phases) {
 
 }  // namespace
 
+void Kalinor::RequireFinite(double rowTime, std::string const& quantity, double value) const {
+  if (!std::isfinite(value)) StateFatal(error, nodeIndex, rowTime, quantity, "not finite", value);
+}
+
 void Kalinor::CheckFiniteState(double const& rowTime, double const& rowTimeStep,
                                double const& T) const {
   auto fatal = [&](std::string const& quantity, double value) {

@@ -2,35 +2,10 @@
 // an earlier run saved, with no kinetics and no solute exchange.
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <sstream>
 
 #include "run/nodekalinor.h"
-
-namespace {
-
-// The time of the last block of a distribution file: the first number of
-// its number line, the second-to-last non-blank line. False when the file
-// has no such number.
-bool LastBlockTime(Input const& input, std::string const& fileName, double& time) {
-  std::ifstream file(fileName);
-  if (!file.is_open()) return false;
-  SkipByteOrderMark(file);
-  std::string text;
-  std::vector<std::string> tokens;
-  std::string numberLineStart;
-  std::string lastLineStart;
-  while (std::getline(file, text)) {
-    input.Parse(text, tokens);
-    if (tokens.empty()) continue;
-    numberLineStart.swap(lastLineStart);
-    lastLineStart = tokens[0];
-  }
-  return ReadFiniteNumber(numberLineStart, time);
-}
-
-}  // namespace
 
 void NodeKalinor::InitializeOnlyMechanicOption(std::string const& dataFile) {
   std::vector<std::vector<std::string>> lines;
@@ -70,7 +45,7 @@ void NodeKalinor::InitializeOnlyMechanicOption(std::string const& dataFile) {
       request.push_back(baseName + name + "_" + std::to_string(n) + ".dat");
     }
     Kalinor& node = nodes[n];
-    node.LoadInitialDistrib(request);
+    std::vector<std::string> const blockTimes = node.LoadInitialDistrib(request);
     double const end = node.temperature.GetTotalTime();
     // Times are written with the result precision.
     int const digits = std::min(node.output.GetOutputPrecision(), std::numeric_limits<double>::digits10);
@@ -79,10 +54,11 @@ void NodeKalinor::InitializeOnlyMechanicOption(std::string const& dataFile) {
     // Under timeStepManagement 1 the last step of a run ends past the last
     // profile point.
     bool const endsPastEnd = node.timeStepManagement == 1;
-    for (Precipitate const& precipitate : node.precipitates) {
-      std::string const fileName = baseName + precipitate.GetName() + "_" + std::to_string(n) + ".dat";
+    for (std::size_t p = 0; p < node.precipitates.size(); ++p) {
+      std::string const fileName =
+          baseName + node.precipitates[p].GetName() + "_" + std::to_string(n) + ".dat";
       double time = 0.0;
-      if (!LastBlockTime(input, fileName, time)) continue;
+      if (!ReadFiniteNumber(blockTimes[p], time)) continue;
       if (std::fabs(time - end) <= tolerance || (endsPastEnd && time > end)) continue;
       if (!offEndFile.empty()) {
         ++otherOffEndFiles;
