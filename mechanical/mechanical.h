@@ -252,6 +252,9 @@ public:
   // strainEnd; strainRate holds the imposed rate of the increment. A trial
   // stress inside the yield surface is elastic; an increment that crosses
   // it is elastic up to the surface and integrated plastically from there.
+  // A start whose stored stress lies inside the surface while E (strain -
+  // epsP) lies beyond it is first brought back onto the surface, the strain
+  // beyond it added to epsP and epsPcum.
   void elastoPlasticSolving(double const& t, double const& dt, double const& strainEnd);
   // Adaptive Dormand-Prince 5(4) integration of the hardening state y0 over
   // [times[0], times[1]] (exactly two values), first trial step h0 (s). One

@@ -50,10 +50,26 @@ void Mechanical::YieldSurface(double& backStress, double& radius) const {
 
 void Mechanical::elastoPlasticSolving(double const& t, double const& dt, double const& strainEnd) {
   double const E = young;
-  double const trialStress = E * (strainEnd - epsP);
   double backStress = 0.0;
   double radius = 0.0;
   YieldSurface(backStress, radius);
+
+  // At the first point of a loading that starts beyond the yield strain the
+  // stored stress is the reset 0, far inside the surface, while the stress
+  // of that strain, E (strain - epsP), lies outside it. A plastic state
+  // cannot start inside its own surface: the stress is brought back onto it
+  // and the strain beyond it is plastic, so that sigma = E (strain - epsP)
+  // holds again for what follows.
+  double const startStress = E * (currentStrain - epsP);
+  if (std::fabs(currentStressMechanic - backStress) < radius && std::fabs(startStress - backStress) > radius) {
+    double const onSurface = startStress > backStress ? backStress + radius : backStress - radius;
+    double const returned = (startStress - onSurface) / E;
+    epsP += returned;
+    epsPcum += std::fabs(returned);
+    currentStressMechanic = onSurface;
+  }
+
+  double const trialStress = E * (strainEnd - epsP);
   double const f = std::fabs(trialStress - backStress) - radius;
 
   if (f <= 0.0) {
@@ -70,7 +86,8 @@ void Mechanical::elastoPlasticSolving(double const& t, double const& dt, double 
     // path starts from the stress of the strain at the start, not from the
     // stored stress: at the first point of a loading that starts strained,
     // the stored stress is the reset 0. A start on or outside the surface
-    // gives alpha 0, and the integration starts from the stored stress.
+    // gives alpha 0, and the integration starts from the stored stress,
+    // which the return above has put on the surface if it was inside.
     double const elasticStart = E * (currentStrain - epsP);
     double const target = trialStress > backStress ? backStress + radius : backStress - radius;
     double alpha = (target - elasticStart) / (trialStress - elasticStart);
