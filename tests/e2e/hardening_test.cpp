@@ -3,6 +3,7 @@
 // uncoupled, strongly and semi coupled.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -279,6 +280,116 @@ TEST(Hardening, LoadingThatStartsStrainedYieldsAtTheYieldStrain) {
   for (std::size_t i = 0; i < atOnePercent.size(); i += 2) {
     EXPECT_NEAR(atOnePercent[i], 39.8931, digits * 39.8931);
     EXPECT_NEAR(atOnePercent[i + 1], 4.71505, digits * 39.8931);
+  }
+}
+
+// The Al-Mg-Si solid solution of the test above without its precipitate
+// lines: it yields at 35.178 MPa, a yield strain of 5.0254e-4 at 70 GPa.
+std::string SolidSolution(std::string const& hardening) {
+  return "matrix Al 4.05e-10 1.66e-29 26.98\n"
+         "element Mg 0.5 24.305 1.49e-5 120500\n"
+         "element Si 0.7 28.086 1.38e-5 117600\n"
+         "noPrecipitation\n"
+         "temperatureProfile 0 293 20 293\n"
+         "savethermodynamics resultsThermo 10\n"
+         "savedistribution distribution 1000\n"
+         "nodes 1\n"
+         "notVerbose\n"
+         "mechanicModel 1\n"
+         "young 293 7.0e10\n"
+         "poisson 293 0.33\n"
+         "cristalloConstant 1e7 3.06 2.86e-10 cfc\n"
+         "dislocations 1e12 0.3 0.5\n"
+         "SSconstant Mg MPa_Wpct 29.0\n"
+         "precipitateConstants BetaDP 1.5e-9 triangularPath 1.2e11 0.17 0 5 1 0.05\n"
+         "strainLoad load .txt\n" +
+         hardening;
+}
+
+// A loading whose first strain lies beyond the yield strain, in tension or
+// in compression, starts on the yield surface: the stress of that strain is
+// brought back onto it and the strain beyond it is plastic, so that the
+// material unloads elastically from there. The reference is rate-independent
+// bilinear isotropic plasticity by hand: the start at E eps0 clipped to the
+// surface |sigma| = sigmaY, then from point to point an elastic trial,
+// and beyond sigmaY + R the remaining strain at the slope E H / (E + H),
+// with R growing by E H / (E + H) times that strain. A first strain just
+// below the yield strain keeps the curve that yields at the yield strain;
+// one just above starts on the surface there.
+TEST(Hardening, LoadingThatStartsBeyondTheYieldStrainFlowsOnTheYieldSurface) {
+  ScopedTempDir dir;
+  double const H = 5e8;
+  double const slope = E * H / (E + H);
+  struct Case {
+    std::string name;
+    std::vector<std::pair<double, double>> points;
+  };
+  std::vector<Case> const cases = {
+      {"tension from 0.2 %", {{0, 0.002}, {5, 0.0021}, {10, 0.0022}, {20, 0.003}}},
+      {"compression from -0.2 %", {{0, -0.002}, {5, -0.003}, {20, -0.006}}},
+      {"tension from 0.6 %, unloading, reverse flow", {{0, 0.006}, {5, 0.01}, {10, 0.0095}, {20, -0.01}}},
+      {"first strain just below the yield strain", {{0, 5.0e-4}, {10, 0.001}, {20, 0.01}}},
+      {"first strain just above the yield strain", {{0, 5.06e-4}, {10, 0.001}, {20, 0.01}}},
+  };
+  for (Case const& c : cases) {
+    WriteLoad(c.points);
+    for (std::string const mode : {"", "couplingHardening strong\n", "couplingHardening semi\n"}) {
+      SCOPED_TRACE(c.name + ", " + (mode.empty() ? "uncoupled" : mode));
+      std::vector<std::vector<double>> const rows =
+          Curves(SolidSolution("hardeningModel 1\nparametersForHardening 5e8\n" + mode));
+      ASSERT_EQ(rows.size(), c.points.size());
+      double const sigmaY = rows[0][kYield] * 1e6;
+      ASSERT_NEAR(sigmaY, 35.178e6, 1e3);
+      EXPECT_EQ(rows[0][kStress], 0.0);  // the reset state
+      double sigma = std::max(-sigmaY, std::min(sigmaY, E * c.points[0].second));
+      double R = 0.0;
+      for (std::size_t i = 1; i < rows.size(); ++i) {
+        double const eps = c.points[i].second;
+        double const trial = sigma + E * (eps - c.points[i - 1].second);
+        bool const plastic = std::fabs(trial) > sigmaY + R;
+        if (plastic) {
+          double const beyond = (std::fabs(trial) - sigmaY - R) / E;
+          R += slope * beyond;
+          sigma = (trial > 0.0 ? 1.0 : -1.0) * (sigmaY + R);
+        } else {
+          sigma = trial;
+        }
+        // The printed stress and the printed yield strength that the
+        // reference starts from, each to half a unit of its sixth digit.
+        EXPECT_NEAR(rows[i][kStress] * 1e6, sigma, digits * (std::fabs(sigma) + sigmaY)) << "at " << eps;
+        EXPECT_NEAR(rows[i][kR] * 1e6, R, digits * sigmaY) << "at " << eps;
+        // On the surface: the integrator holds it to about 1e-10 of the
+        // stress, far below the six printed digits of sigma and R.
+        if (plastic) {
+          EXPECT_NEAR(std::fabs(rows[i][kStress]), rows[i][kYield] + rows[i][kR], digits * std::fabs(rows[i][kStress]))
+              << "at " << eps;
+        }
+      }
+    }
+  }
+}
+
+// The aged Al-Sc alloy of the tensile example, strained from 0.6 %, beyond
+// its yield strain of 3.4e-3: the stress starts on the surface and follows
+// the Voce law from there, R = Q (1 - exp(-bV p)) with p the plastic strain
+// since that point, eps - 0.006 - R / E.
+TEST(Hardening, TensileExampleStartedBeyondTheYieldStrainFollowsTheVoceLaw) {
+  ScopedTempDir dir;
+  WriteLoad({{0, 0.006}, {10, 0.01}, {20, 0.02}});
+  std::string const example = testsupport::readFile(e2e::examplesDir() + "AlSc_tensile.txt");
+  testsupport::ProcessResult const result =
+      e2e::runData(e2e::replaced(example, "strainLoad AlSc_tensile_load .txt", "strainLoad load .txt"));
+  ASSERT_EQ(result.exitStatus, 0) << result.console;
+  std::vector<std::vector<double>> const rows = e2e::numericRows("load_node0.dat", 1);
+  ASSERT_EQ(rows.size(), 3u);
+  double const sigmaY = rows[0][kYield];
+  ASSERT_GT(0.006 * E * 1e-6, sigmaY);
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    SCOPED_TRACE("strain " + std::to_string(rows[i][kStrain]));
+    double const p = rows[i][kStrain] - 0.006 - rows[i][kR] * 1e6 / E;
+    // Six printed digits, as above.
+    EXPECT_NEAR(rows[i][kR], 60.0 * (1.0 - std::exp(-15.0 * p)), digits * rows[i][kStress]);
+    EXPECT_NEAR(rows[i][kStress], sigmaY + rows[i][kR], digits * rows[i][kStress]);
   }
 }
 
