@@ -261,6 +261,52 @@ TEST(DislocationHardening, StrongCouplingOnAFrozenMicrostructure) {
   }
 }
 
+// A loading whose first strain lies beyond the yield strain, in tension or
+// in compression, starts on the yield surface of the dislocation laws,
+// |sigma - X_G - Xppt| = sigma0 + R (no Xppt in model 16), and flows on it:
+// the strain beyond the surface at the first point counts as plastic, so
+// eps = sigma / E + epsP, and epsPcum = |epsP| along a monotonic loading.
+// Model 12 starts with 2 loops at the grain boundaries, a back stress that
+// shifts the surface.
+TEST(DislocationHardening, LoadingThatStartsBeyondTheYieldStrainFlowsOnTheYieldSurface) {
+  ScopedTempDir dir;
+  WriteFiles();
+  struct Case {
+    std::string lines;
+    std::size_t xG, xPpt, r;  // columns; xPpt = 0: none
+  };
+  for (Case const& c : {Case{"hardeningModel 12\nparametersForHardening 2e8 10 0 1.9e-7\n" + grain, kXG, kXppt, kR},
+                        Case{"hardeningModel 16\nparametersForHardening 2e8 10 30 0 1.9e-7 0 0 0 0\n" + grain, 7, 0,
+                             8}}) {
+    for (double const sign : {1.0, -1.0}) {
+      testsupport::writeFile("load.txt", "time eps\n0 " + std::to_string(sign * 0.006) + "\n10 " +
+                                             std::to_string(sign * 0.01) + "\n100 " + std::to_string(sign * 0.02) +
+                                             "\n");
+      for (std::string const mode : {"", "couplingHardening strong\n", "couplingHardening semi\n"}) {
+        SCOPED_TRACE(c.lines + (sign > 0.0 ? "tension, " : "compression, ") + (mode.empty() ? "uncoupled" : mode));
+        std::vector<std::vector<double>> const rows = Curves(Data(dislocations + needles + c.lines + mode));
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(rows[0][kStress], 0.0);  // the reset state
+        EXPECT_NE(rows[0][c.xG], 0.0);
+        for (std::size_t i = 1; i < rows.size(); ++i) {
+          std::vector<double> const& row = rows[i];
+          SCOPED_TRACE("strain " + std::to_string(row[kStrain]));
+          double const backStress = row[c.xG] + (c.xPpt == 0 ? 0.0 : row[c.xPpt]);
+          double const sigma = row[kStress];
+          EXPECT_EQ(sigma > backStress, sign > 0.0);
+          // On the surface: the integrator holds it to about 1e-10 of the
+          // stress; the printed stress, back stress and R carry 6 digits,
+          // together about 1e-5 of the stress.
+          EXPECT_NEAR(std::fabs(sigma - backStress), sigma0MPa + row[c.r], 2e-5 * std::fabs(sigma));
+          // Printed eps is exact, sigma / E and epsP carry 6 digits.
+          EXPECT_NEAR(row[kStrain], sigma * 1e6 / E + row[kEpsP], 1e-5 * std::fabs(row[kStrain]));
+          EXPECT_NEAR(row[kEpsPcum], std::fabs(row[kEpsP]), 1e-5 * row[kEpsPcum]);
+        }
+      }
+    }
+  }
+}
+
 // Ageing under load: the needles precipitate at 453 K while the node is
 // strained slowly, after a first loading into the plastic range. Strongly
 // coupled, model 14 follows the strength of the microstructure as it ages;
