@@ -122,8 +122,8 @@ public:
 
   // The time loop: node by node without connections, in lock-step with
   // them; then the uncoupled hardening pass. Each node ends with its end
-  // state written as a run of one node writes it. Fatal when the common step
-  // stays below smallestTimeStep for 10000 accepted steps in a row. Prints
+  // state written as a run of one node writes it. Fatal when a node, or the
+  // common step of connected nodes, cannot advance (StepProgress). Prints
   // the progress lines and the step counters unless notVerbose. Unconnected
   // nodes run in parallel on threadCount threads; what the run writes,
   // prints and logs is the same as when they run one after the other.

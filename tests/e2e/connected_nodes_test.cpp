@@ -319,9 +319,10 @@ TEST(ConnectedNodes, ACommonStepThatStaysBelowSmallestTimeStepEndsTheRun) {
     std::vector<std::string> const console = e2e::splitLines(result.console);
     ASSERT_FALSE(console.empty());
     std::regex const fatal(
-        "FATAL ERROR: Node [01] at time [-+.e0-9]+ s: the time step \\([-+.e0-9]+ s\\) stayed below "
-        "smallestTimeStep \\(" + std::string(c.smallest) +
-        " s\\) for 10000 consecutive steps; the run cannot advance");
+        "FATAL ERROR: Node [01] at time [-+.e0-9]+ s: its last 10000 steps gained [-+.e0-9]+ s \\(last time "
+        "step [-+.e0-9]+ s, smallestTimeStep " + std::string(c.smallest) +
+        " s\\), a pace at which the [-+.e0-9]+ s left to the end of the profile would take [-+.e0-9]+ more "
+        "steps \\(more than 1e\\+09\\), and it has kept such a pace for 10000 steps; the run cannot advance");
     EXPECT_TRUE(std::regex_match(console.back(), fatal)) << console.back();
     std::vector<std::string> const log = testsupport::readLines("log.log");
     ASSERT_FALSE(log.empty());

@@ -139,8 +139,10 @@ TEST(PhysicalInvariants, ANodeThatCannotAdvanceEndsTheRun) {
       "notVerbose\n"
       "nodes 1\n");
   e2e::ExpectFatal(result,
-                   "Node 0 at time 1e-06 s: the time step (1e-10 s) stayed below smallestTimeStep (1e-09 s) "
-                   "for 10000 consecutive steps; the run cannot advance");
+                   "Node 0 at time 1e-06 s: its last 10000 steps gained 1e-06 s (last time step 1e-10 s, "
+                   "smallestTimeStep 1e-09 s), a pace at which the 0.999999 s left to the end of the profile "
+                   "would take 9.99999e+09 more steps (more than 1e+09), and it has kept such a pace for 10000 "
+                   "steps; the run cannot advance");
 }
 
 // Three phases in a matrix whose lattice parameter is given in the wrong
