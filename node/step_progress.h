@@ -28,10 +28,10 @@ public:
   // profile that ends at endTime (s). False once the run cannot advance: at
   // the pace of its last window steps (growing as it grew, when none of them
   // was refused) it would need more than reachableSteps steps to reach
-  // endTime, and it has kept to such a pace for as many steps as it had
-  // taken before and for at least window steps, or crawlWindows windows when
-  // a node's acceptance test refused a step in the last window. No
-  // allocation.
+  // endTime, and it has kept to such a pace, counted from the window in
+  // which it slowed down, for as many steps as it had taken before that
+  // window and for at least window steps, or crawlWindows windows when a
+  // node's acceptance test refused a step in the last window. No allocation.
   bool Advances(double time, double dt, double endTime);
 
   // Why the run stops, after a false Advances, for smallestTimeStep smallest
