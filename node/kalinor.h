@@ -15,6 +15,7 @@
 #include "foundation/error.h"
 #include "foundation/input.h"
 #include "mechanical/mechanical.h"
+#include "node/step_progress.h"
 #include "output/output.h"
 
 class Kalinor {
@@ -167,9 +168,6 @@ public:
   // Size classes one phase may hold: beyond, the copies of a node's classes
   // that a step makes would need hundreds of MB.
   static constexpr std::size_t maximumClasses = 1000000;
-  // Consecutive accepted steps below smallestTimeStep after which a run is
-  // taken to be unable to advance.
-  static constexpr unsigned int maximumStepsBelowSmallest = 10000;
   // Relative error allowed on each entry's solute balance.
   static constexpr double soluteBalanceTolerance = 1e-9;
   // The first physical invariant that a state of this node breaks, as
@@ -188,12 +186,10 @@ public:
   // Ends the run unless the node's own state holds the invariants above,
   // contents included: for the initial state, before anything is written.
   void CheckInitialState() const;
-  // Counts an accepted step of dt (s) against smallestTimeStep; fatal once
-  // maximumStepsBelowSmallest accepted steps in a row were below it.
-  void CountStepBelowSmallest(double dt);
-  // What that fatal error says after "Node <i> at time <t> s: ", for a last
-  // step dt below smallest (s); shared by the common step of connected nodes.
-  static std::string StepBelowSmallestMessage(double dt, double smallest);
+  // Counts an accepted step of dt (s) that ended at the node's time; fatal,
+  // naming the node, its time and why (StepProgress::Message), once the node
+  // cannot advance to the end of its profile.
+  void CountAcceptedStep(double dt);
 
   // ---- Mechanical coupling -------------------------------------------------
   // Under strong or semi coupling the strain loading must start and end at
@@ -245,7 +241,7 @@ public:
   double maxCriterionIncrease = 0.01;     // >= 1e-15, largest relative criterion change per step
   int timeStepManagement = 3;             // 1 or 3
   double smallestTimeStep = 1e-9;         // s, below it a trial step is forced through
-  unsigned int stepsBelowSmallest = 0;    // accepted steps in a row below smallestTimeStep
+  StepProgress progress;                  // pace of the node's own steps, when it runs alone
   bool temperatureTimeReached = false;    // step cut to end on a profile point
   bool mechanicalTimeReached = false;     // step cut to end on a strain-load point
   int criterion = 1;                      // 1 critical radius, 2 solid-solution content

@@ -175,20 +175,9 @@ void Kalinor::CheckInitialState() const {
   if (!broken.empty()) NodeFatal(error, nodeIndex, time, broken + "; " + kInitialHint);
 }
 
-void Kalinor::CountStepBelowSmallest(double dt) {
-  if (!(dt < smallestTimeStep)) {
-    stepsBelowSmallest = 0;
-    return;
-  }
-  if (++stepsBelowSmallest < maximumStepsBelowSmallest) return;
-  NodeFatal(error, nodeIndex, time, StepBelowSmallestMessage(dt, smallestTimeStep));
-}
-
-std::string Kalinor::StepBelowSmallestMessage(double dt, double smallest) {
-  std::ostringstream what;
-  what << "the time step (" << dt << " s) stayed below smallestTimeStep (" << smallest << " s) for "
-       << maximumStepsBelowSmallest << " consecutive steps; the run cannot advance";
-  return what.str();
+void Kalinor::CountAcceptedStep(double dt) {
+  if (progress.Advances(time, dt, temperature.GetTotalTime())) return;
+  NodeFatal(error, nodeIndex, time, progress.Message(smallestTimeStep));
 }
 
 bool Kalinor::ValidNuclGrowthDiss(Matrix& workMatrix, std::vector<Element>& workElements,

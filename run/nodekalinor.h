@@ -99,9 +99,9 @@ public:
   // true with solute moved, every node's nominal fractions, mass balance and
   // solid-solution atomic volume are updated and soluteExchanged is set.
   // False (a rejected step) when the step is too long for the exchange
-  // while it is still above smallestTimeStep (dt >= coeffCFLcondition d^2 /
-  // (2 D) on a connection, or dt sum D s / (V d) >= the smaller of
-  // coeffCFLcondition and largestStableCFL for a node), or when a nominal
+  // while it is still above smallestTimeStep (with c the smaller of
+  // coeffCFLcondition and largestStableCFL: dt >= c d^2 / (2 D) on a
+  // connection, or dt sum D s / (V d) >= c for a node), or when a nominal
   // fraction would leave [0, 1]; fluxLimitingNode then names the node. True
   // at once in a mechanics-only run. With
   // rebalance false the mass balances are left to the caller
@@ -122,8 +122,8 @@ public:
 
   // The time loop: node by node without connections, in lock-step with
   // them; then the uncoupled hardening pass. Each node ends with its end
-  // state written as a run of one node writes it. Fatal when the common step
-  // stays below smallestTimeStep for 10000 accepted steps in a row. Prints
+  // state written as a run of one node writes it. Fatal when a node, or the
+  // common step of connected nodes, cannot advance (StepProgress). Prints
   // the progress lines and the step counters unless notVerbose. Unconnected
   // nodes run in parallel on threadCount threads; what the run writes,
   // prints and logs is the same as when they run one after the other.

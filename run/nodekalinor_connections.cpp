@@ -94,6 +94,10 @@ bool NodeKalinor::validFluxManagement(std::vector<Kalinor>& runNodes,
   // attempt runs on the nodes' own first step.
   double const dt = runNodes[0].timeStep;
   bool const aboveSmallest = dt > smallestTimeStep;
+  // Beyond the stable limit an explicit step carries a node's content past
+  // its neighbours': a larger coeffCFLcondition bounds both tests as the
+  // limit does.
+  double const factor = std::min(coeffCFLcondition, largestStableCFL);
 
   // Atoms per node (total) and per node and entry (atoms[i * entries + k]),
   // counted on the node's lattice sites, so that sum_i V_i X0_i is what the
@@ -139,7 +143,7 @@ bool NodeKalinor::validFluxManagement(std::vector<Kalinor>& runNodes,
       // Atoms leaving node a for node b, down the concentration difference.
       double const J = ((-D) * ((concentrationB - concentrationA) / d)) * area * dt;
       if (std::fabs(J) > negligibleAtoms) {
-        if (aboveSmallest && dt >= coeffCFLcondition * d * d / 2.0 / D) {
+        if (aboveSmallest && dt >= factor * d * d / 2.0 / D) {
           fluxLimitingNode = a;
           return false;
         }
@@ -165,9 +169,8 @@ bool NodeKalinor::validFluxManagement(std::vector<Kalinor>& runNodes,
   // committed and equal in all nodes, so node i's new content is
   // X_i (1 - dt relaxation_i) + dt sum_j (D s / (V_i d)) X_j: between the old
   // contents of the node and its neighbours while dt relaxation_i <= 1, and
-  // overshooting beyond. A larger coeffCFLcondition cannot loosen that.
+  // overshooting beyond.
   if (aboveSmallest) {
-    double const factor = std::min(coeffCFLcondition, largestStableCFL);
     for (std::size_t i = 0; i < count * entries; ++i) {
       if (moved[i] && dt * relaxation[i] >= factor) {
         fluxLimitingNode = i / entries;

@@ -101,7 +101,7 @@ void NodeKalinor::RunNode(std::size_t k, NodeWork& work, std::atomic<bool> const
       node.mechanicalComputation(false, false, 0, work.matrix, work.elements, work.precipitates, T);
       timeStep = node.PostNuclGrowthDiss(work.matrix, work.elements, work.precipitates, T, step,
                                          rejected);
-      node.CountStepBelowSmallest(taken);
+      node.CountAcceptedStep(taken);
       ++step;
       rejected = false;
       if (!notVerbose) {
@@ -112,6 +112,7 @@ void NodeKalinor::RunNode(std::size_t k, NodeWork& work, std::atomic<bool> const
       }
     } else {
       ++rejections;
+      node.progress.Refused(true);
       timeStep *= reduceDT;
       rejected = true;
       if (!notVerbose) {
@@ -174,7 +175,7 @@ void NodeKalinor::RunLockStep() {
   // The node whose trial or exchange last refused a step: the one that holds
   // the common step down.
   std::size_t holdingNode = 0;
-  unsigned int commonStepsBelowSmallest = 0;
+  StepProgress progress;
   std::string line;
   // The temperatures of the last attempt go with the end-state output; a
   // run that takes no step writes it at the start.
@@ -273,6 +274,7 @@ void NodeKalinor::RunLockStep() {
         line += ofEndTime;
       }
     } else {
+      progress.Refused(rejectedByNode);
       commonTimeStep *= reduceDT;
       lastTimeStepRejected = true;
       // A rejection by the flux test has no node to name and prints nothing.
@@ -286,14 +288,11 @@ void NodeKalinor::RunLockStep() {
       ConsoleWrite(line);
     }
     for (Kalinor& node : nodes) node.timeStep = commonTimeStep;
-    if (accepted) {
-      commonStepsBelowSmallest = stepTaken < smallestTimeStep ? commonStepsBelowSmallest + 1 : 0;
-      if (commonStepsBelowSmallest >= maximumStepsBelowSmallest) {
-        std::ostringstream message;
-        message << "Node " << holdingNode << " at time " << nodes[0].time
-                << " s: " << StepBelowSmallestMessage(stepTaken, smallestTimeStep);
-        error.Fatal(message.str());
-      }
+    if (accepted && !progress.Advances(nodes[0].time, stepTaken, endTime)) {
+      std::ostringstream message;
+      message << "Node " << holdingNode << " at time " << nodes[0].time
+              << " s: " << progress.Message(smallestTimeStep);
+      error.Fatal(message.str());
     }
   }
   lockStepPool.reset();

@@ -238,6 +238,53 @@ TEST(ConnectedNodes, AnExchangeFactorAboveOneNeverLetsAContentOvershootItsNeighb
   }
 }
 
+// Two precipitating Al-Sc nodes 2 nm apart, at 723 and 623 K, in contact
+// through 1e-15 m2: the distance bound of their connection, d^2 / (2 D) =
+// 0.212 s with the Sc diffusion coefficient of the colder node, holds the
+// common step; the relaxation bound of their 1e-21 m3 lies a thousand times
+// higher.
+TEST(ConnectedNodes, AnExchangeFactorAboveOneBoundsTheConnectionAsOneDoes) {
+  struct Case {
+    char const* coefficient;  // coeffCFLcondition
+    double factor;            // the factor the bound takes
+  };
+  Case const cases[] = {{"0.5", 0.5}, {"1", 1.0}, {"10", 1.0}, {"100", 1.0}};
+  double const diffusion = 5.31e-4 * std::exp(-164000.0 / (8.314 * 623.0));
+  double const bound = 2e-9 * 2e-9 / 2.0 / diffusion;
+  std::vector<std::string> const files = {"resultsThermo_0.dat", "resultsThermo_1.dat", "distributionAl3Sc_0.dat",
+                                          "distributionAl3Sc_1.dat"};
+  std::vector<std::string> ofOne;
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.coefficient);
+    ScopedTempDir dir;
+    auto const result = e2e::runData(e2e::alscData(
+        "0 723 100 723",
+        "notVerbose\nnodeProperty 1 1 temperatureProfile 0 623 100 623\ncoeffCFLcondition " +
+            std::string(c.coefficient) + "\n",
+        "nodes 2\nnode 0 0 0 0 1e-21\nnode 1 2e-9 0 0 1e-21\nconnect 0 1 1e-15\n"));
+    ASSERT_EQ(result.exitStatus, 0) << result.console;
+    std::vector<std::vector<double>> const rows = e2e::numericRows("resultsThermo_1.dat", 2);
+    ASSERT_GT(rows.size(), 100u);
+    double longest = 0.0;
+    for (std::size_t r = 1; r < rows.size(); ++r) longest = std::max(longest, rows[r][kTime] - rows[r - 1][kTime]);
+    // Halved after a refusal and grown by 1.1 after an acceptance, the step
+    // that the bound holds comes within a tenth of it from below; the times
+    // carry 15 digits.
+    EXPECT_LT(longest, c.factor * bound);
+    EXPECT_GT(longest, 0.5 * c.factor * bound);
+    if (c.factor != 1.0) continue;
+    std::vector<std::string> written;
+    for (std::string const& file : files) written.push_back(testsupport::readFile(file));
+    if (ofOne.empty()) {
+      ofOne = written;
+      continue;
+    }
+    for (std::size_t f = 0; f < files.size(); ++f) {
+      EXPECT_TRUE(written[f] == ofOne[f]) << files[f] << " differs from that of coeffCFLcondition 1";
+    }
+  }
+}
+
 // Two Al-Sc nodes without precipitation, one richer, whose exchange would
 // relax them in far less than smallestTimeStep: through an area of 1e30 m2,
 // or into a node of 1e-30 m3.
@@ -272,9 +319,10 @@ TEST(ConnectedNodes, ACommonStepThatStaysBelowSmallestTimeStepEndsTheRun) {
     std::vector<std::string> const console = e2e::splitLines(result.console);
     ASSERT_FALSE(console.empty());
     std::regex const fatal(
-        "FATAL ERROR: Node [01] at time [-+.e0-9]+ s: the time step \\([-+.e0-9]+ s\\) stayed below "
-        "smallestTimeStep \\(" + std::string(c.smallest) +
-        " s\\) for 10000 consecutive steps; the run cannot advance");
+        "FATAL ERROR: Node [01] at time [-+.e0-9]+ s: its last 10000 steps gained [-+.e0-9]+ s \\(last time "
+        "step [-+.e0-9]+ s, smallestTimeStep " + std::string(c.smallest) +
+        " s\\), a pace at which the [-+.e0-9]+ s left to the end of the profile would take [-+.e0-9]+ more "
+        "steps \\(more than 1e\\+09\\), and it has kept such a pace for 10000 steps; the run cannot advance");
     EXPECT_TRUE(std::regex_match(console.back(), fatal)) << console.back();
     std::vector<std::string> const log = testsupport::readLines("log.log");
     ASSERT_FALSE(log.empty());

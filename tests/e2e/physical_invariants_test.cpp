@@ -139,8 +139,74 @@ TEST(PhysicalInvariants, ANodeThatCannotAdvanceEndsTheRun) {
       "notVerbose\n"
       "nodes 1\n");
   e2e::ExpectFatal(result,
-                   "Node 0 at time 1e-06 s: the time step (1e-10 s) stayed below smallestTimeStep (1e-09 s) "
-                   "for 10000 consecutive steps; the run cannot advance");
+                   "Node 0 at time 1e-06 s: its last 10000 steps gained 1e-06 s (last time step 1e-10 s, "
+                   "smallestTimeStep 1e-09 s), a pace at which the 0.999999 s left to the end of the profile "
+                   "would take 9.99999e+09 more steps (more than 1e+09), and it has kept such a pace for 10000 "
+                   "steps; the run cannot advance");
+}
+
+// Runs that take well over 10000 steps in a row below smallestTimeStep
+// (1e-9 s) and still get somewhere: they reach the end of their profiles.
+TEST(PhysicalInvariants, RunsThatAdvanceSlowlyReachTheEndOfTheirProfile) {
+  // Heated through its solvus with a fine accuracy, the node's critical
+  // radius diverges and changes sign: the acceptance test refuses every step
+  // of 1e-9 s or more, and the node crawls on shorter ones for some 37000
+  // steps before it goes on.
+  std::string const solvus =
+      "matrix Al 4.04e-10 1.6484e-29 26.98\n"
+      "element Sc 0.2 44.96 5.31e-4 173000\n"
+      "precipitate Al3Sc 1.7268e-29 0.1 3326 0.947 sphere homogeneous Sc 1 Al 3\n"
+      "classManagementType lin\n"
+      "targetClassNumber 20\n"
+      "maxCriterionIncrease 0.0001\n"
+      "temperatureProfile 0 293 3000 749\n"
+      "savethermodynamics resultsThermo 10\n"
+      "savedistribution distribution 50\n"
+      "notVerbose\n"
+      "nodes 1\n";
+  // From 1e-11 s, each step 1.0001 times the one before: the first 10000
+  // steps gain 1.7e-7 s, and the profile's second takes some 160000 steps.
+  std::string const growing =
+      "matrix Al 4.04e-10 1.6484e-29 26.98\n"
+      "element Sc 0.2 44.96 5.31e-4 173000\n"
+      "noPrecipitation\n"
+      "temperatureProfile 0 623 1 623\n"
+      "initialDT 1e-11\n"
+      "increaseDT 1.0001\n"
+      "savethermodynamics resultsThermo 1000\n"
+      "savedistribution distribution 1000\n"
+      "notVerbose\n";
+  struct Case {
+    char const* name;
+    std::string data;
+    double endTime;            // s
+    std::size_t stepsPerRow;   // savethermodynamics
+  };
+  Case const cases[] = {
+      {"heated through the solvus", solvus, 3000.0, 10},
+      {"a growing step", growing + "nodes 1\n", 1.0, 1000},
+      {"a growing common step",
+       growing + "nodes 2\nnode 0 0 0 0 1e-9\nnode 1 0.001 0 0 1e-9\nconnect 0 1 1e-6\n", 1.0, 1000},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    auto const result = e2e::runData(c.data);
+    ASSERT_EQ(result.exitStatus, 0) << result.console;
+    EXPECT_TRUE(fileExists("computation.end"));
+    std::vector<std::vector<double>> const rows = e2e::numericRows("resultsThermo_0.dat", 2);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back()[0], c.endTime);
+    // Rows in a row whose step (column 2) is below smallestTimeStep: the
+    // run did crawl.
+    std::size_t longest = 0;
+    std::size_t current = 0;
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+      current = rows[r][1] < 1e-9 ? current + 1 : 0;
+      longest = std::max(longest, current);
+    }
+    EXPECT_GT(longest * c.stepsPerRow, 10000u);
+  }
 }
 
 // Three phases in a matrix whose lattice parameter is given in the wrong

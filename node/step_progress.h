@@ -1,0 +1,58 @@
+// StepProgress: whether a run still gets anywhere, judged on its accepted
+// steps. A node running alone keeps one; connected nodes share one for their
+// common step.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class StepProgress {
+public:
+  // Accepted steps over which the pace of a run is measured.
+  static constexpr unsigned int window = 10000;
+  // Steps that a run may still need to reach the end of its profile; beyond,
+  // no machine takes them.
+  static constexpr double reachableSteps = 1e9;
+  // Windows for which a pace that a node's acceptance test holds down may
+  // stay too slow.
+  static constexpr unsigned int crawlWindows = 100;
+
+  // A refused attempt: by a node's acceptance test (byNode) or by the
+  // exchange between connected nodes.
+  void Refused(bool byNode) {
+    refusedInHalf = true;
+    refusedByNodeInHalf = refusedByNodeInHalf || byNode;
+  }
+
+  // An accepted step of dt (s) that brought the run to time (s), in a
+  // profile that ends at endTime (s). False once the run cannot advance: at
+  // the pace of its last window steps (growing as it grew, when none of them
+  // was refused) it would need more than reachableSteps steps to reach
+  // endTime, and it has kept to such a pace, counted from the window in
+  // which it slowed down, for as many steps as it had taken before that
+  // window and for at least window steps, or crawlWindows windows when a
+  // node's acceptance test refused a step in the last window. No allocation.
+  bool Advances(double time, double dt, double endTime);
+
+  // Why the run stops, after a false Advances, for smallestTimeStep smallest
+  // (s): the time gained over the last window steps, the last step, the time
+  // left and the steps it would take, and how long the run kept that pace.
+  std::string Message(double smallest) const;
+
+private:
+  std::uint64_t steps = 0;        // accepted steps of the run
+  unsigned int inHalf = 0;        // accepted steps in the current half window
+  double halfStart = 0.0;         // s, time at the start of the current half
+  double lastHalfGain = -1.0;     // s, time gained over the half before; < 0 before one ended
+  bool refusedInHalf = false;     // an attempt was refused in the current half
+  bool refusedInLastHalf = false; // one was in the half before
+  bool refusedByNodeInHalf = false;      // a node refused an attempt in the current half
+  bool refusedByNodeInLastHalf = false;  // one did in the half before
+  bool stalled = false;           // the last judged window kept too slow a pace
+  std::uint64_t stallStart = 0;   // accepted steps before the slow pace began
+  // Of the last judged window, for the message.
+  double gain = 0.0;              // s, time gained
+  double lastStep = 0.0;          // s, its last step
+  double left = 0.0;              // s, time left to the end of the profile
+  double needed = 0.0;            // steps that the time left would take
+};
