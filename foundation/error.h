@@ -1,13 +1,14 @@
 // Diagnostics: the one channel through which every class reports problems.
 // Fatal messages go to the console and "log.log" and end the process with
-// status 1; warnings and plain log lines go to "log.log" only. Until
-// RequireLog is called, a line that cannot be written to "log.log" gives
-// the console warning "WARNING: Unable to open file log.log." instead;
-// after it, the line ends the run. Every
+// status 1; warnings and plain log lines go to "log.log" only. Every
 // "WARNING: " and "FATAL ERROR: " line of the console goes to standard
 // error, standard output being flushed first, so that a user who redirects
 // the results of a run to a file still sees why it stopped; progress and
 // echo lines stay on standard output.
+//
+// Until RequireLog is called, a line that cannot be written to "log.log"
+// gives the console warning "WARNING: Unable to open file log.log."
+// instead; after it, such a line ends the run.
 //
 // One warning text goes to "log.log" at most repeatedLogLimit times per run
 // (a warning given at every step would otherwise fill the disk); the count
