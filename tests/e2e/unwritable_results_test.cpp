@@ -86,11 +86,7 @@ TEST(UnwritableResults, AFileThatCannotBeCreatedEndsTheRunAndLeavesTheFolderAsIt
     // An earlier run's results, which a refused run must keep.
     writeFile("resultsThermo_0.dat", "earlier run\n");
     writeFile("distributionAl3Sc_0.dat", "earlier run\n");
-    if (c.folder != nullptr) {
-      ASSERT_EQ(mkdir(c.folder, 0755), 0);
-      // Not empty: the start-up's clean-up cannot remove it either.
-      writeFile(std::string(c.folder) + "/keep", "");
-    }
+    if (c.folder != nullptr) ASSERT_EQ(mkdir(c.folder, 0755), 0);
     std::map<std::string, std::string> const before = Folder();
     testsupport::ProcessResult const result = e2e::runKalinor({});
     e2e::ExpectFatal(result, c.message);
