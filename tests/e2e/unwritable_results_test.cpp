@@ -86,7 +86,9 @@ TEST(UnwritableResults, AFileThatCannotBeCreatedEndsTheRunAndLeavesTheFolderAsIt
     // An earlier run's results, which a refused run must keep.
     writeFile("resultsThermo_0.dat", "earlier run\n");
     writeFile("distributionAl3Sc_0.dat", "earlier run\n");
-    if (c.folder != nullptr) ASSERT_EQ(mkdir(c.folder, 0755), 0);
+    if (c.folder != nullptr) {
+      ASSERT_EQ(mkdir(c.folder, 0755), 0);
+    }
     std::map<std::string, std::string> const before = Folder();
     testsupport::ProcessResult const result = e2e::runKalinor({});
     e2e::ExpectFatal(result, c.message);
