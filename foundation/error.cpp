@@ -1,9 +1,17 @@
 #include "foundation/error.h"
 
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -11,6 +19,23 @@ const char* const logFileName = "log.log";
 const char* const unwritableLog = "WARNING: Unable to open file log.log.";
 
 thread_local NodeDiagnostics* capture = nullptr;
+
+// Set by RequireLog: a log line that cannot be written ends the run.
+std::atomic<bool> logRequired{false};
+
+// The first log line lost before RequireLog, for RequireLog to report.
+struct LogLoss {
+  std::mutex mutex;
+  bool lost = false;
+  bool opened = false;  // the log opened, and the write failed
+  int errorNumber = 0;
+};
+
+LogLoss& FirstLogLoss() {
+  // Never destroyed: a fatal error may end the process from any point.
+  static LogLoss* const loss = new LogLoss();
+  return *loss;
+}
 
 // Writes whole lines to standard error. Standard output is flushed first so
 // that the two streams, shown on one terminal, keep the order of writing.
@@ -20,15 +45,41 @@ void WriteError(std::string const& text) {
   std::cerr.flush();
 }
 
+// The log cannot hold the run's messages: the fatal line goes to standard
+// error only.
+[[noreturn]] void EndForLog(bool opened, int errorNumber) {
+  WriteError(std::string("FATAL ERROR: Unable to ") + (opened ? "write" : "open") + " file:" + logFileName +
+             " (" + SystemReason(errorNumber) + ")\n");
+  // Node threads may still be running: _Exit leaves the static objects they
+  // use alone, so the C streams are flushed here instead.
+  std::fflush(nullptr);
+  std::_Exit(1);
+}
+
 // Appends text (whole lines) to the log. The log is opened for every write
 // so that each line is on disk when the call returns, even if the process
-// is killed right after. On failure, the console warning once per line.
-void AppendToLog(const std::string& text) {
+// is killed right after. On failure, once RequireLog has been called, the
+// run ends unless the text is itself a fatal line; before, the console
+// warning once per line.
+void AppendToLog(const std::string& text, bool fatalLine = false) {
+  errno = 0;
   std::ofstream log(logFileName, std::ios::out | std::ios::app);
-  if (log.is_open()) {
+  bool const opened = log.is_open();
+  if (opened) {
     log << text;
-    log.flush();
-    return;
+    log.close();
+    if (!log.fail()) return;
+  }
+  int const errorNumber = errno;
+  if (logRequired.load() && !fatalLine) EndForLog(opened, errorNumber);
+  {
+    LogLoss& loss = FirstLogLoss();
+    std::lock_guard<std::mutex> lock(loss.mutex);
+    if (!loss.lost) {
+      loss.lost = true;
+      loss.opened = opened;
+      loss.errorNumber = errorNumber;
+    }
   }
   for (char c : text) {
     if (c == '\n') WriteError(std::string(unwritableLog) + '\n');
@@ -102,10 +153,51 @@ void WriteWarning(std::string const& message, bool toConsole, std::size_t copies
 
 void WriteFatal(std::string const& line) {
   WriteError(line);
-  AppendToLog(Limit().OmittedLines() + line);
+  AppendToLog(Limit().OmittedLines() + line, true);
 }
 
 }  // namespace
+
+std::string SystemReason(int errorNumber) {
+  if (errorNumber == 0) return "no reason given by the system";
+  return std::strerror(errorNumber);
+}
+
+int WriteRefusal(std::string const& fileName) {
+  char const* const name = fileName.c_str();
+  struct stat status;
+  if (stat(name, &status) == 0) {
+    if (S_ISDIR(status.st_mode)) return EISDIR;
+    if (!S_ISREG(status.st_mode)) {
+      // Opening a FIFO would wait for its reader, and closing it again would
+      // end the reader's input.
+      return faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) == 0 ? 0 : errno;
+    }
+    int const file = open(name, O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (file < 0) return errno;
+    close(file);
+    return 0;
+  }
+  if (errno != ENOENT) return errno;
+  int const file = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  // EEXIST: a link to a missing file, or a file made meanwhile; the writer
+  // itself will tell.
+  if (file < 0) return errno == EEXIST ? 0 : errno;
+  close(file);
+  unlink(name);
+  return 0;
+}
+
+void RequireLog() {
+  {
+    LogLoss& loss = FirstLogLoss();
+    std::lock_guard<std::mutex> lock(loss.mutex);
+    if (loss.lost) EndForLog(loss.opened, loss.errorNumber);
+  }
+  int const refusal = WriteRefusal(logFileName);
+  if (refusal != 0) EndForLog(false, refusal);
+  logRequired.store(true);
+}
 
 void LogOmittedWarnings() {
   std::string const lines = Limit().OmittedLines();
@@ -220,6 +312,14 @@ void Error::Fatal(std::string message) const {
   }
   WriteFatal(line);
   std::exit(1);
+}
+
+void Error::UnableToOpen(std::string const& fileName, int errorNumber) const {
+  Fatal("Unable to open file:" + fileName + " (" + SystemReason(errorNumber) + ")");
+}
+
+void Error::UnableToWrite(std::string const& fileName, int errorNumber) const {
+  Fatal("Unable to write file:" + fileName + " (" + SystemReason(errorNumber) + ")");
 }
 
 void Error::FatalOnConsole(std::string message) const {

@@ -6,6 +6,10 @@
 // the results of a run to a file still sees why it stopped; progress and
 // echo lines stay on standard output.
 //
+// Until RequireLog is called, a line that cannot be written to "log.log"
+// gives the console warning "WARNING: Unable to open file log.log."
+// instead; after it, such a line ends the run.
+//
 // One warning text goes to "log.log" at most repeatedLogLimit times per run
 // (a warning given at every step would otherwise fill the disk); the count
 // of those left out is logged when the run ends, fatal or not.
@@ -97,7 +101,31 @@ public:
   void WarningOnConsole(std::string message) const;
   // Appends the bare message to "log.log".
   void Log(std::string message) const;
+  // Fatal "Unable to open file:<fileName> (<reason>)" and "Unable to write
+  // file:<fileName> (<reason>)", the reason being the system's message for
+  // errorNumber (an errno value): a run that cannot write its results has
+  // failed.
+  [[noreturn]] void UnableToOpen(std::string const& fileName, int errorNumber) const;
+  [[noreturn]] void UnableToWrite(std::string const& fileName, int errorNumber) const;
 };
+
+// The system's message for errorNumber (an errno value); a stand-in when it
+// is 0, as after a stream failure that set no errno.
+std::string SystemReason(int errorNumber);
+
+// The errno value that says why this process cannot write fileName, 0 when
+// it can. The folder is left as it was: an existing regular file is opened
+// for appending (never truncated) and closed, a FIFO or device only has its
+// permission checked, and a missing file is created and removed again.
+int WriteRefusal(std::string const& fileName);
+
+// From this call on, a line that cannot be written to "log.log" ends the
+// process with status 1, its "FATAL ERROR: Unable to open file:log.log
+// (<reason>)" (or "Unable to write file:") line on standard error only.
+// Ends the process so at once when a line given before the call was lost,
+// or when the log cannot be written now. Called once the run is set up,
+// before its first result row.
+void RequireLog();
 
 // Copies of one warning text that go to "log.log" in a run.
 constexpr std::size_t repeatedLogLimit = 100;

@@ -152,6 +152,10 @@ public:
   // Forced output at the initial time (step 0, time step 0.0); the result
   // carries no meaning.
   bool WriteInitialOutputs();
+  // Every result file that the node's run writes: those of its output
+  // schedule and, with a strength model and hardening, its hardening-curves
+  // file.
+  std::vector<std::string> ResultFileNames() const;
   // Ends the run before anything is written when a value of the node's state
   // is not finite: the row's time and time step, T, the solid-solution
   // contents (and their wt% with heavyOuputs), each phase's critical

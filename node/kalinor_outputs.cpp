@@ -57,3 +57,10 @@ void Kalinor::InitializeOutputsData(std::string const& dataFile) {
     if (!notVerbose) std::cout << "heavyOuputs changed to 'true'" << '\n';
   }
 }
+
+std::vector<std::string> Kalinor::ResultFileNames() const {
+  std::vector<std::string> names = output.ResultFileNames(precipitates, nodeIndex);
+  // As WriteMechanicalHardeningResults decides.
+  if (mechanicModel && hardeningComputation) names.push_back(Output::HardeningFileName(mechanical, nodeIndex));
+  return names;
+}

@@ -1,12 +1,14 @@
 #include "output/output.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
 
 #include "alloy/precipitate.h"
 #include "foundation/input.h"
+#include "mechanical/mechanical.h"
 
 namespace {
 
@@ -154,14 +156,41 @@ std::string Output::ThermoFileNameOfNode(std::size_t nodeIndex) const {
   return thermoFileName + "_" + std::to_string(nodeIndex) + ".dat";
 }
 
-bool Output::OpenResultFile(std::ofstream& file, std::string const& fileName, bool append) const {
-  file.open(fileName, std::ios::out | (append ? std::ios::app : std::ios::trunc));
-  if (!file.is_open()) {
-    error.Warning("Unable to open file:" + fileName + ". Computation continues.");
-    return false;
+std::string Output::DistributionFileNameOfNode(Precipitate const& precipitate, std::size_t nodeIndex) const {
+  return distributionFileName + precipitate.GetName() + "_" + std::to_string(nodeIndex) + ".dat";
+}
+
+std::vector<std::string> Output::ResultFileNames(std::vector<Precipitate> const& precipitates,
+                                                 std::size_t nodeIndex) const {
+  std::vector<std::string> names{ThermoFileNameOfNode(nodeIndex)};
+  if (activationOfMechanicalOutputs) {
+    names.push_back(thermoFileName + "Mechanic_" + std::to_string(nodeIndex) + ".dat");
   }
+  if (distributionWriting) {
+    for (Precipitate const& precipitate : precipitates) {
+      names.push_back(DistributionFileNameOfNode(precipitate, nodeIndex));
+    }
+  }
+  return names;
+}
+
+std::string Output::HardeningFileName(Mechanical const& mechanical, std::size_t nodeIndex) {
+  return mechanical.GetNameExtensionHardeningFile()[0] + "_node" + std::to_string(nodeIndex) + ".dat";
+}
+
+void Output::OpenResultFile(std::ofstream& file, std::string const& fileName, bool append) const {
+  // errno then tells the system's reason of a failure from here to the close.
+  errno = 0;
+  file.open(fileName, std::ios::out | (append ? std::ios::app : std::ios::trunc));
+  if (!file.is_open()) error.UnableToOpen(fileName, errno);
   file.precision(StreamPrecision());
   if (!append && std::find(startedFiles.begin(), startedFiles.end(), fileName) == startedFiles.end())
     startedFiles.push_back(fileName);
-  return true;
+}
+
+void Output::CloseResultFile(std::ofstream& file, std::string const& fileName) const {
+  // A full disk shows here at the latest, when the last of the text is
+  // handed to the system.
+  file.close();
+  if (file.fail()) error.UnableToWrite(fileName, errno);
 }

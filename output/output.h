@@ -97,6 +97,14 @@ public:
   bool HasPlotPipesOpen() const { return gnuplotDistributionPipe != nullptr || gnuplotThermoPipe != nullptr; }
   // Result files started (created or truncated) so far, in the order started.
   std::vector<std::string> const& GetStartedFiles() const { return startedFiles; }
+  // Every result file that the schedule writes for node nodeIndex with these
+  // phases: the thermodynamic file, the mechanical file while the mechanical
+  // outputs are switched on, one size-distribution file per phase while
+  // distribution files are written.
+  std::vector<std::string> ResultFileNames(std::vector<Precipitate> const& precipitates,
+                                           std::size_t nodeIndex) const;
+  // Hardening-curves file of node nodeIndex.
+  static std::string HardeningFileName(Mechanical const& mechanical, std::size_t nodeIndex);
 
   // --- Schedule and writers ---------------------------------------------------
 
@@ -106,7 +114,9 @@ public:
   // profile point (fatal when past the last point). time, T (K), timeStep
   // (s) are written unchanged. step: 0 at the initial output, then the count
   // of accepted steps. forced: the row and the blocks are due whatever the
-  // periods say. File and pipe failures give warnings, never stop the run.
+  // periods say. A result file that cannot be opened or written is fatal
+  // (Error::UnableToOpen, Error::UnableToWrite); pipe failures give
+  // warnings, never stop the run.
   void TimeStepOutput(Mechanical const& mechanical, Matrix const& matrix,
                       std::vector<Element> const& elements,
                       std::vector<Precipitate> const& precipitates,
@@ -202,14 +212,17 @@ private:
                            std::vector<Precipitate> const& precipitates,
                            std::vector<bool>& selection) const;
   std::string ThermoFileNameOfNode(std::size_t nodeIndex) const;
+  std::string DistributionFileNameOfNode(Precipitate const& precipitate, std::size_t nodeIndex) const;
   // One due output of the size-distribution blocks, with its bookkeeping.
   void DistributionOutput(double const& time, std::vector<Precipitate> const& precipitates,
                           std::size_t const& nodeIndex);
   // Opens a result file, truncated (a new file with its header) or for
-  // appending, at the precision of the tables. False, with the warning
-  // "Unable to open file:<name>. Computation continues." logged, when it
-  // cannot be opened.
-  bool OpenResultFile(std::ofstream& file, std::string const& fileName, bool append) const;
+  // appending, at the precision of the tables. Fatal (Error::UnableToOpen)
+  // when it cannot be opened.
+  void OpenResultFile(std::ofstream& file, std::string const& fileName, bool append) const;
+  // Closes a result file that OpenResultFile opened; fatal
+  // (Error::UnableToWrite) when what was written did not all reach it.
+  void CloseResultFile(std::ofstream& file, std::string const& fileName) const;
   // outputPrecision as given to the result streams: capped where every
   // double already prints in full, so that a huge precision neither changes
   // the text nor makes each number cost gigabytes of formatting memory.

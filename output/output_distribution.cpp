@@ -29,20 +29,19 @@ void Output::TimeStepDistributionResults(double const& time,
                                          std::size_t const& nodeIndex) {
   for (Precipitate const& precipitate : precipitates) {
     const std::size_t n = precipitate.GetNumberOfClass();
-    const std::string fileName =
-        distributionFileName + precipitate.GetName() + "_" + std::to_string(nodeIndex) + ".dat";
+    const std::string fileName = DistributionFileNameOfNode(precipitate, nodeIndex);
 
     if (firstDistributionWrite) {
       std::ofstream header;
-      if (OpenResultFile(header, fileName, false)) {
-        header << "R*(t) R(i) R(i+1) ...\n"
-               << "t[s] N(i) N(i+1) ...\n"
-               << "t[s] D(i) D(i+1) ...\n";
-      }
+      OpenResultFile(header, fileName, false);
+      header << "R*(t) R(i) R(i+1) ...\n"
+             << "t[s] N(i) N(i+1) ...\n"
+             << "t[s] D(i) D(i+1) ...\n";
+      CloseResultFile(header, fileName);
     }
 
     std::ofstream block;
-    if (!OpenResultFile(block, fileName, true)) continue;
+    OpenResultFile(block, fileName, true);
     // Classes below the last are written only when they hold more than what
     // the printed precision can tell from nothing; a NaN fails the test too.
     const double threshold = std::pow(10.0, -static_cast<double>(outputPrecision));
@@ -114,5 +113,6 @@ void Output::TimeStepDistributionResults(double const& time,
       text += '\n';
     }
     block.write(text.data(), static_cast<std::streamsize>(text.size()));
+    CloseResultFile(block, fileName);
   }
 }

@@ -81,36 +81,34 @@ std::string CurrentStateLine(CurveFamily const& family, double time, Mechanical 
 void Output::HardeningResults(bool first, bool final, double const& time,
                               Mechanical const& mechanical, std::size_t const& nodeIndex,
                               std::vector<std::vector<double>> const& rows) {
-  std::string const fileName =
-      mechanical.GetNameExtensionHardeningFile()[0] + "_node" + std::to_string(nodeIndex) + ".dat";
+  std::string const fileName = HardeningFileName(mechanical, nodeIndex);
   int const model = mechanical.GetHardeningModel();
   CurveFamily const* family = FamilyOf(model);
   // Six digits whatever the precision of the tables.
   auto open = [&](std::ofstream& file, bool append) {
-    bool const opened = OpenResultFile(file, fileName, append);
+    OpenResultFile(file, fileName, append);
     file.precision(6);
-    return opened;
   };
 
   if (first) {
     std::ofstream file;
-    if (open(file, false)) {
-      if (family == nullptr) error.Fatal("hardening model not implemented in 'output.HardeningResults'");
-      file << "time[s] eps[] sig[MPa] " << family->labels << std::endl;
-    }
+    open(file, false);
+    if (family == nullptr) error.Fatal("hardening model not implemented in 'output.HardeningResults'");
+    file << "time[s] eps[] sig[MPa] " << family->labels << std::endl;
+    CloseResultFile(file, fileName);
   }
 
   if (!final) {
     std::ofstream file;
-    bool const opened = open(file, true);
+    open(file, true);
     if (family == nullptr) error.Fatal("hardening model not implemented in 'output.HardeningResults'");
-    std::string const line = CurrentStateLine(*family, time, mechanical);
-    if (opened) file << line << std::endl;
+    file << CurrentStateLine(*family, time, mechanical) << std::endl;
+    CloseResultFile(file, fileName);
   }
 
   if (final && !first) {
     std::ofstream file;
-    bool const opened = open(file, true);
+    open(file, true);
     if (rows.empty()) error.Fatal("In 'Output.HardeningResults': 'nbOfTimesResults' must be >0");
     std::size_t const length = rows[0].size();
     if (length == 0) error.Fatal("In 'Output.HardeningResults': 'nbOfResults' must be >0");
@@ -123,12 +121,12 @@ void Output::HardeningResults(bool first, bool final, double const& time,
                     std::to_string(rows[i].size()) + " values instead of " + std::to_string(length));
       }
     }
-    if (!opened) return;
     for (std::vector<double> const& row : rows) {
       std::vector<double> values = row;
       for (std::size_t column : family->stressColumns) values[column] *= toMPa;
       for (double value : values) file << value << ' ';
       file << std::endl;
     }
+    CloseResultFile(file, fileName);
   }
 }

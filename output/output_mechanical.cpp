@@ -65,47 +65,47 @@ void Output::TimeStepMechanicalResults(double const& time, double const& timeSte
 
   if (firstThermoWrite) {
     std::ofstream header;
-    if (OpenResultFile(header, fileName, false)) {
-      header << "Initial yield='" << SixDigits(mechanical.GetInitialYield()) << "'" << std::endl;
+    OpenResultFile(header, fileName, false);
+    header << "Initial yield='" << SixDigits(mechanical.GetInitialYield()) << "'" << std::endl;
 
-      std::vector<std::size_t> contributing;
-      for (std::size_t j = 0; j < elements.size(); ++j) {
-        // A constant not above the machine epsilon (or not a number) adds nothing.
-        if (std::fabs(mechanical.GetSSconstantI(j)) > std::numeric_limits<double>::epsilon())
-          contributing.push_back(j);
-      }
-      header << "Elements SS contribution: ";
-      if (contributing.empty()) header << "no SS contribution";
-      for (std::size_t j : contributing)
-        header << elements[j].GetName() << " [" << mechanical.GetSSunitI(j) << "] ";
-      if (!contributing.empty()) header << " ";
-      header << std::endl;
-
-      if (!precipitates.empty()) {
-        header << "Precipitates: ";
-        std::size_t const last = precipitates.size() - 1;
-        for (std::size_t i = 0; i < last; ++i)
-          header << precipitates[i].GetName() << " " << SixDigits(mechanical.GetTransitionRadiusI(i));
-        header << precipitates[last].GetName() << " Rc=" << SixDigits(mechanical.GetTransitionRadiusI(last))
-               << "[m]" << std::endl;
-      }
-
-      header << "t[s] dt[s] T[K] SigmaDislo[MPa] SigmaSS[MPa] SigmaGrain[MPa] SigmaPreciTOT[MPa] "
-                "sigmaFlowMicro[MPa] ";
-      for (Precipitate const& precipitate : precipitates) header << "sigma" << precipitate.GetName() << "[MPa] ";
-      for (Precipitate const& precipitate : precipitates) header << "sigma" << precipitate.GetName() << "_sh[MPa] ";
-      for (Precipitate const& precipitate : precipitates) header << "sigma" << precipitate.GetName() << "_bp[MPa] ";
-      if (coupled) {
-        if (!HardeningColumns(mechanical, hardeningModel, hardeningTitles, hardeningValues))
-          refuseHardeningModel();
-        header << hardeningTitles;
-      }
-      header << std::endl;
+    std::vector<std::size_t> contributing;
+    for (std::size_t j = 0; j < elements.size(); ++j) {
+      // A constant not above the machine epsilon (or not a number) adds nothing.
+      if (std::fabs(mechanical.GetSSconstantI(j)) > std::numeric_limits<double>::epsilon())
+        contributing.push_back(j);
     }
+    header << "Elements SS contribution: ";
+    if (contributing.empty()) header << "no SS contribution";
+    for (std::size_t j : contributing)
+      header << elements[j].GetName() << " [" << mechanical.GetSSunitI(j) << "] ";
+    if (!contributing.empty()) header << " ";
+    header << std::endl;
+
+    if (!precipitates.empty()) {
+      header << "Precipitates: ";
+      std::size_t const last = precipitates.size() - 1;
+      for (std::size_t i = 0; i < last; ++i)
+        header << precipitates[i].GetName() << " " << SixDigits(mechanical.GetTransitionRadiusI(i));
+      header << precipitates[last].GetName() << " Rc=" << SixDigits(mechanical.GetTransitionRadiusI(last))
+             << "[m]" << std::endl;
+    }
+
+    header << "t[s] dt[s] T[K] SigmaDislo[MPa] SigmaSS[MPa] SigmaGrain[MPa] SigmaPreciTOT[MPa] "
+              "sigmaFlowMicro[MPa] ";
+    for (Precipitate const& precipitate : precipitates) header << "sigma" << precipitate.GetName() << "[MPa] ";
+    for (Precipitate const& precipitate : precipitates) header << "sigma" << precipitate.GetName() << "_sh[MPa] ";
+    for (Precipitate const& precipitate : precipitates) header << "sigma" << precipitate.GetName() << "_bp[MPa] ";
+    if (coupled) {
+      if (!HardeningColumns(mechanical, hardeningModel, hardeningTitles, hardeningValues))
+        refuseHardeningModel();
+      header << hardeningTitles;
+    }
+    header << std::endl;
+    CloseResultFile(header, fileName);
   }
 
   std::ofstream row;
-  if (!OpenResultFile(row, fileName, true)) return;
+  OpenResultFile(row, fileName, true);
   // The row is composed in a string and written at once; each value is
   // followed by a blank.
   std::string& text = rowText;
@@ -131,4 +131,5 @@ void Output::TimeStepMechanicalResults(double const& time, double const& timeSte
   }
   text += '\n';
   row.write(text.data(), static_cast<std::streamsize>(text.size()));
+  CloseResultFile(row, fileName);
 }

@@ -85,43 +85,43 @@ void Output::TimeStepThermoResults(double const& time, double const& timeStep, d
 
   if (firstThermoWrite) {
     std::ofstream header;
-    if (OpenResultFile(header, fileName, false)) {
-      header << "Elements: ";
-      for (std::size_t j = 0; j < elements.size(); ++j) {
-        if (j > 0) header << ' ';
-        header << elements[j].GetName();
-      }
-      header << '\n';
-      if (!precipitates.empty()) {
-        // The node volume keeps 6 digits whatever the result precision.
-        char volume[64];
-        std::snprintf(volume, sizeof volume, "%.6g", matrix.GetVolumeNode());
-        header << "(volume=" << volume << "m3)Precipitates: ";
-        for (std::size_t k = 0; k < precipitates.size(); ++k) {
-          if (k > 0) header << ' ';
-          header << precipitates[k].GetName();
-        }
-        header << '\n';
-      }
-      header << "t[s] dt[s] T[K] ";
-      for (Element const& element : elements) {
-        header << "X_" << element.GetName() << ' ';
-        if (heavyOuputs) header << "C_wtPer_" << element.GetName() << ' ';
-      }
-      for (Precipitate const& precipitate : precipitates) {
-        const std::string name = precipitate.GetName();
-        header << "rmean_" << name << "[m] "
-               << "r*_" << name << "[m] "
-               << "fv_" << name << ' '
-               << "N_" << name << ' '
-               << "Nclass_" << name << ' ';
+    OpenResultFile(header, fileName, false);
+    header << "Elements: ";
+    for (std::size_t j = 0; j < elements.size(); ++j) {
+      if (j > 0) header << ' ';
+      header << elements[j].GetName();
+    }
+    header << '\n';
+    if (!precipitates.empty()) {
+      // The node volume keeps 6 digits whatever the result precision.
+      char volume[64];
+      std::snprintf(volume, sizeof volume, "%.6g", matrix.GetVolumeNode());
+      header << "(volume=" << volume << "m3)Precipitates: ";
+      for (std::size_t k = 0; k < precipitates.size(); ++k) {
+        if (k > 0) header << ' ';
+        header << precipitates[k].GetName();
       }
       header << '\n';
     }
+    header << "t[s] dt[s] T[K] ";
+    for (Element const& element : elements) {
+      header << "X_" << element.GetName() << ' ';
+      if (heavyOuputs) header << "C_wtPer_" << element.GetName() << ' ';
+    }
+    for (Precipitate const& precipitate : precipitates) {
+      const std::string name = precipitate.GetName();
+      header << "rmean_" << name << "[m] "
+             << "r*_" << name << "[m] "
+             << "fv_" << name << ' '
+             << "N_" << name << ' '
+             << "Nclass_" << name << ' ';
+    }
+    header << '\n';
+    CloseResultFile(header, fileName);
   }
 
   std::ofstream row;
-  if (!OpenResultFile(row, fileName, true)) return;
+  OpenResultFile(row, fileName, true);
   // The row is composed in a string and written at once; each value is
   // followed by a blank.
   std::string& text = rowText;
@@ -148,4 +148,5 @@ void Output::TimeStepThermoResults(double const& time, double const& timeStep, d
   }
   text += '\n';
   row.write(text.data(), static_cast<std::streamsize>(text.size()));
+  CloseResultFile(row, fileName);
 }

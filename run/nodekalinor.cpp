@@ -90,6 +90,7 @@ void NodeKalinor::Initialize(int const& argc, char const* const* argv) {
     if (!lines.empty()) error.Fatal("With 1node you cannot have node property!");
     CheckBeforeRun();
     InitialMechanics(nodes[0]);
+    CheckFilesCanBeWritten();
     InitialOutputs(nodes[0]);
     return;
   }
@@ -110,12 +111,28 @@ void NodeKalinor::Initialize(int const& argc, char const* const* argv) {
     error.Fatal("You cannot have both 'mechanicalHardeningCoupling' and "
                 "'mechanicalSemiHardeningCoupling' (nodeKalinor class)");
   }
+  CheckFilesCanBeWritten();
   for (Kalinor& node : nodes) InitialOutputs(node);
 }
 
 void NodeKalinor::CheckBeforeRun() const {
   for (Kalinor const& node : nodes) {
     if (node.mechanicModel) node.mechanical.CheckBeforeRun(node.precipitates);
+  }
+}
+
+void NodeKalinor::CheckFilesCanBeWritten() const {
+  RequireLog();
+  // The marker of a complete run comes last: a folder that refuses it would
+  // otherwise fail a run only after all its work.
+  std::vector<std::string> names{"computation.end"};
+  for (Kalinor const& node : nodes) {
+    std::vector<std::string> const nodeNames = node.ResultFileNames();
+    names.insert(names.end(), nodeNames.begin(), nodeNames.end());
+  }
+  for (std::string const& name : names) {
+    int const refusal = WriteRefusal(name);
+    if (refusal != 0) error.UnableToOpen(name, refusal);
   }
 }
 

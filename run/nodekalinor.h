@@ -54,8 +54,9 @@ public:
 
   // Start-up: data-file name from the command line, parameter block,
   // warnings about misspelt keywords, notVerbose, the base node, the nodes and their lines, run-level
-  // keywords, and the initial mechanics and outputs of every node. Every
-  // failure is fatal. On return the run is ready for Run().
+  // keywords, the check that the run can write its files, and the initial
+  // mechanics and outputs of every node. Every failure is fatal. On return
+  // the run is ready for Run().
   void Initialize(int const& argc, char const* const* argv);
 
   // Reads the mandatory `nodes` line and fills nodes with that many copies
@@ -172,6 +173,11 @@ private:
   // The mechanical data of every node with a strength model, before any
   // result file is opened.
   void CheckBeforeRun() const;
+  // After every check of the input and before the first result file is
+  // touched: "log.log" (RequireLog), "computation.end" and every node's
+  // result files can be written; fatal (Error::UnableToOpen) naming the
+  // first that cannot. Leaves every file as it was.
+  void CheckFilesCanBeWritten() const;
   // reduceDT, coeffCFLcondition, smallestTimeStep, unstationnaryNucleation.
   void InitializeRunControl(std::string const& dataFile);
   void RunNodeByNode();

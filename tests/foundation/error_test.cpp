@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <iostream>
 #include <string>
@@ -133,5 +137,97 @@ TEST(Error, RepeatedWarningsAreLoggedAFewTimesThenCounted) {
     auto const result = runInChild(c.body);
     EXPECT_EQ(result.exitStatus, c.status) << c.name;
     EXPECT_EQ(readFile("log.log"), logged + c.logEnd) << c.name;
+  }
+}
+
+// Once the run requires its log, a line that cannot reach it ends the run on
+// the console alone; a line lost before is reported when the log is
+// required; a fatal line is never turned into another.
+TEST(Error, RequiredLogEndsTheRunWhenALineIsLost) {
+  bool const fullDisk = access("/dev/full", W_OK) == 0;
+  std::string const unwritable = "WARNING: Unable to open file log.log.\n";
+  std::string const notAFile = "FATAL ERROR: Unable to open file:log.log (" + std::string(std::strerror(EISDIR)) + ")\n";
+  struct Case {
+    char const* name;
+    std::function<void()> body;
+    int status;
+    std::string console;
+  };
+  std::vector<Case> cases = {
+      {"line lost before",
+       [] {
+         mkdir("log.log", 0755);
+         Error().Log("lost");
+         RequireLog();
+         Error().Log("never reached");
+       },
+       1, unwritable + notAFile},
+      {"log gone after",
+       [] {
+         RequireLog();
+         std::remove("log.log");
+         mkdir("log.log", 0755);
+         Error().Warning("lost");
+       },
+       1, notAFile},
+      {"fatal line lost after",
+       [] {
+         RequireLog();
+         mkdir("log.log", 0755);
+         Error().Fatal("stop");
+       },
+       1, "FATAL ERROR: stop\n" + unwritable},
+  };
+  if (fullDisk) {
+    cases.push_back({"full disk",
+                     [] {
+                       symlink("/dev/full", "log.log");
+                       RequireLog();
+                       Error().Warning("lost");
+                     },
+                     1,
+                     "FATAL ERROR: Unable to write file:log.log (" + std::string(std::strerror(ENOSPC)) + ")\n"});
+  }
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    auto const result = runInChild(c.body);
+    EXPECT_EQ(result.exitStatus, c.status);
+    EXPECT_EQ(result.console, c.console);
+  }
+  // The case just short of them: a log that can be written.
+  ScopedTempDir dir;
+  auto const result = runInChild([] {
+    RequireLog();
+    Error().Warning("kept");
+  });
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.console, "");
+  EXPECT_EQ(readFile("log.log"), "WARNING: kept\n");
+}
+
+// The probe of a result file tells why it cannot be written, and leaves the
+// folder as it was.
+TEST(Error, WriteRefusalNamesTheReasonAndChangesNothing) {
+  ScopedTempDir dir;
+  testsupport::writeFile("earlier.dat", "earlier run\n");
+  testsupport::writeFile("afile", "");
+  ASSERT_EQ(mkdir("folder", 0755), 0);
+  struct Case {
+    char const* name;
+    int refusal;
+  };
+  std::vector<Case> const cases = {
+      {"earlier.dat", 0}, {"new.dat", 0},           {"folder/new.dat", 0},   {"/dev/null", 0},
+      {"nodir/x.dat", ENOENT}, {"afile/x.dat", ENOTDIR}, {"folder", EISDIR},
+  };
+  for (Case const& c : cases) EXPECT_EQ(WriteRefusal(c.name), c.refusal) << c.name;
+  EXPECT_EQ(readFile("earlier.dat"), "earlier run\n");
+  EXPECT_FALSE(testsupport::fileExists("new.dat"));
+  EXPECT_FALSE(testsupport::fileExists("folder/new.dat"));
+  // Permission bits do not stop root, which may write a read-only file.
+  if (geteuid() != 0) {
+    ASSERT_EQ(chmod("earlier.dat", 0444), 0);
+    EXPECT_EQ(WriteRefusal("earlier.dat"), EACCES);
   }
 }

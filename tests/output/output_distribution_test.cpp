@@ -1,7 +1,9 @@
 // Size-distribution results files.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 #include "output_fixture.h"
 #include "support/test_support.h"
@@ -133,16 +135,32 @@ TEST(DistributionResults, FilesPerPhaseAndNodeGrowByOneBlockPerCall) {
   EXPECT_EQ(Blocks("sizesbeta_1.dat")[7], "2 1e+20 1e+20");
 }
 
-TEST(DistributionResults, UnopenableFileWarnsAndOtherPhasesGoOn) {
-  ScopedTempDir dir;
-  const std::vector<Element> elements = ThreeEntries();
-  const std::vector<Precipitate> phases{Phase(elements, "/x/beta", {}, {}),
-                                        Phase(elements, "eta", {}, {})};
-  Output output;
-  output.TimeStepDistributionResults(0.0, phases, 0);
-  const std::string warning =
-      "WARNING: Unable to open file:distribution/x/beta_0.dat. Computation continues.";
-  EXPECT_EQ(readLines("log.log"), (std::vector<std::string>{warning, warning}));
-  EXPECT_EQ(Blocks("distributioneta_0.dat"),
-            (std::vector<std::string>{"0 0.0", "0 0.0", "0 0.0"}));
+TEST(DistributionResults, AFileThatCannotBeOpenedOrWrittenEndsTheRun) {
+  // The phase whose file fails is named, whichever phase it is.
+  struct Case {
+    char const* firstPhase;
+    char const* fullDiskFile;  // a link to /dev/full, or none
+    std::string message;
+  };
+  std::vector<Case> const cases = {
+      {"/x/beta", nullptr,
+       "Unable to open file:distribution/x/beta_0.dat (" + std::string(std::strerror(ENOENT)) + ")"},
+      {"beta", "distributioneta_0.dat",
+       "Unable to write file:distributioneta_0.dat (" + std::string(std::strerror(ENOSPC)) + ")"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.firstPhase);
+    if (c.fullDiskFile != nullptr && !outputfixture::HasFullDisk()) {
+      GTEST_SKIP() << "no /dev/full to stand for a full disk";
+    }
+    ExpectFatal(
+        [&c] {
+          if (c.fullDiskFile != nullptr) outputfixture::LinkToFullDisk(c.fullDiskFile);
+          const std::vector<Element> elements = ThreeEntries();
+          const std::vector<Precipitate> phases{Phase(elements, c.firstPhase, {}, {}),
+                                                Phase(elements, "eta", {}, {})};
+          Output().TimeStepDistributionResults(0.0, phases, 0);
+        },
+        c.message);
+  }
 }

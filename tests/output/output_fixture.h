@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "alloy/element.h"
 #include "alloy/matrix.h"
 #include "alloy/precipitate.h"
@@ -13,6 +15,11 @@
 #include "output/output.h"
 
 namespace outputfixture {
+
+// /dev/full stands for a full disk: it opens, and every write to it fails
+// with ENOSPC. Some containers lack it; the cases that need it are skipped.
+inline bool HasFullDisk() { return access("/dev/full", W_OK) == 0; }
+inline void LinkToFullDisk(std::string const& name) { symlink("/dev/full", name.c_str()); }
 
 // Element list Mg, Si, then the matrix entry Al, with molar masses 1, 3, 2
 // and solid-solution contents 0.25, 0.25, 0.5: the weight percents are then

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <string>
 #include <vector>
@@ -139,14 +143,32 @@ TEST(HardeningCurves, TablesThatDoNotFitTheModelAreRefused) {
       "hardening model not implemented in 'output.HardeningResults'");
 }
 
-TEST(HardeningCurves, AFileThatCannotBeOpenedIsAWarning) {
-  ScopedTempDir dir;
-  Mechanical const m = Model(4);
-  ASSERT_EQ(mkdir("curve_node0.dat", 0755), 0);  // a folder where the file should go
-  Output output;
-  output.HardeningResults(true, false, 0.0, m, 0, {});
-  std::string const warning = "WARNING: Unable to open file:curve_node0.dat. Computation continues.\n";
-  EXPECT_EQ(readFile("log.log"), warning + warning);
+TEST(HardeningCurves, AFileThatCannotBeOpenedOrWrittenEndsTheRun) {
+  struct Case {
+    char const* name;
+    bool fullDisk;  // the file is a link to /dev/full, else a folder
+    std::string message;
+  };
+  std::vector<Case> const cases = {
+      {"a folder in its place", false,
+       "Unable to open file:curve_node0.dat (" + std::string(std::strerror(EISDIR)) + ")"},
+      {"a full disk", true, "Unable to write file:curve_node0.dat (" + std::string(std::strerror(ENOSPC)) + ")"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.fullDisk && access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full to stand for a full disk";
+    testsupport::ExpectFatal(
+        [&c] {
+          if (c.fullDisk) {
+            symlink("/dev/full", "curve_node0.dat");
+          } else {
+            mkdir("curve_node0.dat", 0755);
+          }
+          Mechanical const m = Model(4);
+          Output().HardeningResults(true, false, 0.0, m, 0, {});
+        },
+        c.message);
+  }
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // Mechanical results file: header lines, the number forms of the table and
 // of the hardening columns, the hardening families under strong coupling,
-// and the open failures.
+// and the open and write failures.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -97,14 +99,31 @@ TEST(MechanicalResults, StrongCouplingAddsTheHardeningColumnsOfTheModelFamily) {
       "hardening model not implemented in 'output.TimeStepMechanicalResults'");
 }
 
-TEST(MechanicalResults, UnopenableFileGivesWarningsAndTheRunGoesOn) {
-  ScopedTempDir dir;
-  Mechanical mechanical;
-  Output output;
-  output.DefineThermoOutputs({"savethermodynamics", "nodir/results", "10"});
-  output.TimeStepMechanicalResults(0.0, 0.0, 300.0, mechanical, {}, {}, 1);
-  char const* const warning = "WARNING: Unable to open file:nodir/resultsMechanic_1.dat. Computation continues.";
-  EXPECT_EQ(readLines("log.log"), (std::vector<std::string>{warning, warning}));
+TEST(MechanicalResults, AFileThatCannotBeOpenedOrWrittenEndsTheRun) {
+  struct Case {
+    char const* base;
+    bool fullDisk;  // the file is a link to /dev/full
+    std::string message;
+  };
+  std::vector<Case> const cases = {
+      {"nodir/results", false,
+       "Unable to open file:nodir/resultsMechanic_1.dat (" + std::string(std::strerror(ENOENT)) + ")"},
+      {"results", true,
+       "Unable to write file:resultsMechanic_1.dat (" + std::string(std::strerror(ENOSPC)) + ")"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.base);
+    if (c.fullDisk && !outputfixture::HasFullDisk()) GTEST_SKIP() << "no /dev/full to stand for a full disk";
+    ExpectFatal(
+        [&c] {
+          if (c.fullDisk) outputfixture::LinkToFullDisk("resultsMechanic_1.dat");
+          Mechanical mechanical;
+          Output output;
+          output.DefineThermoOutputs({"savethermodynamics", c.base, "10"});
+          output.TimeStepMechanicalResults(0.0, 0.0, 300.0, mechanical, {}, {}, 1);
+        },
+        c.message);
+  }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Thermodynamic results file and the output schedule.
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <cerrno>
+#include <cstring>
 
 #include <unistd.h>
 
@@ -29,9 +30,6 @@ struct Node {
   Mechanical mechanical;
   Temperature profile = Profile();
 };
-
-const char* const warningNoDir =
-    "WARNING: Unable to open file:nodir/results_0.dat. Computation continues.";
 
 }  // namespace
 
@@ -94,26 +92,33 @@ TEST(ThermoResults, NodeWithoutPhasesAndDefaultPrecision) {
   EXPECT_EQ(readLines("resultsThermo_0.dat")[1], "(volume=123.457m3)Precipitates: beta theta");
 }
 
-TEST(ThermoResults, UnopenableFileWarnsTwiceAndLaterRowsLackTheHeader) {
-  ScopedTempDir dir;
-  Node node;
-  Mechanical mechanical;
-  Output output;
-  output.DefineThermoOutputs({"savethermodynamics", "nodir/results", "10"});
-  output.DefineDistributionOutputs({"savedistribution", "nodir/d", "10"});
-  output.TimeStepOutput(mechanical, node.matrix, node.elements, {}, node.profile, 1, 0.0, 300.0,
-                        0.0, 0, 0, true);
-  const std::vector<std::string> log = readLines("log.log");
-  ASSERT_EQ(log.size(), 2u);
-  EXPECT_EQ(log[0], warningNoDir);
-  EXPECT_EQ(log[1], warningNoDir);
-  EXPECT_FALSE(output.GetFirstThermoWrite());
-
-  std::filesystem::create_directory("nodir");
-  output.TimeStepOutput(mechanical, node.matrix, node.elements, {}, node.profile, 1, 1.0, 300.0,
-                        0.5, 10, 0, false);
-  EXPECT_EQ(readFile("nodir/results_0.dat"), "1 0.5 300 0.25 0.25 0.5 \n");
-  EXPECT_EQ(readLines("log.log").size(), 2u);
+TEST(ThermoResults, AFileThatCannotBeOpenedOrWrittenEndsTheRun) {
+  // A row that does not reach the file is a result lost: the run fails,
+  // naming the file and the system's reason.
+  struct Case {
+    char const* base;
+    bool fullDisk;  // the file is a link to /dev/full
+    std::string message;
+  };
+  std::vector<Case> const cases = {
+      {"nodir/results", false,
+       "Unable to open file:nodir/results_0.dat (" + std::string(std::strerror(ENOENT)) + ")"},
+      {"results", true, "Unable to write file:results_0.dat (" + std::string(std::strerror(ENOSPC)) + ")"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.base);
+    if (c.fullDisk && !outputfixture::HasFullDisk()) GTEST_SKIP() << "no /dev/full to stand for a full disk";
+    ExpectFatal(
+        [&c] {
+          if (c.fullDisk) outputfixture::LinkToFullDisk("results_0.dat");
+          Node node;
+          Output output;
+          output.DefineThermoOutputs({"savethermodynamics", c.base, "10"});
+          output.TimeStepOutput(node.mechanical, node.matrix, node.elements, {}, node.profile, 1, 0.0,
+                                300.0, 0.0, 0, 0, true);
+        },
+        c.message);
+  }
 }
 
 TEST(ThermoResults, FirstDueOutputReplacesAnEarlierRunsFile) {
