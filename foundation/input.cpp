@@ -85,6 +85,17 @@ std::string Input::FileName(int const& argc, char const* const* argv) const {
   return prefix + name;
 }
 
+std::string Input::PathHint(int const& argc, char const* const* argv) const {
+  // The prefix is joined to the name as written, so a directory without its
+  // '/' runs into the name ("examplesdata").
+  std::string prefix;
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::string(argv[i]) == "-path") prefix = argv[i + 1];
+  }
+  if (prefix.empty() || prefix.back() == '/' || !IsDirectory(prefix)) return "";
+  return "; -path " + prefix + " is a directory: did you mean -path " + prefix + "/ ?";
+}
+
 bool Input::CanRead(std::string const& fileName) const {
   if (IsDirectory(fileName)) return false;
   std::ifstream file(fileName);

@@ -35,6 +35,11 @@ public:
   // them first). Fatal when "-path" or "-file" is the last argument.
   std::string FileName(int const& argc, char const* const* argv) const;
 
+  // For a data file that cannot be read: when the value of the last
+  // "-path" names a directory without its trailing '/', "; -path <value> is
+  // a directory: did you mean -path <value>/ ?"; otherwise "".
+  std::string PathHint(int const& argc, char const* const* argv) const;
+
   // Empties lines, then appends the tokens of every line of the file whose
   // token 0 equals keyword exactly, in file order (keyword kept as token 0).
   // Fatal when the file cannot be opened, or when nothing matched and

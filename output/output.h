@@ -182,7 +182,8 @@ public:
   void PlotThermo(std::vector<Element> const& elements,
                   std::vector<Precipitate> const& precipitates, std::size_t const& nodeIndex);
   // Six-panel plot written to "Results.eps" through a pipe of its own,
-  // closed (and waited for) before returning.
+  // closed (and waited for) before returning; the file joins the started
+  // files when the plotting program ends with status 0.
   void FinalOutputPlot(std::vector<Element> const& elements,
                        std::vector<Precipitate> const& precipitates, std::size_t const& nodeIndex);
   // Sends the six-panel script for the node's thermodynamic results file on

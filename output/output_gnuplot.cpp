@@ -4,9 +4,11 @@
 // runs back-quoted commands nor expands macros.
 #include "output/output.h"
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +20,7 @@ namespace {
 const char* const gnuplotWarning = "Unable to open gnuplot. Computation continues.";
 const char* const screenTerminal = "x11 enhanced";
 const char* const fileTerminal = "postscript enhanced color";
+const char* const finalPlotFile = "Results.eps";
 
 bool IsExecutableFile(std::string const& path) {
   struct stat info;
@@ -220,12 +223,15 @@ void Output::FinalOutputPlot(std::vector<Element> const& elements,
   std::FILE* pipe = OpenGnuplot();
   if (pipe == nullptr) return;
   std::fprintf(pipe, "set terminal %s\n", fileTerminal);
-  std::fprintf(pipe, "set output 'Results.eps'\n");
+  std::fprintf(pipe, "set output '%s'\n", finalPlotFile);
   std::fprintf(pipe, "set size .75,.75\n");
   if (!FlushGnuplot(pipe)) return;
   GnuPlotThermo(pipe, elements, precipitates, nodeIndex, precipitatesToPlotFinal);
-  // Waits for the plotting program, so the file is complete on return.
-  if (pipe != nullptr) pclose(pipe);
+  if (pipe == nullptr) return;
+  // Waits for the plotting program, so the file is complete on return. Only
+  // a program that ended well is taken to have written the file.
+  if (pclose(pipe) == 0 && std::find(startedFiles.begin(), startedFiles.end(), finalPlotFile) == startedFiles.end())
+    startedFiles.push_back(finalPlotFile);
 }
 
 void Output::GnuPlotThermo(std::FILE*& pipe, std::vector<Element> const& elements,

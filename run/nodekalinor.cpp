@@ -68,7 +68,7 @@ void NodeKalinor::Initialize(int const& argc, char const* const* argv) {
     std::string const usage = CommandLineUsage();
     std::cout.flush();
     std::cerr << usage.substr(0, usage.find('\n') + 1);
-    error.Fatal("File " + dataFile + " not found");
+    error.Fatal("File " + dataFile + " not found" + input.PathHint(argc, argv));
   }
   WarnAboutMisspeltKeywords(dataFile);
 

@@ -92,4 +92,35 @@ TEST(CommandLine, TheArgumentAfterAnOptionIsItsValueWhateverItsSpelling) {
   EXPECT_TRUE(testsupport::fileExists("computation.end"));
 }
 
+// The data file is the prefix and the name joined as written: a directory
+// given without its '/' gets a hint, anything else the plain message.
+TEST(CommandLine, APathThatNamesADirectoryWithoutItsSlashGetsAHint) {
+  struct PathCase {
+    std::string path;
+    std::string fatal;
+  };
+  std::vector<PathCase> const cases = {
+      {"runs", "File runsdata not found; -path runs is a directory: did you mean -path runs/ ?"},
+      {"runs/sub", "File runs/subdata not found; -path runs/sub is a directory: did you mean -path runs/sub/ ?"},
+      {"runs/", "File runs/missing not found"},
+      {"nowhere", "File nowheredata not found"},
+      {"plain", "File plaindata not found"},
+  };
+  for (PathCase const& c : cases) {
+    SCOPED_TRACE(c.path);
+    ScopedTempDir dir;
+    std::filesystem::create_directories("runs/sub");
+    testsupport::writeFile("runs/data", e2e::alscData("0 623 100 623", ""));
+    testsupport::writeFile("plain", "a file, not a directory\n");
+    std::string const file = c.path == "runs/" ? "missing" : "data";
+    e2e::ExpectFatal(e2e::runKalinor({"-path", c.path, "-file", file}), c.fatal);
+  }
+  // With its '/' the same directory holds the data file.
+  ScopedTempDir dir;
+  std::filesystem::create_directory("runs");
+  testsupport::writeFile("runs/data", e2e::alscData("0 623 100 623", ""));
+  EXPECT_EQ(e2e::runKalinor({"-path", "runs/", "-file", "data"}).exitStatus, 0);
+  EXPECT_TRUE(testsupport::fileExists("computation.end"));
+}
+
 }  // namespace

@@ -199,6 +199,27 @@ TEST(Examples, HeatTreatmentWritesResultsAtEveryProfilePoint) {
   EXPECT_EQ(distribution.size(), 3u + 3u * points.size());
 }
 
+// The examples re-grid their size classes with a scheme that converges: run
+// again with a step criterion ten times tighter, they end with the same
+// number density and mean radius. Measured, the shipped scheme moves them by
+// under 1 % and 0.5 %; the even re-grid of lin moves them by 8 to 11 % and
+// 3 to 4 %, its error adding up step after step. 3 % and 1.5 % lie between.
+TEST(Examples, NumberDensityAndRadiusHoldWhenTheStepCriterionIsTightened) {
+  for (std::string const example : {"AlSc_isothermal.txt", "AlSc_heat_treatment.txt"}) {
+    SCOPED_TRACE(example);
+    ScopedTempDir dir;
+    std::string const data = readFile(e2e::examplesDir() + example);
+    testsupport::writeFile("shipped", data);
+    ASSERT_EQ(e2e::runKalinor({"-file", "shipped"}).exitStatus, 0);
+    std::vector<double> const shipped = e2e::numericRows("resultsThermo_0.dat", 3).back();
+    testsupport::writeFile("tightened", data + "maxCriterionIncrease 0.001\n");
+    ASSERT_EQ(e2e::runKalinor({"-file", "tightened"}).exitStatus, 0);
+    std::vector<double> const tightened = e2e::numericRows("resultsThermo_0.dat", 3).back();
+    EXPECT_NEAR(tightened[kN], shipped[kN], 0.03 * shipped[kN]);
+    EXPECT_NEAR(tightened[kRMean], shipped[kRMean], 0.015 * shipped[kRMean]);
+  }
+}
+
 TEST(Examples, RunRestartsFromASavedSizeDistribution) {
   ScopedTempDir dir;
   testsupport::writeFile("first", e2e::alscData("0 623 2e4 623", ""));

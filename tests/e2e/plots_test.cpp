@@ -99,6 +99,44 @@ TEST(Plots, RealGnuplotWithoutADisplayWritesOnlyTheFinalPlot) {
   std::string const plot = readFile("Results.eps");
   EXPECT_EQ(plot.rfind("%!PS-Adobe", 0), 0u);
   EXPECT_EQ(e2e::countLines(e2e::splitLines(plot), "%%Page: "), 6u);
+  EXPECT_NE(result.console.find("Result files: resultsThermo_0.dat, distributionAl3Sc_0.dat, Results.eps\n"),
+            std::string::npos)
+      << result.console;
+}
+
+// The closing list of result files names Results.eps when the plotting
+// program has written it, and only then.
+TEST(Plots, TheClosingListNamesTheFinalPlotOnlyWhenItWasWritten) {
+  if (access("/opt/local/bin/gnuplot", X_OK) == 0)
+    GTEST_SKIP() << "/opt/local/bin/gnuplot takes precedence over a stand-in";
+  struct Case {
+    std::string name;
+    std::string standIn;  // the plotting program on the PATH, "" for none
+    std::string list;
+  };
+  std::string const dataFiles = "Result files: resultsThermo_0.dat, distributionAl3Sc_0.dat";
+  std::vector<Case> const cases = {
+      {"no plotting program", "", dataFiles},
+      {"a program that writes the plot", "#!/bin/sh\nexec /bin/cat > Results.eps\n", dataFiles + ", Results.eps"},
+      {"a program that fails", "#!/bin/sh\n/bin/cat > /dev/null\nexit 1\n", dataFiles},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    std::filesystem::create_directory("bin");
+    if (!c.standIn.empty()) {
+      testsupport::writeFile("bin/gnuplot", c.standIn);
+      std::filesystem::permissions("bin/gnuplot", std::filesystem::perms::owner_all);
+    }
+    // Nothing but the stand-in: a gnuplot installed on the machine stays out.
+    ScopedEnv path("PATH", (dir.path() + "/bin").c_str());
+    testsupport::ProcessResult const result =
+        e2e::runData(e2e::alscData("0 623 100 623", "plot_final 0 all\n"));
+    EXPECT_EQ(result.exitStatus, 0) << result.console;
+    std::vector<std::string> const console = e2e::splitLines(result.console);
+    ASSERT_GE(console.size(), 2u);
+    EXPECT_EQ(console[console.size() - 2], c.list);
+  }
 }
 
 }  // namespace
