@@ -169,8 +169,9 @@ private:
   // temperature; then its initial outputs and hardening-file start.
   void InitialMechanics(Kalinor& node);
   void InitialOutputs(Kalinor& node);
-  // The mechanical data of every node with a strength model, before any
-  // result file is opened.
+  // The diffusion data of every node's final elements and phases, and the
+  // mechanical data of every node with a strength model, before any result
+  // file is opened.
   void CheckBeforeRun() const;
   // reduceDT, coeffCFLcondition, smallestTimeStep, unstationnaryNucleation.
   void InitializeRunControl(std::string const& dataFile);
