@@ -259,8 +259,9 @@ TEST(MassBalance, FirstMassBalanceRefusesUnphysicalResults) {
     e.SetFirstMassBalance(true);
     e.MassBalance(matrix, phases, list);
   }, "Initial Distribution leads to unphysical atomic fractions");
-  // A phase of atomic volume 0 makes rp infinite: not finite is refused.
-  std::vector<Precipitate> degenerate = {spherePhase(list, "Zero", "0", {"Sc", "1"}, {}, {})};
+  // A phase of the smallest atomic volume makes rp overflow to infinity: not
+  // finite is refused.
+  std::vector<Precipitate> degenerate = {spherePhase(list, "Tiny", "4.9e-324", {"Sc", "1"}, {}, {})};
   ExpectFatal([&] {
     Element e = list[0];
     e.SetFirstMassBalance(true);
