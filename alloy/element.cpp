@@ -35,11 +35,6 @@ Element::Element(std::vector<std::string> const& tokens, int index)
   if (diffusionQ < 0.0) error.Fatal("Invalid diffusion Q for element: " + name);
 }
 
-void Element::RefuseImmobile() const {
-  if (diffusionD0 == 0.0)
-    error.Fatal("Invalid diffusion D0 for element: " + name + " (element line: D0 = 0; it must be > 0 m2/s)");
-}
-
 std::string Element::GetName() const { return name; }
 double Element::GetContentWtPc() const { return contentWtPc; }
 double Element::GetContentAtFrac() const { return contentAtFrac; }

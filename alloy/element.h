@@ -20,11 +20,6 @@ public:
   // [5] Q J/mol >= 0 (NumberOf: each a whole, finite number). Fatal on the first
   // value out of range. index: position of the entry in the element list.
   Element(std::vector<std::string> const& tokens, int index);
-  // For an entry read from an `element` line (not the matrix entry, whose
-  // D0 is 0): fatal when D0 is 0, since a solute that cannot diffuse can
-  // neither feed nor leave a precipitate.
-  void RefuseImmobile() const;
-
   std::string GetName() const;
   double GetContentWtPc() const;
   double GetContentAtFrac() const;

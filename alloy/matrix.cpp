@@ -28,8 +28,13 @@ void Matrix::DefineMatrix(std::vector<std::string> const& tokens) {
   // Each value is stored before its check; the comparisons let a NaN through.
   latticeParameter = TokenNumber(tokens, 2);
   if (latticeParameter < 0.0) error.Fatal("Invalid lattice parameter for the matrix");
+  // Nucleation divides by a^4 and the site density is 1 / atomicVolume.
+  if (latticeParameter == 0.0)
+    error.Fatal("Invalid lattice parameter for the matrix (matrix line: lattice parameter = 0; it must be > 0 m)");
   atomicVolume = TokenNumber(tokens, 3);
   if (atomicVolume < 0.0) error.Fatal("Invalid atomic volume for the matrix");
+  if (atomicVolume == 0.0)
+    error.Fatal("Invalid atomic volume for the matrix (matrix line: atomic volume = 0; it must be > 0 m3)");
   molarMass = TokenNumber(tokens, 4);
   if (molarMass < 0.0) error.Fatal("Invalid molar mass for the matrix");
   atomicVolumeSS = atomicVolume;

@@ -99,6 +99,7 @@ std::string Precipitate::GetShape() const { return shape; }
 double Precipitate::GetSolubilityFraction() const { return solubilityFraction; }
 double Precipitate::GetVolumeNode() const { return volumeNode; }
 double Precipitate::GetUnresolvedIncubationTime() const { return unresolvedIncubationTime; }
+RootFailure Precipitate::GetGrowthFailure() const { return growthFailure; }
 
 void Precipitate::SetNonLinearAlgorithm(double& value) { nonLinearAlgorithm = value; }
 void Precipitate::SetDiffusionCoefficientRatio(double const& value) {

@@ -175,9 +175,14 @@ public:
   // integration did not reach the end of the step; 0 otherwise.
   double GetUnresolvedIncubationTime() const;
   // Moves every class radius over dt (s) at T (K), choosing the law from the
-  // rate-limiting elements of the phase.
+  // rate-limiting elements of the phase. When the interface equation of a
+  // class has no root, stops there (the classes are then unusable) and
+  // GetGrowthFailure tells why.
   void Growth(std::vector<Element> const& elements, Matrix const& matrix, double const& dt,
               double const& T);
+  // The root finder's text of the last Growth's failure; null when it grew
+  // every class.
+  RootFailure GetGrowthFailure() const;
   // Growth laws; alpha = atomic volume of the solid solution / atomicVolume.
   // limiting: the rate-limiting elements; equilibrium: the matrix element
   // when in the phase, and the fast elements; both point into the element
@@ -272,6 +277,7 @@ private:
   std::vector<double> number;            // per m3, per class, parallel to radius
   double transientNucleationState = 0;   // state of the non-stationary nucleation
   double unresolvedIncubationTime = 0;   // s, > 0 when the last step's transient was not integrated
+  RootFailure growthFailure = nullptr;   // set when the last Growth found no interface content
   double logSuperSaturation = 0;         // ln(solubilityFraction)
   double drivingForce = 0;               // J/m3, negative when precipitation is favoured
   double rStar = 0;                      // m, critical radius

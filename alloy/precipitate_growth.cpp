@@ -49,6 +49,7 @@ GrowthLists& growthLists() {
 
 void Precipitate::Growth(std::vector<Element> const& elements, Matrix const& matrix,
                          double const& dt, double const& T) {
+  growthFailure = nullptr;
   GrowthLists& lists = growthLists();
   std::vector<char>& rateLimiting = lists.rateLimiting;
   std::vector<char>& atEquilibrium = lists.atEquilibrium;
@@ -103,6 +104,7 @@ void Precipitate::Growth(std::vector<Element> const& elements, Matrix const& mat
   } else {
     GrowthGeneral(alpha, dt, T, limiting, equilibrium);
   }
+  if (growthFailure != nullptr) return;
 
   // Shapes whose aspect ratio follows the mean radius: update it, and rescale
   // the numbers so that the change of shape does not change the volume.
@@ -186,15 +188,15 @@ void Precipitate::GrowthTwoElementNumeric(double alpha, double const& dt, double
 
   auto solve = [&](double a, double b) {
     if (nonLinearAlgorithm == 1.0) {
-      return mathematic.newtonRaphson(a, b, "2elementSphere", alpha, c, table);
+      return mathematic.newtonRaphson(a, b, "2elementSphere", alpha, c, table, &growthFailure);
     }
     if (nonLinearAlgorithm == 2.0) {
-      return mathematic.constrainedNewtonRaphson(a, b, "2elementSphere", alpha, c, table);
+      return mathematic.constrainedNewtonRaphson(a, b, "2elementSphere", alpha, c, table, &growthFailure);
     }
     if (nonLinearAlgorithm == 3.0) {
-      return mathematic.BrentAlgorithm(a, b, "2elementSphere", alpha, c, table);
+      return mathematic.BrentAlgorithm(a, b, "2elementSphere", alpha, c, table, &growthFailure);
     }
-    return mathematic.Dichotomy(a, b, "2elementSphere", alpha, c, table);
+    return mathematic.Dichotomy(a, b, "2elementSphere", alpha, c, table, &growthFailure);
   };
 
   // Equal velocities for both elements, D'1 (X1 - x) / (alpha x1 - x) =
@@ -242,12 +244,15 @@ void Precipitate::GrowthTwoElementNumeric(double alpha, double const& dt, double
     const bool solved = !refused;
     if (solved) {
       x = solve(lower, upper);
+      if (growthFailure != nullptr) return;
     }
     if (physicalBracket && !(solved && physical(x))) {
       x = solve(xLow, xHigh);
+      if (growthFailure != nullptr) return;
       // Plain Newton may still leave the bracket; Brent cannot.
       if (!physical(x)) {
-        x = mathematic.BrentAlgorithm(xLow, xHigh, "2elementSphere", alpha, c, table);
+        x = mathematic.BrentAlgorithm(xLow, xHigh, "2elementSphere", alpha, c, table, &growthFailure);
+        if (growthFailure != nullptr) return;
       }
     }
     const double velocity = D1 / R * (X1 - x) / std::fabs(alpha * x1 - x);

@@ -28,6 +28,10 @@ void Precipitate::DefinePrecipitate(std::vector<std::string>& tokens) {
   name = token(1);
   atomicVolume = numberAt(2);
   if (atomicVolume < 0) error.Fatal("Invalid atomic volume for precipitate: " + name);
+  // The growth and the mass balance divide by it.
+  if (atomicVolume == 0)
+    error.Fatal("Invalid atomic volume for precipitate: " + name +
+                " (precipitate line: atomic volume = 0; it must be > 0 m3)");
   meanSurfaceEnergy = numberAt(3);
   if (meanSurfaceEnergy < 0) error.Fatal("Invalid surface energy for precipitate: " + name);
   solProdA = numberAt(4);
@@ -86,6 +90,7 @@ void Precipitate::DefinePrecipitate(std::vector<std::string>& tokens) {
                 ", should be homogeneous or heterogeneous");
   }
 
+  std::size_t firstZero = tokens.size();
   for (std::size_t i = 8; i < tokens.size(); i += 2) {
     std::size_t found = elementCount;
     for (std::size_t e = 0; e < elementCount; ++e)
@@ -94,12 +99,17 @@ void Precipitate::DefinePrecipitate(std::vector<std::string>& tokens) {
       error.Fatal("element " + tokens[i] + " for precipitates not found in defined elements.");
     chemistry[found] = numberAt(i + 1);
     if (chemistry[found] < 0) error.Fatal("Invalid chemistry for precipitate: " + name);
-    // An element that the phase does not hold is left out of the line; a 0
-    // here is a slip that would leave the growth without a solution.
-    if (chemistry[found] == 0)
-      error.Fatal("Invalid chemistry for precipitate: " + name + " (precipitate line: " + tokens[i] + " " +
-                  tokens[i + 1] + "; a stoichiometry must be > 0)");
+    if (chemistry[found] == 0 && firstZero == tokens.size()) firstZero = i;
   }
+  // A pair with 0 stands for an element that the phase does not hold, as if
+  // it were left out; zeros that leave no solute (the matrix entry, last,
+  // is none) would leave the growth without an equation.
+  bool holdsSolute = false;
+  for (std::size_t e = 0; e + 1 < elementCount; ++e) holdsSolute = holdsSolute || chemistry[e] > 0;
+  if (!holdsSolute && firstZero < tokens.size())
+    error.Fatal("Invalid chemistry for precipitate: " + name + " (precipitate line: " + tokens[firstZero] + " " +
+                tokens[firstZero + 1] + " leaves the phase without a solute; at least one element other than "
+                "the matrix needs a stoichiometry > 0)");
 
   for (std::size_t e = 0; e < elementCount; ++e) atomsPerMolecule += chemistry[e];
   // Without a positive stoichiometry the atomic fractions would be 0/0.

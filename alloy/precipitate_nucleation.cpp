@@ -61,17 +61,27 @@ void Precipitate::Nucleation(std::vector<Element> const& elements, Matrix const&
   }
 
   // beta* = 4 pi R*^2 / (a^4 sum_i x_i / (D_i Xss_i)): the slowest constituent
-  // controls the attachment. Immobile entries (the matrix) do not take part.
+  // controls the attachment. Immobile entries (the matrix, D0 = 0) do not
+  // take part; a solute whose D underflows to 0 in the cold does, and its
+  // infinite term stops the attachment (beta* = 0) instead of making it
+  // infinite.
   double attachmentSum = 0.0;
   for (size_t i = 0; i < elementCount; ++i) {
     const double D = elements[i].GetDiffusionCoefficient(T) * boostPrecipitateDiffusion;
-    if (chemistry[i] != 0.0 && D != 0.0) {
+    if (chemistry[i] != 0.0 && elements[i].GetDiffusionD0() != 0.0) {
       attachmentSum += atomicFraction[i] / (D * elements[i].GetSolidSolContent());
     }
   }
   const double a = matrix.GetLatticeParameter();
   const double a4 = a * a * a * a;
   const double betaStar = 4.0 * kPi * rS * rS / (a4 * attachmentSum);
+  // No attachment, no nucleation: the rate and the transient would be
+  // 0 x infinity (tau = 1/beta*), and the transient state stays as it is.
+  if (betaStar == 0.0) {
+    classManagementAllowed = true;
+    numberOfClass = radius.size();
+    return;
+  }
   const double incubationTime = 4.0 / (2.0 * kPi * betaStar * zeldovich * zeldovich);
 
   double siteDensity = 0.0;

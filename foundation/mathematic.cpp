@@ -1,6 +1,7 @@
 #include "foundation/mathematic.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -18,6 +19,12 @@ const int maximumHalvingCount = 100;
 bool BracketExhausted(double a, double b) {
   const double middle = (a + b) / 2.0;
   return middle == a || middle == b;
+}
+
+// What a finder returns when it finds no root.
+double NoRoot(RootFailure text, RootFailure* failure) {
+  if (failure != nullptr) *failure = text;
+  return std::numeric_limits<double>::quiet_NaN();
 }
 
 }  // namespace
@@ -63,11 +70,12 @@ double Mathematic::Evaluate(bool general, double x, std::vector<double> const& c
   return general ? SphereNelem(x, coefficients, table) : Sphere2elem(x, coefficients);
 }
 
-bool Mathematic::StartBracket(std::string const& equation, BracketMessages const& messages,
-                              double a, double& b, double boundFactor,
-                              std::vector<double> const& coefficients,
-                              std::vector<std::vector<double>> const& table) const {
-  bool general = false;
+RootFailure Mathematic::StartBracket(std::string const& equation, BracketMessages const& messages,
+                                     double a, double& b, double boundFactor,
+                                     std::vector<double> const& coefficients,
+                                     std::vector<std::vector<double>> const& table,
+                                     bool& general) const {
+  general = false;
   if (equation == twoElementSphere) {
     general = false;
   } else if (equation == generalSphere) {
@@ -76,21 +84,25 @@ bool Mathematic::StartBracket(std::string const& equation, BracketMessages const
     error.Fatal(messages.notImplemented);
   }
   if (Evaluate(general, a, coefficients, table) * Evaluate(general, b, coefficients, table) > 0.0) {
+    // No caller solves the general equation: a failure there is the program's own.
     if (general) error.Fatal(messages.generalWithoutSignChange);
     b *= boundFactor;
     if (Evaluate(general, a, coefficients, table) * Evaluate(general, b, coefficients, table) > 0.0)
-      error.Fatal(messages.invalidBounds);
+      return messages.invalidBounds;
   }
-  return general;
+  return nullptr;
 }
 
 double Mathematic::Dichotomy(double a, double b, std::string equation, double const& boundFactor,
                              std::vector<double> const& coefficients,
-                             std::vector<std::vector<double>> const& table) const {
+                             std::vector<std::vector<double>> const& table,
+                             RootFailure* failure) const {
   const BracketMessages messages{"Dichotomy not implemented for this",
                                  "Dicho SphereNelem: initial upper bound increased",
                                  "Dicho Sphere2elem: invalid bounds f"};
-  const bool general = StartBracket(equation, messages, a, b, boundFactor, coefficients, table);
+  bool general = false;
+  const RootFailure start = StartBracket(equation, messages, a, b, boundFactor, coefficients, table, general);
+  if (start != nullptr) return NoRoot(start, failure);
   auto f = [&](double x) { return Evaluate(general, x, coefficients, table); };
   while (std::fabs(b - a) > toleranceBrentDicho && !BracketExhausted(a, b)) {
     const double m = (b + a) / 2.0;
@@ -98,8 +110,9 @@ double Mathematic::Dichotomy(double a, double b, std::string equation, double co
     const double fa = f(a);
     const double fb = f(b);
     if (fa * fb > 0.0) {
-      error.Fatal(general ? "Dicho SphereNelem: invalid bounds f during treatment!!!!"
-                          : "Dicho Sphere2elem: invalid bounds f during treatment!!!!");
+      return NoRoot(general ? "Dicho SphereNelem: invalid bounds f during treatment!!!!"
+                            : "Dicho Sphere2elem: invalid bounds f during treatment!!!!",
+                    failure);
     }
     if (fm * fa > 0.0) {
       a = m;
@@ -113,11 +126,14 @@ double Mathematic::Dichotomy(double a, double b, std::string equation, double co
 double Mathematic::BrentAlgorithm(double a, double b, std::string equation,
                                   double const& boundFactor,
                                   std::vector<double> const& coefficients,
-                                  std::vector<std::vector<double>> const& table) const {
+                                  std::vector<std::vector<double>> const& table,
+                                  RootFailure* failure) const {
   const BracketMessages messages{"Brent not implemented for this",
                                  "Brent SphereNelem: initial upper bound increased???",
                                  "Brent Sphere2elem: invalid bounds f"};
-  const bool general = StartBracket(equation, messages, a, b, boundFactor, coefficients, table);
+  bool general = false;
+  const RootFailure start = StartBracket(equation, messages, a, b, boundFactor, coefficients, table, general);
+  if (start != nullptr) return NoRoot(start, failure);
   auto f = [&](double x) { return Evaluate(general, x, coefficients, table); };
   double fa = f(a);
   double fb = f(b);
@@ -181,7 +197,8 @@ double Mathematic::NewtonTolerance(double fa, double fb) const {
 double Mathematic::newtonRaphson(double a, double b, std::string equation,
                                  double const& boundFactor,
                                  std::vector<double> const& coefficients,
-                                 std::vector<std::vector<double>> const& table) const {
+                                 std::vector<std::vector<double>> const& table,
+                                 RootFailure* failure) const {
   if (equation == generalSphere) error.Fatal("Newton raphson not implemented for 'generalSphere'");
   if (equation != twoElementSphere) {
     error.Fatal("Newton raphson not implemented for this growth equation");
@@ -207,7 +224,7 @@ double Mathematic::newtonRaphson(double a, double b, std::string equation,
   }
   if (!converged || n >= NRmaximumCount) {
     error.Warning("NewtonRaphson met its maximum nb of iterations->switch on dichotomy algorithm");
-    return BrentAlgorithm(a, b, equation, boundFactor, coefficients, table);
+    return BrentAlgorithm(a, b, equation, boundFactor, coefficients, table, failure);
   }
   return x;
 }
@@ -215,7 +232,8 @@ double Mathematic::newtonRaphson(double a, double b, std::string equation,
 double Mathematic::constrainedNewtonRaphson(double a, double b, std::string equation,
                                             double const& boundFactor,
                                             std::vector<double> const& coefficients,
-                                            std::vector<std::vector<double>> const& table) const {
+                                            std::vector<std::vector<double>> const& table,
+                                            RootFailure* failure) const {
   if (equation == generalSphere) {
     error.Fatal("constrainedNewtonRaphson not implemented for 'generalSphere'");
   }
@@ -258,7 +276,7 @@ double Mathematic::constrainedNewtonRaphson(double a, double b, std::string equa
     }
     x = candidate;
     if (halvings >= maximumHalvingCount) {
-      error.Fatal("Huge relaxation in constrained NR->we strop algorithm");
+      return NoRoot("Huge relaxation in constrained NR->we strop algorithm", failure);
     }
     fx = Sphere2elem(x, coefficients);
     converged = std::isfinite(fx);
@@ -267,7 +285,7 @@ double Mathematic::constrainedNewtonRaphson(double a, double b, std::string equa
   if (!converged || n >= NRmaximumCount) {
     error.Warning(
         "Constraied NewtonRaphson met its maximum nb of iterations->switch on dichotomy algorithm");
-    return BrentAlgorithm(a, b, equation, boundFactor, coefficients, table);
+    return BrentAlgorithm(a, b, equation, boundFactor, coefficients, table, failure);
   }
   return x;
 }

@@ -139,6 +139,11 @@ struct complexe {
   double im;  // imaginary part
 };
 
+// Why a root finder found no root: null when it found one, else the
+// finder's own text of the failure ("Brent Sphere2elem: invalid bounds f").
+// The caller, which knows what it was solving, reports it.
+using RootFailure = char const*;
+
 class Mathematic {
 public:
   // Sets the defaults: toleranceBrentDicho 1e-9, toleranceNewtonRaphson
@@ -182,23 +187,30 @@ public:
 
   // Root finders for the growth equation named by equation ("2elementSphere"
   // or "generalSphere"). [a, b] is the start bracket (a lower, b upper);
-  // boundFactor widens b once when the bracket holds no sign change. Every
-  // failure is fatal; the Newton solvers fall back to BrentAlgorithm (with a
-  // warning in the log) when they do not converge.
+  // boundFactor widens b once when the bracket holds no sign change. A
+  // bracket without a sign change, or a constrained Newton step that cannot
+  // be brought inside the bracket, returns NaN and sets *failure (when
+  // given); an unknown equation name, and a "generalSphere" bracket
+  // without a sign change, are fatal. The Newton solvers fall back
+  // to BrentAlgorithm (with a warning in the log) when they do not converge.
   double Dichotomy(double a, double b, std::string equation, double const& boundFactor,
                    std::vector<double> const& coefficients,
-                   std::vector<std::vector<double>> const& table) const;
+                   std::vector<std::vector<double>> const& table,
+                   RootFailure* failure = nullptr) const;
   double BrentAlgorithm(double a, double b, std::string equation, double const& boundFactor,
                         std::vector<double> const& coefficients,
-                        std::vector<std::vector<double>> const& table) const;
+                        std::vector<std::vector<double>> const& table,
+                        RootFailure* failure = nullptr) const;
   double newtonRaphson(double a, double b, std::string equation, double const& boundFactor,
                        std::vector<double> const& coefficients,
-                       std::vector<std::vector<double>> const& table) const;
+                       std::vector<std::vector<double>> const& table,
+                       RootFailure* failure = nullptr) const;
   // Newton-Raphson whose iterates stay inside [a, b] by step halving.
   double constrainedNewtonRaphson(double a, double b, std::string equation,
                                   double const& boundFactor,
                                   std::vector<double> const& coefficients,
-                                  std::vector<std::vector<double>> const& table) const;
+                                  std::vector<std::vector<double>> const& table,
+                                  RootFailure* failure = nullptr) const;
 
   // Integrates dy/dt = functionRk45(index, p, t, y) from temps[0] to temps[1]
   // (exactly two values) with the adaptive Dormand-Prince 5(4) pair, starting
@@ -235,21 +247,22 @@ public:
                           complexe* roots) const;
 
 private:
-  // Fatal messages of one bracketing solver.
+  // Failure texts of one bracketing solver.
   struct BracketMessages {
-    const char* notImplemented;            // equation name unknown
-    const char* generalWithoutSignChange;  // general equation, no sign change in [a, b]
+    const char* notImplemented;            // equation name unknown (fatal)
+    const char* generalWithoutSignChange;  // general equation, no sign change in [a, b] (fatal)
     const char* invalidBounds;             // still no sign change after widening
   };
   // Value of the named growth equation at x.
   double Evaluate(bool general, double x, std::vector<double> const& coefficients,
                   std::vector<std::vector<double>> const& table) const;
   // Checks the equation name and the start bracket; a two-element bracket
-  // without a sign change is widened once to [a, boundFactor b]. Returns true
-  // for the general equation.
-  bool StartBracket(std::string const& equation, BracketMessages const& messages, double a,
-                    double& b, double boundFactor, std::vector<double> const& coefficients,
-                    std::vector<std::vector<double>> const& table) const;
+  // without a sign change is widened once to [a, boundFactor b]. Sets general
+  // for the general equation; returns the failure text of a bracket that
+  // holds no sign change, null otherwise.
+  RootFailure StartBracket(std::string const& equation, BracketMessages const& messages, double a,
+                           double& b, double boundFactor, std::vector<double> const& coefficients,
+                           std::vector<std::vector<double>> const& table, bool& general) const;
   // Derivative of Sphere2elem with respect to x.
   double Sphere2elemDerivative(double x, std::vector<double> const& coefficients) const;
   // Residual tolerance of the Newton solvers for the bracket [a, b].

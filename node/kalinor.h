@@ -76,6 +76,10 @@ public:
   // others.size(). Content and molar mass go through a text stream's
   // default six significant digits, so the entry holds them rounded.
   Element MatrixEntry(std::vector<Element> const& others) const;
+  // Fatal when a solute that a phase holds (stoichiometry > 0) has D0 = 0:
+  // it could neither feed nor leave the phase. A solute that no phase holds
+  // may be immobile. The message names the node when withNode is set.
+  void RefuseImmobileHeldSolutes(bool withNode) const;
 
   // ---- Node changes (set-up of a run with several nodes) -------------------
   // The derived state (fractions, mass balance, time, criterion) is left to

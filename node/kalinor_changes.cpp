@@ -29,7 +29,6 @@ void Kalinor::ChangeElement(std::vector<std::string> const& tokens) {
   if (k == elements.size()) error.Fatal("name of Element for current node not defined in elements list.");
 
   Element fresh(tokens, static_cast<int>(k));
-  fresh.RefuseImmobile();
   KeepSettings(fresh, elements[k]);
   elements[k] = fresh;
 

@@ -4,6 +4,21 @@
 #include "node/kalinor.h"
 #include "node/keyword_reader.h"
 
+void Kalinor::RefuseImmobileHeldSolutes(bool withNode) const {
+  // The matrix entry, last, has D0 = 0 by construction.
+  for (std::size_t k = 0; k + 1 < elements.size(); ++k) {
+    Element const& element = elements[k];
+    if (element.GetDiffusionD0() != 0.0) continue;
+    for (Precipitate const& precipitate : precipitates) {
+      if (!(precipitate.GetThisElementChemistry(element.GetName()) > 0.0)) continue;
+      error.Fatal("Invalid diffusion D0 for element: " + element.GetName() +
+                  (withNode ? " at node " + std::to_string(nodeIndex) : std::string()) +
+                  " (element line: D0 = 0; it must be > 0 m2/s, as precipitate " + precipitate.GetName() +
+                  " holds it)");
+    }
+  }
+}
+
 Element Kalinor::MatrixEntry(std::vector<Element> const& others) const {
   // Built like an element line, its two numbers written with a text
   // stream's default six significant digits.
@@ -66,7 +81,6 @@ void Kalinor::InitializeMatrixAndElementsAndGeneral(std::string const& dataFile)
       error.Fatal("element command needs 5 arguments and " + std::to_string(line.size() - 1) +
                   " were given for element " + (line.size() > 1 ? line[1] : std::string()));
     elements.push_back(Element(line, static_cast<int>(i)));
-    elements.back().RefuseImmobile();
     if (!notVerbose) std::cout << "Element " << elements.back().GetName() << ": OK" << '\n';
   }
 

@@ -59,6 +59,11 @@ char const* const kClassCountHint =
     "lower targetClassNumber, or choose a classManagementType that re-grids the classes";
 char const* const kInitialHint =
     "check the initial distribution files of initialDistrib: radii in m, number densities per m3";
+// The interface equation of the two-element growth brackets its root with
+// the ratio of the atomic volumes.
+char const* const kGrowthHint =
+    "check the atomic volumes of the matrix and precipitate lines (m3 per atom) and the units of the element "
+    "and precipitate lines: Q in J/mol, D0 in m2/s, energies in J/m2";
 
 // Name of the phase with the largest volume fraction, empty when no phase
 // holds any volume.
@@ -189,6 +194,14 @@ bool Kalinor::ValidNuclGrowthDiss(Matrix& workMatrix, std::vector<Element>& work
     precipitate.Nucleation(workElements, workMatrix, time, timeStep, T, initialTime,
                            timeStepManagement);
     precipitate.Growth(workElements, workMatrix, timeStep, T);
+    if (RootFailure const failure = precipitate.GetGrowthFailure()) {
+      // Refused like a trial that leaves the physical range.
+      if (timeStep < smallestTimeStep) {
+        NodeFatal(error, nodeIndex, time,
+                  std::string(failure) + " in the growth of " + precipitate.GetName() + "; " + kGrowthHint);
+      }
+      return false;
+    }
     precipitate.Dissolution();
   }
   // Every balance of this step uses the solid-solution atomic volume of the
@@ -238,7 +251,12 @@ bool Kalinor::validTimeStep(std::vector<Element> const& workElements,
     if (std::isnan(content)) {
       if (!notVerbose) ConsoleWrite(element.GetName() + '\n');
       error.Warning("GetSolidSolContent is nan or inf in valid time step");
-      if (belowSmallest) error.Fatal("Smallest time step value reached with nan or inf solid solution.");
+      if (belowSmallest) {
+        NodeFatal(error, nodeIndex, time,
+                  "Smallest time step value reached with nan or inf solid solution. " +
+                      Quantity("Solid-solution content of " + element.GetName(), "is not finite", content) + "; " +
+                      kKineticsHint);
+      }
       return false;
     }
     if (content < 0.0 || content > 1.0) {
@@ -252,7 +270,10 @@ bool Kalinor::validTimeStep(std::vector<Element> const& workElements,
                     Quantity("solid-solution content of " + element.GetName(), "out of [0, 1]", content) +
                         " after the growth of " + phase + "; " + kKineticsHint);
         }
-        error.Fatal("Smallest time step value reached with incorrect solid solution content values.");
+        NodeFatal(error, nodeIndex, time,
+                  "Smallest time step value reached with incorrect solid solution content values. " +
+                      Quantity("Solid-solution content of " + element.GetName(), "out of [0, 1]", content) + "; " +
+                      kKineticsHint);
       }
       return false;
     }

@@ -117,6 +117,7 @@ void NodeKalinor::Initialize(int const& argc, char const* const* argv) {
 
 void NodeKalinor::CheckBeforeRun() const {
   for (Kalinor const& node : nodes) {
+    node.RefuseImmobileHeldSolutes(nodes.size() > 1);
     if (node.mechanicModel) node.mechanical.CheckBeforeRun(node.precipitates);
   }
 }

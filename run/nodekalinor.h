@@ -170,8 +170,9 @@ private:
   // temperature; then its initial outputs and hardening-file start.
   void InitialMechanics(Kalinor& node);
   void InitialOutputs(Kalinor& node);
-  // The mechanical data of every node with a strength model, before any
-  // result file is opened.
+  // The diffusion data of every node's final elements and phases, and the
+  // mechanical data of every node with a strength model, before any result
+  // file is opened.
   void CheckBeforeRun() const;
   // After every check of the input and before the first result file is
   // touched: "log.log" (RequireLog), "computation.end" and every node's

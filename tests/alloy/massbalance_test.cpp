@@ -259,8 +259,10 @@ TEST(MassBalance, FirstMassBalanceRefusesUnphysicalResults) {
     e.SetFirstMassBalance(true);
     e.MassBalance(matrix, phases, list);
   }, "Initial Distribution leads to unphysical atomic fractions");
-  // A phase of atomic volume 0 makes rp infinite: not finite is refused.
-  std::vector<Precipitate> degenerate = {spherePhase(list, "Zero", "0", {"Sc", "1"}, {}, {})};
+  // A phase of atomic volume 0 (which the line refuses, but a setter can
+  // give) makes rp infinite: not finite is refused.
+  std::vector<Precipitate> degenerate = {spherePhase(list, "Zero", "1e-29", {"Sc", "1"}, {}, {})};
+  degenerate[0].SetAtomicVolume(0.0);
   ExpectFatal([&] {
     Element e = list[0];
     e.SetFirstMassBalance(true);

@@ -51,10 +51,10 @@ TEST(MatrixLine, AcceptedLayoutsStoreTheirValues) {
   };
   const Case cases[] = {
       {"aluminium", {"matrix", "Al", "4.05e-10", "1.66e-29", "27"}, 4.05e-10, 1.66e-29, 27},
-      {"zeros pass", {"matrix", "Fe", "0", "0", "0"}, 0, 0, 0},
+      {"smallest positive values and a zero molar mass pass", {"matrix", "Fe", "4.9e-324", "4.9e-324", "0"},
+       4.9e-324, 4.9e-324, 0},
       {"tokens after the molar mass are not read", {"matrix", "Cu", "3.6e-10", "1.18e-29", "63.5", "-1"},
        3.6e-10, 1.18e-29, 63.5},
-      {"missing tokens read 0", {"matrix", "Ti"}, 0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -84,6 +84,14 @@ TEST(MatrixLine, RefusalsAreFatalWithTheirMessage) {
       {"nan", {"matrix", "Al", "4.05e-10", "1.66e-29", "nan"},
        "Incorrect value for matrix: 'nan' is not a finite number"},
       {"negative atomic volume", {"matrix", "Al", "4.05e-10", "-1.66e-29", "27"}, "Invalid atomic volume for the matrix"},
+      // Nucleation divides by a^4 and by the atomic volume; a missing token
+      // reads 0.
+      {"zero lattice parameter", {"matrix", "Al", "0", "1.66e-29", "27"},
+       "Invalid lattice parameter for the matrix (matrix line: lattice parameter = 0; it must be > 0 m)"},
+      {"zero atomic volume", {"matrix", "Al", "4.05e-10", "0", "27"},
+       "Invalid atomic volume for the matrix (matrix line: atomic volume = 0; it must be > 0 m3)"},
+      {"missing tokens", {"matrix", "Ti"},
+       "Invalid lattice parameter for the matrix (matrix line: lattice parameter = 0; it must be > 0 m)"},
       {"negative molar mass", {"matrix", "Al", "4.05e-10", "1.66e-29", "-27"}, "Invalid molar mass for the matrix"},
       {"atomic volume reported before molar mass", {"matrix", "Al", "4.05e-10", "-1", "-27"},
        "Invalid atomic volume for the matrix"},

@@ -92,10 +92,17 @@ TEST(PrecipitateLine, AcceptedLayoutsStoreTheirValues) {
       {"heterogeneous coefficient 1 passes", plain + "sphere heterogeneous 1 5e22 N 1",
        plain + "sphere heterogeneous N 1", false, 1e-29, 0.3, 800, 3.5, 0, 1, 1.0, 2, 1.0, 5e22,
        {0, 1, 0}},
-      {"later pair of an element wins, zero volume and energy pass",
-       "precipitate P 0 0 800 3.5 sphere homogeneous Nb 3 N 1 Nb 1",
-       "precipitate P 0 0 800 3.5 sphere homogeneous Nb 3 N 1 Nb 1", false, 0, 0, 800, 3.5, 0, 1,
-       1.0, 1, 1.0, 0, {1, 1, 0}},
+      {"later pair of an element wins, smallest volume and zero energy pass",
+       "precipitate P 4.9e-324 0 800 3.5 sphere homogeneous Nb 3 N 1 Nb 1",
+       "precipitate P 4.9e-324 0 800 3.5 sphere homogeneous Nb 3 N 1 Nb 1", false, 4.9e-324, 0, 800,
+       3.5, 0, 1, 1.0, 1, 1.0, 0, {1, 1, 0}},
+      // A stoichiometry of 0 beside a solute stands for an element left out,
+      // wherever it stands, and also for the matrix (Fe).
+      {"zero beside a solute", plain + "sphere homogeneous Nb 1 N 0", plain + "sphere homogeneous Nb 1 N 0",
+       false, 1e-29, 0.3, 800, 3.5, 0, 1, 1.0, 1, 1.0, 0, {1, 0, 0}},
+      {"zero replaced by a later pair", plain + "sphere homogeneous Nb 0 Nb 1 Fe 0",
+       plain + "sphere homogeneous Nb 0 Nb 1 Fe 0", false, 1e-29, 0.3, 800, 3.5, 0, 1, 1.0, 1, 1.0, 0,
+       {1, 0, 0}},
       {"hexadecimal third coefficient", plain + "0x10 sphere homogeneous Nb 1",
        plain + "sphere homogeneous Nb 1", false, 1e-29, 0.3, 800, 3.5, 16, 1, 1.0, 1, 1.0, 0,
        {1, 0, 0}},
@@ -152,9 +159,17 @@ TEST(PrecipitateLine, RefusalsEndTheRunWithTheirMessage) {
   };
   const std::string plain = "precipitate P 1e-29 0.3 800 3.5 ";
   const std::string tooShort = "Insufficient number of arguments for precipitate P";
+  auto noSolute = [](std::string const& pair) {
+    return "Invalid chemistry for precipitate: P (precipitate line: " + pair +
+           " leaves the phase without a solute; at least one element other than the matrix needs a "
+           "stoichiometry > 0)";
+  };
   const Refused cases[] = {
       {"precipitate P -1e-29 0.3 800 3.5 sphere homogeneous Nb 1",
        "Invalid atomic volume for precipitate: P"},
+      // The growth divides by it.
+      {"precipitate P 0 0.3 800 3.5 sphere homogeneous Nb 1",
+       "Invalid atomic volume for precipitate: P (precipitate line: atomic volume = 0; it must be > 0 m3)"},
       // The checks run in line order: the atomic volume before the shape.
       {"precipitate P -1 0.3 800 3.5 cube homogeneous Nb 1",
        "Invalid atomic volume for precipitate: P"},
@@ -185,12 +200,11 @@ TEST(PrecipitateLine, RefusalsEndTheRunWithTheirMessage) {
       // Without a positive stoichiometry the atomic fractions would be 0/0.
       {"precipitate P dormant 1e-29 0.3 800 3.5 20 sphere homogeneous",
        "Invalid chemistry for precipitate: P"},
-      {plain + "sphere homogeneous Nb 0 N 0",
-       "Invalid chemistry for precipitate: P (precipitate line: Nb 0; a stoichiometry must be > 0)"},
-      // A stoichiometry of 0 is refused where it is written, even if a later
-      // pair of the element would replace it.
-      {plain + "sphere homogeneous Nb 1 N 0", "Invalid chemistry for precipitate: P (precipitate line: N 0; a stoichiometry must be > 0)"},
-      {plain + "sphere homogeneous Nb 0 Nb 1", "Invalid chemistry for precipitate: P (precipitate line: Nb 0; a stoichiometry must be > 0)"},
+      // Zeros that leave the phase without a solute: the first one is named.
+      {plain + "sphere homogeneous Nb 0 N 0", noSolute("Nb 0")},
+      {plain + "sphere homogeneous Nb 0", noSolute("Nb 0")},
+      {plain + "sphere homogeneous Fe 1 N 0", noSolute("N 0")},
+      {plain + "sphere homogeneous Nb 1 Nb 0", noSolute("Nb 0")},
       // Lines that end before their layout does.
       {plain + "sphere homogeneous Nb 1 N", tooShort},
       {plain + "cylinderFunction 1 2 3", tooShort},

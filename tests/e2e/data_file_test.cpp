@@ -157,9 +157,12 @@ TEST(DataFile, UnworkableValuesAndMissingFilesAreNamed) {
       "precipitateConstants Al3Sc 2e-9 triangularPath 1.65e11 0.2 0 10 1 0\n"
       "hardeningModel 4\nparametersForHardening 6e7 15\n";
   std::vector<NumberCase> const cases = {
-      {"5.31e-4 164000", "0 164000", "Invalid diffusion D0 for element: Sc (element line: D0 = 0; it must be > 0 m2/s)"},
+      {"5.31e-4 164000", "0 164000",
+       "Invalid diffusion D0 for element: Sc (element line: D0 = 0; it must be > 0 m2/s, as precipitate Al3Sc holds "
+       "it)"},
       {"Sc 1 Al 3", "Sc 0 Al 3",
-       "Invalid chemistry for precipitate: Al3Sc (precipitate line: Sc 0; a stoichiometry must be > 0)"},
+       "Invalid chemistry for precipitate: Al3Sc (precipitate line: Sc 0 leaves the phase without a solute; at least "
+       "one element other than the matrix needs a stoichiometry > 0)"},
       {"classManagementType lin", "classManagementType linear",
        "Unrecongnized type in 'classManagementType' choice (valid: no, old, lin, distrib, quad, oldWithLess)"},
       {"nodes 1", "nodes 1\ncriterion radius", "This criterion is not active (valid: Rstar, rstar, solContent, solcontent)"},

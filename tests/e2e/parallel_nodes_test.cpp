@@ -14,6 +14,23 @@
 
 namespace {
 
+// The fatal line of the cooling below: node 0, the time and the element;
+// NaN is printed with the sign that the C library chooses, between the two.
+std::string const fatalStart =
+    "FATAL ERROR: Node 0 at time 199.381 s: Smallest time step value reached with nan or inf solid solution. "
+    "Solid-solution content of Sc is not finite (";
+std::string const fatalEnd =
+    "nan); check the units of the element and precipitate lines: Q in J/mol, D0 in m2/s, energies in J/m2, and the "
+    "factors of boostPrecipitateDiffusion and inflateDiffusionCoeff\n";
+
+// True when text ends with the fatal line of the cooling.
+bool EndsWithTheFatalLine(std::string const& text) {
+  std::size_t const start = text.rfind(fatalStart);
+  return start != std::string::npos && text.size() >= fatalEnd.size() &&
+         text.compare(text.size() - fatalEnd.size(), fatalEnd.size(), fatalEnd) == 0 &&
+         text.find('\n', start) == text.size() - 1;
+}
+
 using testsupport::ScopedTempDir;
 
 struct Outcome {
@@ -130,10 +147,8 @@ TEST(ParallelNodes, AFatalErrorEndsTheRunAsOnOneThread) {
   // run ends with node 0's error, before any other node's line is shown.
   std::string const data = e2e::alscData("0 623 100 623 200 0.001", "", Nodes(4));
   Outcome const serial = RunWithThreads(data, "1");
-  std::string const fatal = "FATAL ERROR: Smallest time step value reached with nan or inf solid solution.\n";
   ASSERT_EQ(serial.exitStatus, 1);
-  ASSERT_GE(serial.console.size(), fatal.size());
-  EXPECT_EQ(serial.console.substr(serial.console.size() - fatal.size()), fatal);
+  EXPECT_TRUE(EndsWithTheFatalLine(serial.console)) << serial.console;
   EXPECT_EQ(serial.console.find("by node 1"), std::string::npos);
 
   Outcome const parallel = RunWithThreads(data, "4");
@@ -147,7 +162,6 @@ TEST(ParallelNodes, AFatalErrorEndsTheRunAsOnOneThread) {
 // Lines replayed from a node's capture keep their stream: the fatal line
 // and the warnings on standard error only, the progress on standard output.
 TEST(ParallelNodes, ReplayedFatalLinesAndWarningsGoToStandardError) {
-  std::string const fatal = "FATAL ERROR: Smallest time step value reached with nan or inf solid solution.\n";
   std::string const typo = "outputPrecison 6\n";
   std::string const warning =
       "WARNING: Line 9: 'outputPrecison' is not a keyword (did you mean 'outputPrecision'?); the line is ignored.\n";
@@ -168,7 +182,9 @@ TEST(ParallelNodes, ReplayedFatalLinesAndWarningsGoToStandardError) {
                      e2e::Streams::Apart);
     unsetenv("KALINOR_THREADS");
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.standardError, warning + fatal);
+    EXPECT_EQ(result.standardError.compare(0, warning.size() + fatalStart.size(), warning + fatalStart), 0)
+        << result.standardError;
+    EXPECT_TRUE(EndsWithTheFatalLine(result.standardError)) << result.standardError;
     EXPECT_NE(result.standardOutput.find("Simulation time "), std::string::npos);
     EXPECT_EQ(result.standardOutput.find("WARNING"), std::string::npos);
     EXPECT_EQ(result.standardOutput.find("FATAL"), std::string::npos);

@@ -18,7 +18,7 @@ namespace {
 
 using Table = std::vector<std::vector<double>>;
 using Finder = double (Mathematic::*)(double, double, std::string, double const&,
-                                      std::vector<double> const&, Table const&) const;
+                                      std::vector<double> const&, Table const&, RootFailure*) const;
 
 struct NamedFinder {
   const char* name;
@@ -42,7 +42,7 @@ std::vector<double> TwoElement(double c0, double c1, double c2, double c3, doubl
 
 double Solve(const Mathematic& m, Finder finder, double a, double b, double boundFactor,
              const std::vector<double>& c) {
-  return (m.*finder)(a, b, "2elementSphere", boundFactor, c, unusedTable);
+  return (m.*finder)(a, b, "2elementSphere", boundFactor, c, unusedTable, nullptr);
 }
 
 }  // namespace
@@ -119,12 +119,29 @@ TEST(MathematicRootFinders, WidenTheBracketOnceByTheBoundFactor) {
   }
   EXPECT_EQ(readFile("log.log"), "");
 
-  // Root 0.25 lies beyond 2b as well.
+  // Root 0.25 lies beyond 2b as well: no root, the finder's text for the
+  // caller, and nothing in the log.
   const std::vector<double> far = TwoElement(0.0, 0.0, 1.0, -0.25, 1.0, 1.0);
-  ExpectFatal([&] { m.Dichotomy(0.0, 0.1, "2elementSphere", 2.0, far, unusedTable); },
-              "Dicho Sphere2elem: invalid bounds f");
-  ExpectFatal([&] { m.BrentAlgorithm(0.0, 0.1, "2elementSphere", 2.0, far, unusedTable); },
-              "Brent Sphere2elem: invalid bounds f");
+  const std::vector<std::pair<Finder, std::string>> bracketing = {
+      {&Mathematic::Dichotomy, "Dicho Sphere2elem: invalid bounds f"},
+      {&Mathematic::BrentAlgorithm, "Brent Sphere2elem: invalid bounds f"}};
+  for (const auto& [finder, text] : bracketing) {
+    RootFailure failure = nullptr;
+    EXPECT_TRUE(std::isnan((m.*finder)(0.0, 0.1, "2elementSphere", 2.0, far, unusedTable, &failure)));
+    ASSERT_NE(failure, nullptr);
+    EXPECT_EQ(std::string(failure), text);
+    // Without a place for the text, the NaN alone says it.
+    EXPECT_TRUE(std::isnan(Solve(m, finder, 0.0, 0.1, 2.0, far)));
+  }
+  // A Newton solver that falls back on Brent passes Brent's failure on.
+  Mathematic oneStep;
+  oneStep.SetNRmaximumCount(1.0);
+  RootFailure failure = nullptr;
+  EXPECT_TRUE(std::isnan(oneStep.newtonRaphson(0.0, 0.1, "2elementSphere", 2.0, far, unusedTable, &failure)));
+  ASSERT_NE(failure, nullptr);
+  EXPECT_EQ(std::string(failure), "Brent Sphere2elem: invalid bounds f");
+  EXPECT_EQ(readFile("log.log"),
+            "WARNING: NewtonRaphson met its maximum nb of iterations->switch on dichotomy algorithm\n");
 }
 
 TEST(MathematicRootFinders, RootAtAnEndOfTheBracket) {
@@ -187,7 +204,7 @@ TEST(MathematicRootFinders, UnknownEquationsAreFatal) {
        "constrainedNewtonRaphson not implemented for 'generalSphere'"},
   };
   for (const Case& k : cases) {
-    ExpectFatal([&] { (m.*k.finder)(0.0, 0.1, k.equation, 2.0, c, unusedTable); }, k.message);
+    ExpectFatal([&] { (m.*k.finder)(0.0, 0.1, k.equation, 2.0, c, unusedTable, nullptr); }, k.message);
   }
 }
 
@@ -295,12 +312,16 @@ TEST(MathematicNewton, NoNumberOrFlatTangentFallsBackOnBrent) {
   }
 }
 
-TEST(MathematicNewton, ConstrainedStepThatCannotEnterTheBracketIsFatal) {
+TEST(MathematicNewton, ConstrainedStepThatCannotEnterTheBracketFindsNoRoot) {
   // f(x) = x + 1 has its root at -1: every step points below a = 0 and needs
   // ever more halvings as the iterate creeps toward 0.
+  ScopedTempDir dir;
   Mathematic m;
   m.SetNRmaximumCount(1000.0);
   const std::vector<double> c = TwoElement(0.0, 0.0, 1.0, 1.0, 1.0, 1.0);
-  ExpectFatal([&] { m.constrainedNewtonRaphson(0.0, 0.1, "2elementSphere", 2.0, c, unusedTable); },
-              "Huge relaxation in constrained NR->we strop algorithm");
+  RootFailure failure = nullptr;
+  EXPECT_TRUE(std::isnan(m.constrainedNewtonRaphson(0.0, 0.1, "2elementSphere", 2.0, c, unusedTable, &failure)));
+  ASSERT_NE(failure, nullptr);
+  EXPECT_EQ(std::string(failure), "Huge relaxation in constrained NR->we strop algorithm");
+  EXPECT_EQ(readFile("log.log"), "");
 }

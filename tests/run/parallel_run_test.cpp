@@ -137,8 +137,13 @@ TEST(ParallelRun, LockStepEndsWithTheFatalErrorOfTheSerialRun) {
   Outcome const serial = RunOn(1, data, failing);
   ASSERT_EQ(serial.exitStatus, 1);
   // Node 2 names the element whose content is not a number before each
-  // refusal, and at last fails.
-  EXPECT_NE(serial.console.find("rejected by node 2\nSc\nFATAL ERROR: Smallest time step value reached with nan"),
+  // refusal, and at last fails, naming itself and the element.
+  std::size_t const fatal = serial.console.find("rejected by node 2\nSc\nFATAL ERROR: Node 2 at time ");
+  ASSERT_NE(fatal, std::string::npos);
+  EXPECT_NE(serial.console.find(
+                " s: Smallest time step value reached with nan or inf solid solution. Solid-solution content of Sc "
+                "is not finite (",
+                fatal),
             std::string::npos);
   // In lock-step every file holds the same rows either way.
   ExpectSame(serial, RunOn(4, data, failing), AllFiles(serial));

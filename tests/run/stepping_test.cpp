@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -390,19 +391,29 @@ TEST_F(Stepping, AMechanicsOnlyNodeAcceptsWithoutComputing) {
 
 struct ImpossibleContent {
   double content;
-  std::string fatal;       // message once the step is below the smallest
+  std::string fatal;       // message once the step is below the smallest, after the node and time
   bool warning;            // the NaN warning is logged
 };
 
 TEST_F(Stepping, ImpossibleContentsRejectAndAreFatalBelowTheSmallestStep) {
+  std::string const outOfRange =
+      "Smallest time step value reached with incorrect solid solution content values. Solid-solution content of Sc "
+      "out of [0, 1] ";
+  std::string const hint =
+      "; check the units of the element and precipitate lines: Q in J/mol, D0 in m2/s, energies in J/m2, and the "
+      "factors of boostPrecipitateDiffusion and inflateDiffusionCoeff";
+  // Values in the console's six significant digits.
   std::vector<ImpossibleContent> const cases = {
-      {1.0000001, "Smallest time step value reached with incorrect solid solution content values.", false},
-      {-1e-12, "Smallest time step value reached with incorrect solid solution content values.", false},
-      {std::numeric_limits<double>::infinity(),
-       "Smallest time step value reached with incorrect solid solution content values.", false},
-      {std::numeric_limits<double>::quiet_NaN(), "Smallest time step value reached with nan or inf solid solution.",
+      {1.0000001, outOfRange + "(1)" + hint, false},
+      {-1e-12, outOfRange + "(-1e-12)" + hint, false},
+      {std::numeric_limits<double>::infinity(), outOfRange + "(inf)" + hint, false},
+      {std::numeric_limits<double>::quiet_NaN(),
+       "Smallest time step value reached with nan or inf solid solution. Solid-solution content of Sc is not finite "
+       "(nan)" + hint,
        true},
   };
+  std::ostringstream where;
+  where << "Node " << node.nodeIndex << " at time " << node.time << " s: ";
   for (ImpossibleContent const& c : cases) {
     SCOPED_TRACE(c.content);
     std::vector<Element> elements = node.elements;
@@ -420,7 +431,7 @@ TEST_F(Stepping, ImpossibleContentsRejectAndAreFatalBelowTheSmallestStep) {
         EXPECT_EQ(result.console, "Sc\n");
       } else {
         EXPECT_EQ(result.exitStatus, 1);
-        EXPECT_EQ(result.console, "Sc\nFATAL ERROR: " + c.fatal + "\n");
+        EXPECT_EQ(result.console, "Sc\nFATAL ERROR: " + where.str() + c.fatal + "\n");
       }
     }
     std::string const log = testsupport::readFile("log.log");

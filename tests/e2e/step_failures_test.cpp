@@ -1,0 +1,109 @@
+// Inside a step: an interface equation without a root ends the run naming
+// the node, the time and the phase, after the step was retried shorter; and
+// holds so cold that diffusion is frozen run to their end with nothing
+// moving.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "e2e/e2e_run.h"
+#include "e2e/finite_results.h"
+#include "support/test_support.h"
+
+namespace {
+
+using testsupport::readLines;
+using testsupport::ScopedTempDir;
+
+// A Mg-Si rod phase whose atomic volume (1.9e-27 m3, a hundred times the
+// matrix's) puts the root of its two-element interface equation outside
+// the bracket the growth solves on, started from three classes of 1, 2 and
+// 3 nm.
+std::string const rodData =
+    "matrix Al 4.04e-10 1.6484e-29 26.98\n"
+    "element Mg 0.5 24.305 1.49e-5 120000\n"
+    "element Si 0.5 28.086 1.38e-5 117600\n"
+    "precipitate P2 1.9e-27 0.1 15000 0 rod 5 homogeneous Mg 1 Si 1\n"
+    "temperatureProfile 0 453 1e5 453\n"
+    "initialDistrib P2 start.dat\n"
+    "savethermodynamics resultsThermo 1\n"
+    "savedistribution distribution 100\n"
+    "nodes 1\n";
+std::string const rodClasses = "R 1e-9 2e-9 3e-9\nt 1e20 1e20 1e20\nt 0\n";
+
+TEST(StepFailures, AGrowthWithoutARootNamesTheNodeTheTimeAndThePhase) {
+  std::string const hint =
+      " in the growth of P2; check the atomic volumes of the matrix and precipitate lines (m3 per atom) and the "
+      "units of the element and precipitate lines: Q in J/mol, D0 in m2/s, energies in J/m2";
+  struct Case {
+    std::string algorithm;  // nonLinearAlgorithm line, empty for the default
+    std::string failure;    // the root finder's own text
+  };
+  // The Newton solver falls back on Brent's method, which finds no sign
+  // change either; the constrained one cannot bring its step inside.
+  std::vector<Case> const cases = {
+      {"", "Brent Sphere2elem: invalid bounds f"},
+      {"nonLinearAlgorithm NR\n", "Brent Sphere2elem: invalid bounds f"},
+      {"nonLinearAlgorithm CNR\n", "Huge relaxation in constrained NR->we strop algorithm"},
+      {"nonLinearAlgorithm brent\n", "Brent Sphere2elem: invalid bounds f"},
+      {"nonLinearAlgorithm dicho\n", "Dicho Sphere2elem: invalid bounds f"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.algorithm);
+    ScopedTempDir dir;
+    testsupport::writeFile("start.dat", rodClasses);
+    testsupport::ProcessResult const result = e2e::runData(rodData + c.algorithm);
+    e2e::ExpectFatal(result, "Node 0 at time 0 s: " + c.failure + hint);
+    // Like any trial that fails, the first step was refused and retried
+    // shorter until it fell below smallestTimeStep.
+    EXPECT_GE(e2e::countLines(e2e::splitLines(result.console), "Time step rejected by node 0"), 2u);
+    // Only the initial row was written, and it is finite.
+    EXPECT_EQ(e2e::numericRows("resultsThermo_0.dat", 3).size(), 1u);
+    EXPECT_EQ(e2e::firstNonFiniteInFolder("."), "");
+  }
+}
+
+// At these temperatures the diffusion coefficient of Sc (Q = 164 kJ/mol)
+// is 1e-300 m2/s or less, down to an underflow to 0: within the hold no
+// atom moves and no precipitate forms. 40 K ran before and still runs.
+TEST(StepFailures, ColdHoldsFinishWithNothingMoving) {
+  struct Case {
+    std::string profile;
+    bool hold;  // the whole profile at one temperature
+  };
+  std::vector<Case> const cases = {
+      {"0 0.1 1e6 0.1", true}, {"0 5 1e6 5", true},   {"0 12 1e6 12", true},
+      {"0 20 1e6 20", true},   {"0 30 1e6 30", true}, {"0 40 1e6 40", true},
+      // From frozen to 300 K, where Sc starts to move.
+      {"0 20 1e6 300", false},
+  };
+  for (Case const& c : cases) {
+    for (std::string const extra : {"", "unstationnaryNucleation\n"}) {
+      SCOPED_TRACE(c.profile + " " + extra);
+      ScopedTempDir dir;
+      testsupport::ProcessResult const result = e2e::runData(e2e::alscData(c.profile, extra));
+      ASSERT_EQ(result.exitStatus, 0) << result.console;
+      EXPECT_TRUE(testsupport::fileExists("computation.end"));
+      EXPECT_EQ(e2e::firstNonFiniteInFolder("."), "");
+      std::vector<std::vector<double>> const rows = e2e::numericRows("resultsThermo_0.dat", 3);
+      ASSERT_GE(rows.size(), 2u);
+      // Row: t, dt, T, X_Sc, X_Al, rmean, r*, fv, N, Nclass; the hold reaches
+      // its end.
+      EXPECT_EQ(rows.back()[0], 1e6);
+      if (!c.hold) continue;
+      for (std::vector<double> const& row : rows) {
+        ASSERT_EQ(row.size(), 10u);
+        // Nothing moves: the solid solution keeps the nominal content to
+        // the printed digits, and no class, number or volume appears.
+        EXPECT_EQ(row[3], rows.front()[3]);
+        EXPECT_EQ(row[7], 0.0);
+        EXPECT_EQ(row[8], 0.0);
+        EXPECT_EQ(row[9], 0.0);
+      }
+    }
+  }
+}
+
+}  // namespace

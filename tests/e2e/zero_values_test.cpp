@@ -1,0 +1,154 @@
+// Zeros in the data file: refused as they are read where no run could use
+// them (a lattice parameter or atomic volume of 0, a solute that a phase
+// holds but that cannot diffuse, a phase left without a solute), and let
+// through where they mean "nothing" (an immobile spectator, an element left
+// out of a phase). Each refusal comes before any result file is touched.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/e2e_run.h"
+#include "e2e/finite_results.h"
+#include "support/test_support.h"
+
+namespace {
+
+using testsupport::fileExists;
+using testsupport::readFile;
+using testsupport::ScopedTempDir;
+using testsupport::writeFile;
+
+std::string const profile = "0 623 1e4 623";
+std::string const scLine = "element Sc 0.2 44.96 5.31e-4 164000\n";
+std::string const phasePairs = "Sc 1 Al 3";
+std::string const fourNodes = "nodes 4\nnode 0 0 0 0 1\nnode 1 1e-3 0 0 1\nnode 2 2e-3 0 0 1\nnode 3 3e-3 0 0 1\n";
+std::string const phaseStart = "precipitate Al3Sc 1.7268e-29 0.12 3326 0.947 sphere homogeneous ";
+// A result file of an earlier run in the folder.
+std::string const earlier = "t[s] earlier run\n";
+
+// The Al-Sc file with a second solute, Mg, whose element line ends with
+// mgDiffusion (D0 and Q), and the pairs of the phase line.
+std::string WithMg(std::string const& mgDiffusion, std::string const& pairs = phasePairs,
+                   std::string const& extra = "", std::string const& nodes = "nodes 1\n") {
+  std::string const data = e2e::replaced(e2e::alscData(profile, extra, nodes), scLine,
+                                         scLine + "element Mg 0.5 24.305 " + mgDiffusion + "\n");
+  return e2e::replaced(data, phasePairs, pairs);
+}
+
+struct Refusal {
+  std::string name;
+  std::string data;
+  std::string message;
+};
+
+// Each refused in a folder that holds an earlier run's result file, which
+// the refusal leaves as it was.
+void ExpectEachRefused(std::vector<Refusal> const& cases) {
+  for (Refusal const& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    writeFile("resultsThermo_0.dat", earlier);
+    e2e::ExpectFatal(e2e::runData(c.data), c.message);
+    EXPECT_EQ(readFile("resultsThermo_0.dat"), earlier);
+  }
+}
+
+// The result files of a completed run of data, by name.
+std::vector<std::string> ResultsOf(std::string const& data) {
+  ScopedTempDir dir;
+  testsupport::ProcessResult const result = e2e::runData(data);
+  EXPECT_EQ(result.exitStatus, 0) << result.console;
+  return {readFile("resultsThermo_0.dat"), readFile("distributionAl3Sc_0.dat")};
+}
+
+TEST(ZeroValues, AZeroLatticeParameterOrAtomicVolumeIsRefusedAndTheSmallestPositiveOneRead) {
+  struct Case {
+    std::string from;  // the value in the Al-Sc file, with what precedes it
+    std::string zero;  // the same with the value 0
+    std::string smallest;
+    std::string message;
+  };
+  std::vector<Case> const cases = {
+      {"matrix Al 4.04e-10", "matrix Al 0", "matrix Al 4.9e-324",
+       "Invalid lattice parameter for the matrix (matrix line: lattice parameter = 0; it must be > 0 m)"},
+      {"4.04e-10 1.6484e-29", "4.04e-10 0", "4.04e-10 4.9e-324",
+       "Invalid atomic volume for the matrix (matrix line: atomic volume = 0; it must be > 0 m3)"},
+      {"Al3Sc 1.7268e-29", "Al3Sc 0", "Al3Sc 4.9e-324",
+       "Invalid atomic volume for precipitate: Al3Sc (precipitate line: atomic volume = 0; it must be > 0 m3)"},
+  };
+  std::string const base = e2e::alscData(profile, "");
+  for (Case const& c : cases) {
+    ExpectEachRefused({{c.zero, e2e::replaced(base, c.from, c.zero), c.message}});
+    // The smallest double is read: the run writes its first rows, and ends
+    // within the contract, whole or with a fatal error that names the node.
+    SCOPED_TRACE(c.smallest);
+    ScopedTempDir dir;
+    writeFile("resultsThermo_0.dat", earlier);
+    testsupport::ProcessResult const result = e2e::runData(e2e::replaced(base, c.from, c.smallest));
+    EXPECT_EQ(result.console.find("FATAL ERROR: Invalid"), std::string::npos) << result.console;
+    EXPECT_FALSE(e2e::numericRows("resultsThermo_0.dat", 3).empty());
+    EXPECT_EQ(e2e::firstNonFiniteInFolder("."), "");
+    if (result.exitStatus != 0) {
+      EXPECT_EQ(result.exitStatus, 1);
+      EXPECT_NE(result.console.find("FATAL ERROR: Node 0 at time "), std::string::npos) << result.console;
+    }
+  }
+}
+
+TEST(ZeroValues, ADiffusionPrefactorOfZeroIsRefusedOnlyForASoluteThatAPhaseHolds) {
+  // Mg, which no phase holds, never diffuses into anything: D0 = 0 gives
+  // the very results of any other D0.
+  EXPECT_EQ(ResultsOf(WithMg("0 120000")), ResultsOf(WithMg("1e-40 120000")));
+  // Sc with the smallest positive D0 cannot move in a run: it is read, and
+  // the run ends without a precipitate.
+  {
+    ScopedTempDir dir;
+    testsupport::ProcessResult const result =
+        e2e::runData(e2e::replaced(e2e::alscData(profile, ""), "5.31e-4 164000", "4.9e-324 164000"));
+    EXPECT_EQ(result.exitStatus, 0) << result.console;
+    EXPECT_EQ(e2e::numericRows("resultsThermo_0.dat", 3).back()[9], 0.0);  // no class
+  }
+  auto held = [](std::string const& element, std::string const& node, std::string const& phase) {
+    return "Invalid diffusion D0 for element: " + element + node +
+           " (element line: D0 = 0; it must be > 0 m2/s, as precipitate " + phase + " holds it)";
+  };
+  std::string const np = "nodeProperty ";
+  std::string const scFrozen = "element Sc 0.2 44.96 0 164000";
+  ExpectEachRefused({
+      {"Sc held", e2e::replaced(e2e::alscData(profile, ""), "5.31e-4 164000", "0 164000"), held("Sc", "", "Al3Sc")},
+      // The check holds for each node's own elements and phases: an element
+      // line of one node, and a phase line that makes a node hold Mg.
+      {"nodeProperty element", e2e::alscData(profile, np + "2 2 " + scFrozen + "\n", fourNodes),
+       held("Sc", " at node 2", "Al3Sc")},
+      {"nodeProperty precipitate", WithMg("0 120000", phasePairs, np + "1 1 " + phaseStart + "Sc 1 Al 3 Mg 1\n", fourNodes),
+       held("Mg", " at node 1", "Al3Sc")},
+  });
+  // A phase of the data file that holds the immobile Mg, replaced on every
+  // node by one that does not.
+  ScopedTempDir dir;
+  testsupport::ProcessResult const result =
+      e2e::runData(WithMg("0 120000", "Sc 1 Al 3 Mg 1", np + "0 3 " + phaseStart + phasePairs + "\n", fourNodes));
+  EXPECT_EQ(result.exitStatus, 0) << result.console;
+  EXPECT_TRUE(fileExists("computation.end"));
+}
+
+TEST(ZeroValues, AStoichiometryOfZeroIsRefusedOnlyWhereItLeavesThePhaseWithoutASolute) {
+  // A pair with 0 beside others, wherever it stands, reads as if left out.
+  std::vector<std::string> const without = ResultsOf(WithMg("1e-5 120000"));
+  EXPECT_EQ(ResultsOf(WithMg("1e-5 120000", "Sc 1 Al 3 Mg 0")), without);
+  EXPECT_EQ(ResultsOf(WithMg("1e-5 120000", "Mg 0 Sc 1 Al 3")), without);
+  auto noSolute = [](std::string const& pair) {
+    return "Invalid chemistry for precipitate: Al3Sc (precipitate line: " + pair +
+           " leaves the phase without a solute; at least one element other than the matrix needs a "
+           "stoichiometry > 0)";
+  };
+  ExpectEachRefused({
+      {"only the matrix left", WithMg("1e-5 120000", "Sc 0 Al 3 Mg 0"), noSolute("Sc 0")},
+      {"a later 0 replaces the only solute", WithMg("1e-5 120000", "Sc 1 Al 3 Sc 0"), noSolute("Sc 0")},
+      {"nodeProperty precipitate",
+       e2e::alscData(profile, "nodeProperty 3 3 " + phaseStart + "Sc 0 Al 3\n", fourNodes), noSolute("Sc 0")},
+  });
+}
+
+}  // namespace
