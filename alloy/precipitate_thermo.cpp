@@ -1,4 +1,5 @@
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "alloy/element.h"
@@ -120,6 +121,48 @@ double Precipitate::VolumeFraction() const {
   return sum * VolumeShapeFactor();
 }
 
+double Precipitate::VolumeFraction(bool& classesInRange) const {
+  if (shapeIndex == 5 && numberOfClass > 0) {
+    error.Fatal("Shape=5 i.e. variable aspect ratio to be implemented");
+  }
+  double const largest = std::numeric_limits<double>::max();
+  double sum = 0;
+  // Without branches, so that the check adds little to the sum; a NaN fails
+  // every comparison.
+  bool inRange = true;
+  for (std::size_t i = 0; i < numberOfClass; ++i) {
+    double const r = radius[i];
+    double const n = number[i];
+    sum += r * r * r * n;
+    inRange = inRange & (r > 0.0) & (r <= largest) & (n >= 0.0) & (n <= largest);
+  }
+  classesInRange = inRange;
+  return sum * VolumeShapeFactor();
+}
+
+Precipitate::ClassSums Precipitate::SumOverClasses() const {
+  double const largest = std::numeric_limits<double>::max();
+  ClassSums sums;
+  bool inRange = true;
+  for (std::size_t i = 0; i < numberOfClass; ++i) {
+    double const r = radius[i];
+    double const n = number[i];
+    sums.number += n;
+    sums.numberRadius += n * r;
+    sums.cubedRadiusNumber += r * r * r * n;
+    inRange = inRange & (r > 0.0) & (r <= largest) & (n >= 0.0) & (n <= largest);
+  }
+  sums.inRange = inRange;
+  return sums;
+}
+
+double Precipitate::VolumeFractionOf(ClassSums const& sums) const {
+  if (shapeIndex == 5 && numberOfClass > 0) {
+    error.Fatal("Shape=5 i.e. variable aspect ratio to be implemented");
+  }
+  return sums.cubedRadiusNumber * VolumeShapeFactor();
+}
+
 double Precipitate::VolumeShapeFactor() const {
   switch (FamilyOf(shapeIndex)) {
     case kSphere:
@@ -138,18 +181,17 @@ double Precipitate::VolumeShapeFactor() const {
 }
 
 std::string Precipitate::NonFiniteQuantity(double& value) const {
+  return NonFiniteQuantity(SumOverClasses(), value);
+}
+
+std::string Precipitate::NonFiniteQuantity(ClassSums const& sums, double& value) const {
   value = rStar;
   if (!std::isfinite(rStar)) return "critical radius";
-  // Any class that is not finite makes one of these sums not finite, so the
+  // Any class that is not finite makes one of the sums not finite, so the
   // classes are searched only then.
-  double sumN = 0;
-  double sumNR = 0;
-  double sumR3N = 0;
-  for (std::size_t i = 0; i < numberOfClass; ++i) {
-    sumN += number[i];
-    sumNR += number[i] * radius[i];
-    sumR3N += radius[i] * radius[i] * radius[i] * number[i];
-  }
+  double const sumN = sums.number;
+  double const sumNR = sums.numberRadius;
+  double const sumR3N = sums.cubedRadiusNumber;
   if (!std::isfinite(sumN) || !std::isfinite(sumNR) || !std::isfinite(sumR3N)) {
     for (std::size_t i = 0; i < numberOfClass; ++i) {
       value = radius[i];

@@ -112,9 +112,32 @@ public:
                            std::vector<std::vector<Precipitate>>& precipitates,
                            std::vector<double>& temperatures, bool rebalance = true);
   // Mass balance and solid-solution atomic volume of one node's work copies,
-  // taken again after an exchange changed its nominal fractions.
-  static void RebalanceAfterExchange(Matrix& matrix, std::vector<Element>& elements,
-                                     std::vector<Precipitate>& precipitates);
+  // taken again after an exchange changed its nominal fractions. Returns the
+  // volume fractions the balances used (entry p for precipitates[p]), valid
+  // until the next call on the same thread.
+  static std::vector<double> const& RebalanceAfterExchange(Matrix& matrix, std::vector<Element>& elements,
+                                                           std::vector<Precipitate>& precipitates);
+  // Atoms of each solute over all nodes (amounts[k] for entry k of the
+  // element lists, the matrix entry left out): the sum over the nodes i of
+  // X0 V_i / Vat_i, X0 the nominal fraction of the entry in elements[i],
+  // V_i the volume of node i and Vat_i the solid-solution atomic volume of
+  // matrices[i]; V_i / Vat_i are the atoms that the exchange counts in the
+  // node.
+  void SoluteAmounts(std::vector<std::vector<Element>> const& elements, std::vector<Matrix> const& matrices,
+                     std::vector<double>& amounts) const;
+  // Relative change allowed on the amount of a solute over the nodes: each
+  // exchange moves atoms from one node to another exactly, and each node's
+  // contents are rounded to some 1e-16 at each step, so that the amount
+  // drifts by about 1e-13 over a run of 1e5 steps.
+  static constexpr double soluteAmountTolerance = 1e-9;
+  // The first solute whose amount over the nodes (SoluteAmounts of
+  // elements and matrices) differs from its amount in soluteAtStart by more
+  // than soluteAmountTolerance, relative (absolute for an amount of 0), as
+  // "the amount of <name> over the <n> connected nodes differs from its
+  // amount at the start of the run by a relative <change>"; empty when
+  // none does.
+  std::string LostSolute(std::vector<std::vector<Element>> const& elements,
+                         std::vector<Matrix> const& matrices) const;
   // Volume per lattice site of node i (m3): the solid-solution atomic volume
   // of its committed matrix. A precipitate atom takes a lattice site, as the
   // mass balance counts it, so node i holds volume / meanVatNodeI sites.
@@ -163,6 +186,7 @@ public:
   bool soluteExchanged = false;        // the last accepted flux step moved solute
   std::size_t fluxLimitingNode = 0;    // node whose bound or range the last rejected flux step failed
   std::size_t threadCount = 1;         // >= 1, threads that run the nodes
+  std::vector<double> soluteAtStart;   // atoms of each solute over the nodes at the start (SoluteAmounts)
 
 private:
   // Initial mechanics of a node, from its own microstructure at its own

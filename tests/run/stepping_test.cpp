@@ -159,11 +159,15 @@ TEST_F(Stepping, TheCommitCopiesTheWorkCopiesIntoTheNode) {
   Matrix matrix = node.matrix;
   std::vector<Element> elements = node.elements;
   std::vector<Precipitate> precipitates = node.precipitates;
-  elements[0].SetSolidSolContent(1e-4);
   precipitates[0].DefineInitialDistribution({1e-9, 2e-9}, {1e20, 3e20});
+  // The committed state is checked: its solid solution is the balance of
+  // its classes.
+  for (Element& element : elements) element.MassBalance(matrix, precipitates, elements);
+  double const content = elements[0].GetSolidSolContent();
+  ASSERT_LT(content, node.elements[0].GetSolidSolContent());
   bool rejected = false;
   node.PostNuclGrowthDiss(matrix, elements, precipitates, 600.0, 2, rejected);
-  EXPECT_EQ(node.elements[0].GetSolidSolContent(), 1e-4);
+  EXPECT_EQ(node.elements[0].GetSolidSolContent(), content);
   EXPECT_EQ(node.precipitates[0].GetNumberOfClass(), 2u);
 }
 
