@@ -120,9 +120,8 @@ public:
   // Atoms of each solute over all nodes (amounts[k] for entry k of the
   // element lists, the matrix entry left out): the sum over the nodes i of
   // X0 V_i / Vat_i, X0 the nominal fraction of the entry in elements[i],
-  // V_i the volume of node i and Vat_i the solid-solution atomic volume of
-  // matrices[i]; V_i / Vat_i are the atoms that the exchange counts in the
-  // node.
+  // V_i the volume of node i and Vat_i its volume per atom as meanVatNodeI
+  // takes it, from matrices[i] and elements[i].
   void SoluteAmounts(std::vector<std::vector<Element>> const& elements, std::vector<Matrix> const& matrices,
                      std::vector<double>& amounts) const;
   // Relative change allowed on the amount of a solute over the nodes: each
@@ -138,9 +137,12 @@ public:
   // none does.
   std::string LostSolute(std::vector<std::vector<Element>> const& elements,
                          std::vector<Matrix> const& matrices) const;
-  // Volume per lattice site of node i (m3): the solid-solution atomic volume
-  // of its committed matrix. A precipitate atom takes a lattice site, as the
-  // mass balance counts it, so node i holds volume / meanVatNodeI sites.
+  // Volume per atom of node i (m3): the atomic volume of its committed
+  // matrix times 1 less the nominal fractions of its interstitial entries
+  // ("C", "N", "H"), which take no lattice site. A precipitate atom takes a
+  // site, as the mass balance counts it, so node i holds volume /
+  // meanVatNodeI atoms, and holds again at the next step the atoms an
+  // exchange left it.
   double meanVatNodeI(std::vector<Kalinor>& nodes, std::size_t i) const;
 
   // The time loop: node by node without connections, in lock-step with

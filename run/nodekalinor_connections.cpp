@@ -27,6 +27,19 @@ double Distance(Kalinor const& a, Kalinor const& b) {
 // no site with it; any other solute atom swaps places with a matrix atom.
 bool Interstitial(std::string const& name) { return name == "C" || name == "N" || name == "H"; }
 
+// Volume per atom of a node of the given matrix and element list (m3): a
+// lattice site less the share of the interstitial atoms, which sit between
+// the sites. All of them count, in solid solution or in precipitates, as the
+// nominal fractions count them: an exchange moves interstitials with no
+// site, and the next exchange must find in the node the atoms this one left.
+double VolumePerAtom(Matrix const& matrix, std::vector<Element> const& elements) {
+  double interstitials = 0.0;
+  for (std::size_t k = 0; k + 1 < elements.size(); ++k) {
+    if (Interstitial(elements[k].GetName())) interstitials += elements[k].GetContentAtFrac();
+  }
+  return (1.0 - interstitials) * matrix.GetAtomicVolume();
+}
+
 }  // namespace
 
 void NodeKalinor::InitializeConnectivities(std::string const& dataFile) {
@@ -78,7 +91,7 @@ void NodeKalinor::InitializeConnectivities(std::string const& dataFile) {
 }
 
 double NodeKalinor::meanVatNodeI(std::vector<Kalinor>& runNodes, std::size_t i) const {
-  return runNodes[i].matrix.GetAtomicVolumeSS();
+  return VolumePerAtom(runNodes[i].matrix, runNodes[i].elements);
 }
 
 bool NodeKalinor::validFluxManagement(std::vector<Kalinor>& runNodes,
@@ -214,7 +227,7 @@ void NodeKalinor::SoluteAmounts(std::vector<std::vector<Element>> const& element
   std::size_t const solutes = elements.empty() ? 0 : elements[0].size() - 1;
   amounts.assign(solutes, 0.0);
   for (std::size_t i = 0; i < elements.size(); ++i) {
-    double const atoms = nodes[i].volume / matrices[i].GetAtomicVolumeSS();
+    double const atoms = nodes[i].volume / VolumePerAtom(matrices[i], elements[i]);
     for (std::size_t k = 0; k < solutes; ++k) amounts[k] += elements[i][k].GetContentAtFrac() * atoms;
   }
 }

@@ -237,8 +237,10 @@ TEST_F(Connections, InterstitialsMoveBetweenTheSitesAndLeaveTheMatrixAtoms) {
   Build(SlabChain(2, "C 0.1 12.01 9.5367431640625e-07 0"));
   SetContents({0.01, 0.03});
   std::vector<double> sites, matrixAtoms, carbonBefore;
-  for (Kalinor const& node : run->nodes) {
-    sites.push_back(node.volume / node.matrix.GetAtomicVolumeSS());
+  for (std::size_t i = 0; i < run->nodes.size(); ++i) {
+    Kalinor const& node = run->nodes[i];
+    // The atoms of the node, as the exchange counts them.
+    sites.push_back(node.volume / run->meanVatNodeI(run->nodes, i));
     matrixAtoms.push_back(sites.back() * node.elements[1].GetContentAtFrac());
     carbonBefore.push_back(sites.back() * node.elements[0].GetContentAtFrac());
   }
