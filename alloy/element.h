@@ -96,9 +96,10 @@ public:
   // The same miss with the solid-solution atomic volume of the last
   // MassBalance and the volume fractions given (fractions[p] of
   // precipitates[p]): what the classes hold once they have been changed
-  // since that balance.
-  double BalanceResidual(std::vector<Precipitate> const& precipitates,
-                         std::vector<double> const& fractions) const;
+  // since that balance. position: this entry's place in the node's element
+  // list, where the phases keep its coefficient.
+  double BalanceResidual(std::vector<Precipitate> const& precipitates, std::vector<double> const& fractions,
+                         std::size_t position) const;
 
 private:
   Error error;

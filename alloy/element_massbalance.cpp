@@ -128,8 +128,19 @@ double Element::BalanceResidual() const {
                   balanceInPrecipitates);
 }
 
-double Element::BalanceResidual(std::vector<Precipitate> const& precipitates,
-                                std::vector<double> const& fractions) const {
-  PhaseSums const sums = SumsOverPhases(name, balanceAtomicVolumeSS, precipitates, fractions);
+double Element::BalanceResidual(std::vector<Precipitate> const& precipitates, std::vector<double> const& fractions,
+                                std::size_t position) const {
+  // As SumsOverPhases, the coefficient taken at the entry's position rather
+  // than searched by its name: the same number, without comparing names.
+  PhaseSums sums;
+  for (std::size_t p = 0; p < precipitates.size(); ++p) {
+    Precipitate const& phase = precipitates[p];
+    double const rp = balanceAtomicVolumeSS / phase.GetAtomicVolume();
+    double const xp = phase.GetThisElementChemistry(position) / phase.GetAtomsPerMolecule();
+    double const fp = fractions[p];
+    sums.f += fp;
+    sums.rf += rp * fp;
+    sums.xrf += xp * rp * fp;
+  }
   return Residual(simplifiedMassBalance, contentAtFrac, solidSolContent, sums.f, sums.rf, sums.xrf);
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "foundation/checks.h"
 #include "node/kalinor.h"
 
 namespace {
@@ -130,7 +131,7 @@ void Kalinor::CheckFiniteState(double const& rowTime, double const& rowTimeStep,
       check("by-passing strength of " + name, mechanical.GetSigmaPreciIbp(i));
     }
   }
-  if (!committedStep) return;
+  if (!committedStep || !kInvariantChecks) return;
   // The trial step was checked before the class management re-gridded it.
   for (std::size_t p = 0; p < precipitates.size(); ++p) fractions[p] = precipitates[p].VolumeFractionOf(sums[p]);
   bool classCount = false;
@@ -181,12 +182,17 @@ std::string Kalinor::BrokenInvariant(Matrix const& state, std::vector<Element> c
                       std::isfinite(content) ? "out of [0, 1]" : "is not finite", content);
     }
   }
-  for (Element const& element : list) {
+  for (std::size_t k = 0; k < list.size(); ++k) {
+    Element const& element = list[k];
     double balanceError = 0.0;
     if (balance == BalanceCheck::asSolved) {
       balanceError = element.BalanceResidual();
     } else if (balance == BalanceCheck::afterRegrid) {
-      balanceError = element.BalanceResidual(phases, fractions);
+      // Contents and each phase's atomic fractions sum to 1, so the matrix
+      // entry (last) misses what the solutes miss together, relative to a
+      // larger content: its own residual adds nothing.
+      if (k + 1 == list.size()) break;
+      balanceError = element.BalanceResidual(phases, fractions, k);
     } else {
       balanceError = element.SoluteBalanceError(state, phases, fractions);
     }
@@ -199,6 +205,7 @@ std::string Kalinor::BrokenInvariant(Matrix const& state, std::vector<Element> c
 }
 
 void Kalinor::CheckInitialState() const {
+  if (!kInvariantChecks) return;
   std::vector<double> fractions(precipitates.size());
   for (std::size_t p = 0; p < precipitates.size(); ++p) fractions[p] = precipitates[p].VolumeFraction();
   bool classCount = false;
@@ -242,14 +249,17 @@ bool Kalinor::ValidNuclGrowthDiss(Matrix& workMatrix, std::vector<Element>& work
   bool classesInRange = true;
   for (std::size_t p = 0; p < workPrecipitates.size(); ++p) {
     bool inRange = true;
-    fractions[p] = workPrecipitates[p].VolumeFraction(inRange);
+    fractions[p] =
+        kInvariantChecks ? workPrecipitates[p].VolumeFraction(inRange) : workPrecipitates[p].VolumeFraction();
     classesInRange = classesInRange && inRange;
   }
   for (Element& element : workElements) element.MassBalance(workMatrix, workPrecipitates, workElements, fractions);
   // Judged with the solid-solution atomic volume that the balances used.
   bool classCount = false;
-  std::string const broken = BrokenInvariant(workMatrix, workElements, workPrecipitates, fractions,
-                                             classesInRange, false, BalanceCheck::asSolved, classCount);
+  std::string const broken =
+      kInvariantChecks ? BrokenInvariant(workMatrix, workElements, workPrecipitates, fractions, classesInRange,
+                                         false, BalanceCheck::asSolved, classCount)
+                       : std::string();
   if (!simplifiedMassBalance) workMatrix.SetAtomicVolumeSS(workElements, false);
 
   // A trial that leaves the physical range is refused like one that changes

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "foundation/checks.h"
 #include "foundation/number_text.h"
 #include "run/nodekalinor.h"
 #include "run/worker_pool.h"
@@ -262,6 +263,7 @@ void NodeKalinor::RunLockStep() {
         std::vector<double> const& fractions =
             RebalanceAfterExchange(workMatrices[i], workElements[i], workPrecipitates[i]);
         bool classCount = false;
+        if (!kInvariantChecks) return;
         brokenAfterExchange[i] =
             nodes[i].BrokenInvariant(workMatrices[i], workElements[i], workPrecipitates[i], fractions, true, true,
                                      Kalinor::BalanceCheck::asSolved, classCount);
@@ -281,7 +283,7 @@ void NodeKalinor::RunLockStep() {
         error.Fatal(message.str());
       }
     }
-    if (exchanged && accepted) {
+    if (kInvariantChecks && exchanged && accepted) {
       // Each exchange moves atoms from one node to another: a loss is no
       // matter of the step length.
       std::string const lost = LostSolute(workElements, workMatrices);
