@@ -23,7 +23,7 @@ char const* const kExchangeHint =
     "check the areas of the connect lines, the positions and volumes of the node lines, and the units of the "
     "element lines: Q in J/mol, D0 in m2/s";
 char const* const kLostSoluteHint =
-    "the exchange between nodes did not conserve it; please report this run with its data file";
+    "the exchange between nodes must conserve it: a fault of the program, not of the data file";
 
 bool RunGoesOn(double time, double endTime) {
   return time < endTime && std::fabs(time - endTime) > timeTolerance;
