@@ -144,7 +144,9 @@ public:
   // Commits an accepted trial step (class management, work copies swapped
   // into the node, output, time advance, time points) and returns the
   // proposed next time step (s), which is also the new timeStep. The work
-  // copies are left holding the replaced state.
+  // copies are left holding the replaced state. The state is checked before
+  // it is written (CheckFiniteState with committedStep): fatal when the
+  // class management left it out of range.
   double PostNuclGrowthDiss(Matrix& matrix, std::vector<Element>& elements,
                             std::vector<Precipitate>& precipitates, double const& T,
                             unsigned int const& step, bool& lastTimeStepRejected);

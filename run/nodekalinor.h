@@ -148,7 +148,12 @@ public:
   // The time loop: node by node without connections, in lock-step with
   // them; then the uncoupled hardening pass. Each node ends with its end
   // state written as a run of one node writes it. Fatal when the common step
-  // stays below smallestTimeStep for 10000 accepted steps in a row. Prints
+  // stays below smallestTimeStep for 10000 accepted steps in a row. With
+  // connections, every node's state after an exchange is rebalanced and
+  // checked (BrokenInvariant, contents included) before any node commits:
+  // the common step is refused above smallestTimeStep, fatal at or below it,
+  // naming the node; and fatal when the amount of a solute over the nodes
+  // (LostSolute) moved from its start. Prints
   // the progress lines and the step counters unless notVerbose. Unconnected
   // nodes run in parallel on threadCount threads; what the run writes,
   // prints and logs is the same as when they run one after the other.
