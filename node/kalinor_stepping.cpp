@@ -188,9 +188,10 @@ std::string Kalinor::BrokenInvariant(Matrix const& state, std::vector<Element> c
     if (balance == BalanceCheck::asSolved) {
       balanceError = element.BalanceResidual();
     } else if (balance == BalanceCheck::afterRegrid) {
-      // Contents and each phase's atomic fractions sum to 1, so the matrix
-      // entry (last) misses what the solutes miss together, relative to a
-      // larger content: its own residual adds nothing.
+      // Contents and each phase's atomic fractions sum to 1 and the balances
+      // were solved together, so that the matrix entry (last) misses what
+      // the solutes miss together, with the opposite sign: testing the
+      // solutes tests it.
       if (k + 1 == list.size()) break;
       balanceError = element.BalanceResidual(phases, fractions, k);
     } else {

@@ -262,8 +262,8 @@ void NodeKalinor::RunLockStep() {
       ForEachNode(count, [&](std::size_t i) {
         std::vector<double> const& fractions =
             RebalanceAfterExchange(workMatrices[i], workElements[i], workPrecipitates[i]);
-        bool classCount = false;
         if (!kInvariantChecks) return;
+        bool classCount = false;
         brokenAfterExchange[i] =
             nodes[i].BrokenInvariant(workMatrices[i], workElements[i], workPrecipitates[i], fractions, true, true,
                                      Kalinor::BalanceCheck::asSolved, classCount);
