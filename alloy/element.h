@@ -85,6 +85,16 @@ public:
   // X0 (1 - sum fp + sum rp fp) for the generic one.
   double SoluteBalanceError(Matrix const& matrix, std::vector<Precipitate> const& precipitates,
                             std::vector<double> const& fractions) const;
+  // The same miss, from the sums of the last MassBalance: the residual of
+  // the balance as solved (with sums of 0 before any balance).
+  double BalanceResidual() const;
+  // The same miss with the solid-solution atomic volume of the last
+  // MassBalance and the volume fractions given (fractions[p] of
+  // precipitates[p]): what the classes hold once they have been changed
+  // since that balance. position: this entry's place in the node's element
+  // list, where the phases keep its coefficient.
+  double BalanceResidual(std::vector<Precipitate> const& precipitates, std::vector<double> const& fractions,
+                         std::size_t position) const;
 
 private:
   Error error;
@@ -99,4 +109,10 @@ private:
   bool firstMassBalance;          // while true, unphysical balances are fatal
   bool simplifiedMassBalance;     // true: simplified balance, false: generic
   double inflateDiffusionCoeff;   // product of all factors applied to D0, 1 by default
+  // Of the last MassBalance: the solid-solution atomic volume (m3) and the
+  // sums over the phases sum fp, sum rp fp and sum xp rp fp (0 before any).
+  double balanceAtomicVolumeSS = 0.0;
+  double balanceSumF = 0.0;
+  double balanceSumRF = 0.0;
+  double balanceInPrecipitates = 0.0;
 };

@@ -15,9 +15,8 @@ struct PhaseSums {
   double xrf = 0.0;
 };
 
-PhaseSums SumsOverPhases(std::string const& name, Matrix const& matrix,
+PhaseSums SumsOverPhases(std::string const& name, double atomicVolumeSS,
                          std::vector<Precipitate> const& precipitates, std::vector<double> const& fractions) {
-  double const atomicVolumeSS = matrix.GetAtomicVolumeSS();
   PhaseSums sums;
   for (std::size_t p = 0; p < precipitates.size(); ++p) {
     Precipitate const& phase = precipitates[p];
@@ -29,6 +28,23 @@ PhaseSums SumsOverPhases(std::string const& name, Matrix const& matrix,
     sums.xrf += xp * rp * fp;
   }
   return sums;
+}
+
+// Relative miss of the balance of content x0 (absolute when x0 is 0), with
+// solid-solution content xss, counted as the simplified or the generic
+// balance counts it over the phase sums.
+double Residual(bool simplified, double x0, double xss, double sumF, double sumRF, double inPrecipitates) {
+  double inSolution = 0.0;
+  double total = 0.0;
+  if (simplified) {
+    inSolution = xss * (1.0 - sumRF);
+    total = x0;
+  } else {
+    inSolution = xss * (1.0 - sumF);
+    total = x0 * (1.0 - sumF + sumRF);
+  }
+  double const missing = std::fabs(inSolution + inPrecipitates - total);
+  return total == 0.0 ? missing : missing / std::fabs(total);
 }
 
 }  // namespace
@@ -65,6 +81,7 @@ void Element::SimplifiedMassBalance(Matrix const& matrix, std::vector<Precipitat
   double const atomicVolumeSS = matrix.GetAtomicVolumeSS();
   double soluteLeft = contentAtFrac;
   double sitesTaken = 0.0;
+  double inPrecipitates = 0.0;
   for (std::size_t p = 0; p < precipitates.size(); ++p) {
     Precipitate const& phase = precipitates[p];
     double const rp = atomicVolumeSS / phase.GetAtomicVolume();
@@ -72,8 +89,13 @@ void Element::SimplifiedMassBalance(Matrix const& matrix, std::vector<Precipitat
     double const fp = fractions[p];
     soluteLeft -= rp * xp * fp;
     sitesTaken += rp * fp;
+    inPrecipitates += rp * xp * fp;
   }
   solidSolContent = soluteLeft / (1.0 - sitesTaken);
+  balanceAtomicVolumeSS = atomicVolumeSS;
+  balanceSumF = 0.0;
+  balanceSumRF = sitesTaken;
+  balanceInPrecipitates = inPrecipitates;
   if (firstMassBalance && !(solidSolContent >= 0.0 && std::isfinite(solidSolContent)))
     error.Fatal("X is not >0 for first massBalance, so initialDistrib have a problem");
 }
@@ -83,9 +105,13 @@ void Element::GenericMassBalance(Matrix& matrix, std::vector<Precipitate>& preci
   // The solid solution fills 1 - sum fp of the volume with atoms of volume
   // VatSS, each phase fp with its own atoms:
   // Xss = (X0 (1 - sum fp + sum rp fp) - sum xp rp fp) / (1 - sum fp).
-  PhaseSums const sums = SumsOverPhases(name, matrix, precipitates, fractions);
+  PhaseSums const sums = SumsOverPhases(name, matrix.GetAtomicVolumeSS(), precipitates, fractions);
   double const solidSolutionVolume = 1.0 - sums.f;
   solidSolContent = (contentAtFrac * (solidSolutionVolume + sums.rf) - sums.xrf) / solidSolutionVolume;
+  balanceAtomicVolumeSS = matrix.GetAtomicVolumeSS();
+  balanceSumF = sums.f;
+  balanceSumRF = sums.rf;
+  balanceInPrecipitates = sums.xrf;
   if (firstMassBalance &&
       !(solidSolContent >= 0.0 && solidSolContent <= 1.0 && std::isfinite(solidSolContent)))
     error.Fatal("Initial Distribution leads to unphysical atomic fractions");
@@ -93,19 +119,28 @@ void Element::GenericMassBalance(Matrix& matrix, std::vector<Precipitate>& preci
 
 double Element::SoluteBalanceError(Matrix const& matrix, std::vector<Precipitate> const& precipitates,
                                    std::vector<double> const& fractions) const {
-  PhaseSums const sums = SumsOverPhases(name, matrix, precipitates, fractions);
-  double const sumF = sums.f;
-  double const sumRF = sums.rf;
-  double const inPrecipitates = sums.xrf;
-  double inSolution = 0.0;
-  double total = 0.0;
-  if (simplifiedMassBalance) {
-    inSolution = solidSolContent * (1.0 - sumRF);
-    total = contentAtFrac;
-  } else {
-    inSolution = solidSolContent * (1.0 - sumF);
-    total = contentAtFrac * (1.0 - sumF + sumRF);
+  PhaseSums const sums = SumsOverPhases(name, matrix.GetAtomicVolumeSS(), precipitates, fractions);
+  return Residual(simplifiedMassBalance, contentAtFrac, solidSolContent, sums.f, sums.rf, sums.xrf);
+}
+
+double Element::BalanceResidual() const {
+  return Residual(simplifiedMassBalance, contentAtFrac, solidSolContent, balanceSumF, balanceSumRF,
+                  balanceInPrecipitates);
+}
+
+double Element::BalanceResidual(std::vector<Precipitate> const& precipitates, std::vector<double> const& fractions,
+                                std::size_t position) const {
+  // As SumsOverPhases, the coefficient taken at the entry's position rather
+  // than searched by its name: the same number, without comparing names.
+  PhaseSums sums;
+  for (std::size_t p = 0; p < precipitates.size(); ++p) {
+    Precipitate const& phase = precipitates[p];
+    double const rp = balanceAtomicVolumeSS / phase.GetAtomicVolume();
+    double const xp = phase.GetThisElementChemistry(position) / phase.GetAtomsPerMolecule();
+    double const fp = fractions[p];
+    sums.f += fp;
+    sums.rf += rp * fp;
+    sums.xrf += xp * rp * fp;
   }
-  double const missing = std::fabs(inSolution + inPrecipitates - total);
-  return total == 0.0 ? missing : missing / std::fabs(total);
+  return Residual(simplifiedMassBalance, contentAtFrac, solidSolContent, sums.f, sums.rf, sums.xrf);
 }

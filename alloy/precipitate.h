@@ -137,6 +137,21 @@ public:
   double SolProdGibbsThomsonCalculation(double const& T, double const& R) const;
   // Volume fraction of the phase (dimensionless), over all classes.
   double VolumeFraction() const;
+  // The same value, bit for bit, from the pass that also tells whether every
+  // class radius is > 0 and every number density >= 0, all finite.
+  double VolumeFraction(bool& classesInRange) const;
+  // Sums over the classes that the checks of a written state need, taken in
+  // one pass: sum N (per m3), sum N R (m per m3), sum R^3 N (m3 per m3) and
+  // whether the classes are in range, as above.
+  struct ClassSums {
+    double number = 0.0;
+    double numberRadius = 0.0;
+    double cubedRadiusNumber = 0.0;
+    bool inRange = true;
+  };
+  ClassSums SumOverClasses() const;
+  // Volume fraction from sums of this phase, as VolumeFraction gives it.
+  double VolumeFractionOf(ClassSums const& sums) const;
   // Number-weighted mean radius, m; 0 when the number densities sum to 0.
   double MeanRadius() const;
   // Name of the first quantity of the phase written to the result files that
@@ -144,6 +159,8 @@ public:
   // number, volume fraction, mean radius), with value set to it; empty when
   // all are finite. One pass over the classes, no allocation then.
   std::string NonFiniteQuantity(double& value) const;
+  // The same, from sums of this phase (SumOverClasses).
+  std::string NonFiniteQuantity(ClassSums const& sums, double& value) const;
   // Name of the first quantity of the phase outside its physical range, with
   // value set to it and violation to how it fails ("is not finite", "is not
   // positive", "is negative", "out of [0, 1]"): a class radius (> 0), a class

@@ -1,8 +1,15 @@
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "alloy/element.h"
 #include "alloy/precipitate.h"
+#include "foundation/checks.h"
 
 namespace {
 
@@ -111,6 +118,18 @@ Precipitate::GibbsThomson Precipitate::GibbsThomsonAt(double T) const {
   error.Fatal("This shape is not implemented in nucleation");
 }
 
+namespace {
+
+// Whether classes with these smallest radius and number density and this
+// sum of R^3 N are all in range: every R > 0, every N >= 0, all finite. The
+// minima may miss a NaN, but a class that is not finite makes its R^3 N,
+// and so the sum, not finite.
+bool InRange(double smallestRadius, double smallestNumber, double sumCubedRadiusNumber) {
+  return smallestRadius > 0.0 && smallestNumber >= 0.0 && std::isfinite(sumCubedRadiusNumber);
+}
+
+}  // namespace
+
 double Precipitate::VolumeFraction() const {
   if (shapeIndex == 5 && numberOfClass > 0) {
     error.Fatal("Shape=5 i.e. variable aspect ratio to be implemented");
@@ -118,6 +137,107 @@ double Precipitate::VolumeFraction() const {
   double sum = 0;
   for (std::size_t i = 0; i < numberOfClass; ++i) sum += radius[i] * radius[i] * radius[i] * number[i];
   return sum * VolumeShapeFactor();
+}
+
+double Precipitate::VolumeFraction(bool& classesInRange) const {
+  if (shapeIndex == 5 && numberOfClass > 0) {
+    error.Fatal("Shape=5 i.e. variable aspect ratio to be implemented");
+  }
+  double const infinity = std::numeric_limits<double>::infinity();
+  double sum = 0;
+  double smallestRadius = infinity;
+  double smallestNumber = infinity;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Two classes at a time, so that the minima cost one instruction per pair;
+  // the terms are added one after the other, as VolumeFraction adds them,
+  // in the first lanes.
+  if constexpr (kInvariantChecks) {
+    __m128d radii = _mm_set1_pd(infinity);
+    __m128d numbers = _mm_set1_pd(infinity);
+    __m128d total = _mm_setzero_pd();  // the sum in its first lane
+    for (; i + 1 < numberOfClass; i += 2) {
+      __m128d const r = _mm_loadu_pd(&radius[i]);
+      __m128d const n = _mm_loadu_pd(&number[i]);
+      __m128d const terms = _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(r, r), r), n);
+      total = _mm_add_sd(total, terms);
+      total = _mm_add_sd(total, _mm_unpackhi_pd(terms, terms));
+      radii = _mm_min_pd(radii, r);
+      numbers = _mm_min_pd(numbers, n);
+    }
+    sum = _mm_cvtsd_f64(total);
+    smallestRadius = std::min(_mm_cvtsd_f64(radii), _mm_cvtsd_f64(_mm_unpackhi_pd(radii, radii)));
+    smallestNumber = std::min(_mm_cvtsd_f64(numbers), _mm_cvtsd_f64(_mm_unpackhi_pd(numbers, numbers)));
+  }
+#endif
+  for (; i < numberOfClass; ++i) {
+    double const r = radius[i];
+    double const n = number[i];
+    sum += r * r * r * n;
+    if constexpr (kInvariantChecks) {
+      smallestRadius = std::min(r, smallestRadius);
+      smallestNumber = std::min(n, smallestNumber);
+    }
+  }
+  classesInRange = InRange(smallestRadius, smallestNumber, sum);
+  return sum * VolumeShapeFactor();
+}
+
+Precipitate::ClassSums Precipitate::SumOverClasses() const {
+  double const infinity = std::numeric_limits<double>::infinity();
+  ClassSums sums;
+  double smallestRadius = infinity;
+  double smallestNumber = infinity;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // As in VolumeFraction: two classes at a time, each sum in class order.
+  if constexpr (kInvariantChecks) {
+    __m128d radii = _mm_set1_pd(infinity);
+    __m128d numbers = _mm_set1_pd(infinity);
+    __m128d sumN = _mm_setzero_pd();
+    __m128d sumNR = _mm_setzero_pd();
+    __m128d sumR3N = _mm_setzero_pd();
+    for (; i + 1 < numberOfClass; i += 2) {
+      __m128d const r = _mm_loadu_pd(&radius[i]);
+      __m128d const n = _mm_loadu_pd(&number[i]);
+      __m128d const nr = _mm_mul_pd(n, r);
+      __m128d const r3n = _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(r, r), r), n);
+      sumN = _mm_add_sd(sumN, n);
+      sumN = _mm_add_sd(sumN, _mm_unpackhi_pd(n, n));
+      sumNR = _mm_add_sd(sumNR, nr);
+      sumNR = _mm_add_sd(sumNR, _mm_unpackhi_pd(nr, nr));
+      sumR3N = _mm_add_sd(sumR3N, r3n);
+      sumR3N = _mm_add_sd(sumR3N, _mm_unpackhi_pd(r3n, r3n));
+      radii = _mm_min_pd(radii, r);
+      numbers = _mm_min_pd(numbers, n);
+    }
+    sums.number = _mm_cvtsd_f64(sumN);
+    sums.numberRadius = _mm_cvtsd_f64(sumNR);
+    sums.cubedRadiusNumber = _mm_cvtsd_f64(sumR3N);
+    smallestRadius = std::min(_mm_cvtsd_f64(radii), _mm_cvtsd_f64(_mm_unpackhi_pd(radii, radii)));
+    smallestNumber = std::min(_mm_cvtsd_f64(numbers), _mm_cvtsd_f64(_mm_unpackhi_pd(numbers, numbers)));
+  }
+#endif
+  for (; i < numberOfClass; ++i) {
+    double const r = radius[i];
+    double const n = number[i];
+    sums.number += n;
+    sums.numberRadius += n * r;
+    sums.cubedRadiusNumber += r * r * r * n;
+    if constexpr (kInvariantChecks) {
+      smallestRadius = std::min(r, smallestRadius);
+      smallestNumber = std::min(n, smallestNumber);
+    }
+  }
+  sums.inRange = InRange(smallestRadius, smallestNumber, sums.cubedRadiusNumber);
+  return sums;
+}
+
+double Precipitate::VolumeFractionOf(ClassSums const& sums) const {
+  if (shapeIndex == 5 && numberOfClass > 0) {
+    error.Fatal("Shape=5 i.e. variable aspect ratio to be implemented");
+  }
+  return sums.cubedRadiusNumber * VolumeShapeFactor();
 }
 
 double Precipitate::VolumeShapeFactor() const {
@@ -138,18 +258,17 @@ double Precipitate::VolumeShapeFactor() const {
 }
 
 std::string Precipitate::NonFiniteQuantity(double& value) const {
+  return NonFiniteQuantity(SumOverClasses(), value);
+}
+
+std::string Precipitate::NonFiniteQuantity(ClassSums const& sums, double& value) const {
   value = rStar;
   if (!std::isfinite(rStar)) return "critical radius";
-  // Any class that is not finite makes one of these sums not finite, so the
+  // Any class that is not finite makes one of the sums not finite, so the
   // classes are searched only then.
-  double sumN = 0;
-  double sumNR = 0;
-  double sumR3N = 0;
-  for (std::size_t i = 0; i < numberOfClass; ++i) {
-    sumN += number[i];
-    sumNR += number[i] * radius[i];
-    sumR3N += radius[i] * radius[i] * radius[i] * number[i];
-  }
+  double const sumN = sums.number;
+  double const sumNR = sums.numberRadius;
+  double const sumR3N = sums.cubedRadiusNumber;
   if (!std::isfinite(sumN) || !std::isfinite(sumNR) || !std::isfinite(sumR3N)) {
     for (std::size_t i = 0; i < numberOfClass; ++i) {
       value = radius[i];

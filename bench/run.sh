@@ -9,6 +9,9 @@
 #      the same nodes unconnected (each node a single-node run) on one core;
 #   d) how the cost grows with the simulated time, the number of size
 #      classes and the length of the chain.
+#   e) the share of the physical checks in the node's work: instructions
+#      (valgrind's callgrind) of 10 Al-Sc nodes on one thread, against the
+#      same program built without the checks (KALINOR_NO_INVARIANT_CHECKS).
 # Figures are wall times, medians over several runs for the shorter cases;
 # on a busy machine the processor times of the one-node cases are steadier.
 #
@@ -42,6 +45,15 @@ if ! /usr/bin/time -v true >/dev/null 2>&1; then
     exit 1
   fi
 fi
+# valgrind counts the instructions of case e); Debian package "valgrind".
+if ! command -v valgrind >/dev/null; then
+  if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
+    apt-get update -qq && apt-get install -y -qq valgrind >/dev/null
+  else
+    echo "valgrind is missing: install the Debian package 'valgrind'." >&2
+    exit 1
+  fi
+fi
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -50,6 +62,11 @@ echo "Building the current program and the one of commit $base_commit (Release, 
 cmake -S "$root" -B "$build/current" -DCMAKE_BUILD_TYPE=Release -DKALINOR_TESTS=OFF >/dev/null
 cmake --build "$build/current" -j "$cores" --target kalinor >/dev/null
 binary="$build/current/kalinor"
+# The same program without the physical checks, for case e) alone.
+cmake -S "$root" -B "$build/nochecks" -DCMAKE_BUILD_TYPE=Release -DKALINOR_TESTS=OFF \
+  -DCMAKE_CXX_FLAGS=-DKALINOR_NO_INVARIANT_CHECKS >/dev/null
+cmake --build "$build/nochecks" -j "$cores" --target kalinor >/dev/null
+unchecked_binary="$build/nochecks/kalinor"
 # The reference sources come from git, once; they and their build are kept
 # from one benchmark to the next.
 base_id="$(git -C "$root" rev-parse --short "$base_commit^{commit}")"
@@ -289,5 +306,30 @@ for length in $lengths; do
     "$length" "$one" "$cores" "$all" "$count" "$rejected" \
     "$(awk -v t="$one" -v n="$length" -v s="$count" -v r="$rejected" 'BEGIN { print 1e6 * t / (n * (s + r)) }')"
 done
+echo
+
+# e) Instructions, which neither the load nor the clock moves: of the whole
+# run, less those of the same run over 1e-6 s (start, data file, initial
+# rows), so that the share is one of the nodes' own work.
+instructions() {
+  rm -rf "$work/run" && mkdir "$work/run"
+  (cd "$work/run" && KALINOR_THREADS=1 valgrind --tool=callgrind --callgrind-out-file=../callgrind.out \
+    "$1" -file "$2" >/dev/null 2>../callgrind.txt)
+  [ -f "$work/run/computation.end" ] || { echo "run of $2 under valgrind did not complete" >&2; exit 1; }
+  awk '/Collected :/ { print $NF }' "$work/callgrind.txt"
+}
+variant 1e6 200 10 >"$work/ten.txt"
+variant 1e-6 200 10 >"$work/ten_fixed.txt"
+checked="$(instructions "$binary" "$work/ten.txt")"
+unchecked="$(instructions "$unchecked_binary" "$work/ten.txt")"
+checked_fixed="$(instructions "$binary" "$work/ten_fixed.txt")"
+unchecked_fixed="$(instructions "$unchecked_binary" "$work/ten_fixed.txt")"
+share="$(awk -v a="$checked" -v b="$unchecked" -v fa="$checked_fixed" -v fb="$unchecked_fixed" \
+  'BEGIN { printf "%.2f", 100 * ((a - fa) - (b - fb)) / (b - fb) }')"
+echo "e) Physical checks, 10 Al-Sc nodes (1e6 s, 200 classes) on one thread, instructions under callgrind"
+printf '   with the checks %d, without %d (of which the run over 1e-6 s: %d, %d)\n' \
+  "$checked" "$unchecked" "$checked_fixed" "$unchecked_fixed"
+printf '   share of the checks in the nodes'"'"' work %s %%   (target < 2 %%: %s)\n' \
+  "$share" "$(verdict "$share" 2 "<=")"
 echo
 echo "Load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"

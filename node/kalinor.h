@@ -149,7 +149,9 @@ public:
   // Commits an accepted trial step (class management, work copies swapped
   // into the node, output, time advance, time points) and returns the
   // proposed next time step (s), which is also the new timeStep. The work
-  // copies are left holding the replaced state.
+  // copies are left holding the replaced state. The state is checked before
+  // it is written (CheckFiniteState with committedStep): fatal when the
+  // class management left it out of range.
   double PostNuclGrowthDiss(Matrix& matrix, std::vector<Element>& elements,
                             std::vector<Precipitate>& precipitates, double const& T,
                             unsigned int const& step, bool& lastTimeStepRejected);
@@ -165,8 +167,12 @@ public:
   // contents (and their wt% with heavyOuputs), each phase's critical
   // radius, classes, number, volume fraction and mean radius, and with the
   // mechanical outputs the strength contributions. The fatal message names
-  // the node, rowTime and the quantity.
-  void CheckFiniteState(double const& rowTime, double const& rowTimeStep, double const& T) const;
+  // the node, rowTime and the quantity. With committedStep (the state of an
+  // accepted step after its class management), then the invariants of
+  // BrokenInvariant, contents included, each balance taken with the
+  // fractions of the classes written.
+  void CheckFiniteState(double const& rowTime, double const& rowTimeStep, double const& T,
+                        bool committedStep = false) const;
   // The guard of every result value: "Node <i> at time <rowTime> s:
   // <quantity> is not finite (<value>)" unless value is finite.
   void RequireFinite(double rowTime, std::string const& quantity, double value) const;
@@ -176,21 +182,33 @@ public:
   // Size classes one phase may hold: beyond, the copies of a node's classes
   // that a step makes would need hundreds of MB.
   static constexpr std::size_t maximumClasses = 1000000;
-  // Relative error allowed on each entry's solute balance.
+  // Relative residual allowed on each entry's solute balance: the balance
+  // is solved to rounding and a re-grid keeps the volume fraction to
+  // rounding; the examples and a chain of 100 nodes reach 2e-16 as solved
+  // and 1.5e-15 after the re-grid, far below.
   static constexpr double soluteBalanceTolerance = 1e-9;
+  // What the balance part of BrokenInvariant is measured from: the sums of
+  // the balance each entry has just solved (asSolved); the fractions given,
+  // with the atomic volume of that balance, for classes changed since
+  // (afterRegrid); the fractions and the matrix given (ofMatrix).
+  enum class BalanceCheck { asSolved, afterRegrid, ofMatrix };
   // The first physical invariant that a state of this node breaks, as
   // "<quantity> <violation> (<value>)"; empty when all hold. In order: for
   // each phase, its class count (at most maximumClasses; classCount is set
-  // when that fails), every class radius > 0 and number density >= 0, its
-  // volume fraction in [0, 1]; the sum of the volume fractions in [0, 1];
-  // with checkContents, every solid-solution content in [0, 1]; then each
-  // entry's solute balance to soluteBalanceTolerance, unless a content is
-  // outside [0, 1] or not a number. All finite. fractions[p] is the volume
-  // fraction of precipitates[p]; matrix is the one the balances used.
+  // when that fails), unless classesInRange every class radius > 0 and
+  // number density >= 0, its volume fraction in [0, 1]; the sum of the
+  // volume fractions in [0, 1]; with checkContents, every solid-solution
+  // content in [0, 1]; then each entry's balance residual to
+  // soluteBalanceTolerance, unless a content is outside [0, 1] or not a
+  // number. All finite. fractions[p] is the volume fraction of
+  // precipitates[p]; matrix is the one the balances used. classesInRange
+  // (every phase's classes in range, known from the pass that took the
+  // fractions) spares the search of the classes; no text is built unless
+  // an invariant is broken.
   std::string BrokenInvariant(Matrix const& matrix, std::vector<Element> const& elements,
                               std::vector<Precipitate> const& precipitates,
-                              std::vector<double> const& fractions, bool checkContents,
-                              bool& classCount) const;
+                              std::vector<double> const& fractions, bool classesInRange,
+                              bool checkContents, BalanceCheck balance, bool& classCount) const;
   // Ends the run unless the node's own state holds the invariants above,
   // contents included: for the initial state, before anything is written.
   void CheckInitialState() const;

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "foundation/checks.h"
 #include "node/kalinor.h"
 
 namespace {
@@ -57,6 +58,7 @@ char const* const kTransientHint =
     "J/mol, D0 in m2/s; or leave out unstationnaryNucleation";
 char const* const kClassCountHint =
     "lower targetClassNumber, or choose a classManagementType that re-grids the classes";
+char const* const kRegridHint = "choose another classManagementType";
 char const* const kInitialHint =
     "check the initial distribution files of initialDistrib: radii in m, number densities per m3";
 // The interface equation of the two-element growth brackets its root with
@@ -86,8 +88,8 @@ void Kalinor::RequireFinite(double rowTime, std::string const& quantity, double 
   if (!std::isfinite(value)) StateFatal(error, nodeIndex, rowTime, quantity, "not finite", value);
 }
 
-void Kalinor::CheckFiniteState(double const& rowTime, double const& rowTimeStep,
-                               double const& T) const {
+void Kalinor::CheckFiniteState(double const& rowTime, double const& rowTimeStep, double const& T,
+                               bool committedStep) const {
   auto fatal = [&](std::string const& quantity, double value) {
     StateFatal(error, nodeIndex, rowTime, quantity, "not finite", value);
   };
@@ -102,10 +104,20 @@ void Kalinor::CheckFiniteState(double const& rowTime, double const& rowTimeStep,
       if (!std::isfinite(wtPercent)) fatal("solid-solution wt% of " + element.GetName(), wtPercent);
     }
   }
-  for (Precipitate const& precipitate : precipitates) {
+  // One pass over the classes of each phase serves both checks. Scratch
+  // kept between steps, so that a step allocates nothing.
+  static thread_local std::vector<Precipitate::ClassSums> sums;
+  static thread_local std::vector<double> fractions;
+  sums.resize(precipitates.size());
+  fractions.resize(precipitates.size());
+  bool classesInRange = true;
+  for (std::size_t p = 0; p < precipitates.size(); ++p) {
+    Precipitate const& precipitate = precipitates[p];
+    sums[p] = precipitate.SumOverClasses();
     double value = 0.0;
-    std::string const quantity = precipitate.NonFiniteQuantity(value);
+    std::string const quantity = precipitate.NonFiniteQuantity(sums[p], value);
     if (!quantity.empty()) fatal(quantity + " of " + precipitate.GetName(), value);
+    classesInRange = classesInRange && sums[p].inRange;
   }
   if (output.GetActivationOfMechanicalOutputs()) {
     // The strength contributions (Pa) of the mechanical results row.
@@ -124,14 +136,21 @@ void Kalinor::CheckFiniteState(double const& rowTime, double const& rowTimeStep,
       check("by-passing strength of " + name, mechanical.GetSigmaPreciIbp(i));
     }
   }
+  if (!committedStep || !kInvariantChecks) return;
+  // The trial step was checked before the class management re-gridded it.
+  for (std::size_t p = 0; p < precipitates.size(); ++p) fractions[p] = precipitates[p].VolumeFractionOf(sums[p]);
+  bool classCount = false;
+  std::string const broken = BrokenInvariant(matrix, elements, precipitates, fractions, classesInRange, true,
+                                             BalanceCheck::afterRegrid, classCount);
+  if (!broken.empty()) NodeFatal(error, nodeIndex, rowTime, broken + " after the class management; " + kRegridHint);
 }
 
 void Kalinor::setSmallestTimeStep(double value) { smallestTimeStep = value; }
 
 std::string Kalinor::BrokenInvariant(Matrix const& state, std::vector<Element> const& list,
                                      std::vector<Precipitate> const& phases,
-                                     std::vector<double> const& fractions, bool checkContents,
-                                     bool& classCount) const {
+                                     std::vector<double> const& fractions, bool classesInRange,
+                                     bool checkContents, BalanceCheck balance, bool& classCount) const {
   classCount = false;
   // A content out of range makes the balance below meaningless; in a trial
   // step the acceptance test reports it with its own messages.
@@ -152,19 +171,38 @@ std::string Kalinor::BrokenInvariant(Matrix const& state, std::vector<Element> c
       return phase.GetName() + " holds " + std::to_string(phase.GetNumberOfClass()) +
              " size classes, more than " + std::to_string(maximumClasses);
     }
-    std::string const quantity = phase.UnphysicalQuantity(fractions[p], value, violation);
-    if (!quantity.empty()) return Quantity(quantity, violation, value);
-    sum += fractions[p];
+    double const fraction = fractions[p];
+    if (!classesInRange || !(fraction >= 0.0 && fraction <= 1.0)) {
+      std::string const quantity = phase.UnphysicalQuantity(fraction, value, violation);
+      if (!quantity.empty()) return Quantity(quantity, violation, value);
+    }
+    sum += fraction;
   }
   if (sum > 1.0) return Quantity("sum of the volume fractions", "out of [0, 1]", sum);
-  for (Element const& element : list) {
-    double const content = element.GetSolidSolContent();
-    if (content >= 0.0 && content <= 1.0) continue;
-    return Quantity("solid-solution content of " + element.GetName(),
-                    std::isfinite(content) ? "out of [0, 1]" : "is not finite", content);
+  if (!contentsInRange) {
+    for (Element const& element : list) {
+      double const content = element.GetSolidSolContent();
+      if (content >= 0.0 && content <= 1.0) continue;
+      return Quantity("solid-solution content of " + element.GetName(),
+                      std::isfinite(content) ? "out of [0, 1]" : "is not finite", content);
+    }
   }
-  for (Element const& element : list) {
-    double const balanceError = element.SoluteBalanceError(state, phases, fractions);
+  for (std::size_t k = 0; k < list.size(); ++k) {
+    Element const& element = list[k];
+    double balanceError = 0.0;
+    if (balance == BalanceCheck::asSolved) {
+      balanceError = element.BalanceResidual();
+    } else if (balance == BalanceCheck::afterRegrid) {
+      // Contents and each phase's atomic fractions sum to 1 and the balances
+      // were solved together, so that the matrix entry (last) misses what
+      // the solutes miss together, with the opposite sign: testing the
+      // solutes tests it.
+      if (k + 1 == list.size()) break;
+      balanceError = element.BalanceResidual(phases, fractions, k);
+    } else {
+      balanceError = element.SoluteBalanceError(state, phases, fractions);
+    }
+    // Written so that a residual that is not a number fails too.
     if (balanceError <= soluteBalanceTolerance) continue;
     return Quantity(element.GetName() + " in solid solution and precipitates",
                     "differs from the node's content by a relative", balanceError);
@@ -173,10 +211,12 @@ std::string Kalinor::BrokenInvariant(Matrix const& state, std::vector<Element> c
 }
 
 void Kalinor::CheckInitialState() const {
+  if (!kInvariantChecks) return;
   std::vector<double> fractions(precipitates.size());
   for (std::size_t p = 0; p < precipitates.size(); ++p) fractions[p] = precipitates[p].VolumeFraction();
   bool classCount = false;
-  std::string const broken = BrokenInvariant(matrix, elements, precipitates, fractions, true, classCount);
+  std::string const broken =
+      BrokenInvariant(matrix, elements, precipitates, fractions, false, true, BalanceCheck::ofMatrix, classCount);
   if (!broken.empty()) NodeFatal(error, nodeIndex, time, broken + "; " + kInitialHint);
 }
 
@@ -209,12 +249,20 @@ bool Kalinor::ValidNuclGrowthDiss(Matrix& workMatrix, std::vector<Element>& work
   // Scratch kept between steps, so that a step allocates nothing.
   static thread_local std::vector<double> fractions;
   fractions.resize(workPrecipitates.size());
-  for (std::size_t p = 0; p < workPrecipitates.size(); ++p) fractions[p] = workPrecipitates[p].VolumeFraction();
+  bool classesInRange = true;
+  for (std::size_t p = 0; p < workPrecipitates.size(); ++p) {
+    bool inRange = true;
+    fractions[p] =
+        kInvariantChecks ? workPrecipitates[p].VolumeFraction(inRange) : workPrecipitates[p].VolumeFraction();
+    classesInRange = classesInRange && inRange;
+  }
   for (Element& element : workElements) element.MassBalance(workMatrix, workPrecipitates, workElements, fractions);
   // Judged with the solid-solution atomic volume that the balances used.
   bool classCount = false;
   std::string const broken =
-      BrokenInvariant(workMatrix, workElements, workPrecipitates, fractions, false, classCount);
+      kInvariantChecks ? BrokenInvariant(workMatrix, workElements, workPrecipitates, fractions, classesInRange,
+                                         false, BalanceCheck::asSolved, classCount)
+                       : std::string();
   if (!simplifiedMassBalance) workMatrix.SetAtomicVolumeSS(workElements, false);
 
   // A trial that leaves the physical range is refused like one that changes
@@ -371,7 +419,7 @@ double Kalinor::PostNuclGrowthDiss(Matrix& workMatrix, std::vector<Element>& wor
   bool advanced = true;
   if (timeStepManagement == 1) {
     // Mode 1 writes the start of the step, then advances by the grown step.
-    CheckFiniteState(time, timeStep, T);
+    CheckFiniteState(time, timeStep, T, true);
     output.TimeStepOutput(mechanical, matrix, elements, precipitates, temperature,
                           temperatureTimeIndex, time, T, timeStep, stepNumber, nodeIndex, false);
     timeStep *= increaseDT;
@@ -385,7 +433,7 @@ double Kalinor::PostNuclGrowthDiss(Matrix& workMatrix, std::vector<Element>& wor
       double const strainPoint = mechanical.GetMechanicalTimeWithIndex(mechanicalTimeIndex);
       if (SameTimePoint(endOfStep, strainPoint)) endOfStep = strainPoint;
     }
-    CheckFiniteState(endOfStep, timeStep, T);
+    CheckFiniteState(endOfStep, timeStep, T, true);
     output.TimeStepOutput(mechanical, matrix, elements, precipitates, temperature,
                           temperatureTimeIndex, endOfStep, T, timeStep, stepNumber, nodeIndex,
                           false);

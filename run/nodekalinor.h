@@ -113,18 +113,49 @@ public:
                            std::vector<std::vector<Precipitate>>& precipitates,
                            std::vector<double>& temperatures, bool rebalance = true);
   // Mass balance and solid-solution atomic volume of one node's work copies,
-  // taken again after an exchange changed its nominal fractions.
-  static void RebalanceAfterExchange(Matrix& matrix, std::vector<Element>& elements,
-                                     std::vector<Precipitate>& precipitates);
-  // Volume per lattice site of node i (m3): the solid-solution atomic volume
-  // of its committed matrix. A precipitate atom takes a lattice site, as the
-  // mass balance counts it, so node i holds volume / meanVatNodeI sites.
+  // taken again after an exchange changed its nominal fractions. Returns the
+  // volume fractions the balances used (entry p for precipitates[p]), valid
+  // until the next call on the same thread.
+  static std::vector<double> const& RebalanceAfterExchange(Matrix& matrix, std::vector<Element>& elements,
+                                                           std::vector<Precipitate>& precipitates);
+  // Atoms of each solute over all nodes (amounts[k] for entry k of the
+  // element lists, the matrix entry left out): the sum over the nodes i of
+  // X0 V_i / Vat_i, X0 the nominal fraction of the entry in elements[i],
+  // V_i the volume of node i and Vat_i its volume per atom as meanVatNodeI
+  // takes it, from matrices[i] and elements[i].
+  void SoluteAmounts(std::vector<std::vector<Element>> const& elements, std::vector<Matrix> const& matrices,
+                     std::vector<double>& amounts) const;
+  // Relative change allowed on the amount of a solute over the nodes: each
+  // exchange moves atoms from one node to another exactly, and only the
+  // rounding of each node's contents at each step moves the amount, by
+  // 2e-16 over AlSc_weld_gradient.txt and 2e-14 over a chain of 1000 nodes
+  // (1200 steps), far below.
+  static constexpr double soluteAmountTolerance = 1e-9;
+  // The first solute whose amount over the nodes (SoluteAmounts of
+  // elements and matrices) differs from its amount in soluteAtStart by more
+  // than soluteAmountTolerance, relative (absolute for an amount of 0), as
+  // "the amount of <name> over the <n> connected nodes differs from its
+  // amount at the start of the run by a relative <change>"; empty when
+  // none does.
+  std::string LostSolute(std::vector<std::vector<Element>> const& elements,
+                         std::vector<Matrix> const& matrices) const;
+  // Volume per atom of node i (m3): the atomic volume of its committed
+  // matrix times 1 less the nominal fractions of its interstitial entries
+  // ("C", "N", "H"), which take no lattice site. A precipitate atom takes a
+  // site, as the mass balance counts it, so node i holds volume /
+  // meanVatNodeI atoms, and holds again at the next step the atoms an
+  // exchange left it.
   double meanVatNodeI(std::vector<Kalinor>& nodes, std::size_t i) const;
 
   // The time loop: node by node without connections, in lock-step with
   // them; then the uncoupled hardening pass. Each node ends with its end
   // state written as a run of one node writes it. Fatal when a node, or the
-  // common step of connected nodes, cannot advance (StepProgress). Prints
+  // common step of connected nodes, cannot advance (StepProgress). With
+  // connections, every node's state after an exchange is rebalanced and
+  // checked (BrokenInvariant, contents included) before any node commits:
+  // the common step is refused above smallestTimeStep, fatal at or below it,
+  // naming the node; and fatal when the amount of a solute over the nodes
+  // (LostSolute) moved from its start. Prints
   // the progress lines and the step counters unless notVerbose. Unconnected
   // nodes run in parallel on threadCount threads; what the run writes,
   // prints and logs is the same as when they run one after the other.
@@ -164,6 +195,7 @@ public:
   bool soluteExchanged = false;        // the last accepted flux step moved solute
   std::size_t fluxLimitingNode = 0;    // node whose bound or range the last rejected flux step failed
   std::size_t threadCount = 1;         // >= 1, threads that run the nodes
+  std::vector<double> soluteAtStart;   // atoms of each solute over the nodes at the start (SoluteAmounts)
 
 private:
   // Initial mechanics of a node, from its own microstructure at its own

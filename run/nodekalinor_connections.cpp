@@ -5,6 +5,8 @@
 #include <iostream>
 #include <limits>
 #include <map>
+#include <sstream>
+#include <string>
 #include <utility>
 
 #include "run/nodekalinor.h"
@@ -24,6 +26,19 @@ double Distance(Kalinor const& a, Kalinor const& b) {
 // Interstitial atoms sit between the lattice sites, so one that moves takes
 // no site with it; any other solute atom swaps places with a matrix atom.
 bool Interstitial(std::string const& name) { return name == "C" || name == "N" || name == "H"; }
+
+// Volume per atom of a node of the given matrix and element list (m3): a
+// lattice site less the share of the interstitial atoms, which sit between
+// the sites. All of them count, in solid solution or in precipitates, as the
+// nominal fractions count them: an exchange moves interstitials with no
+// site, and the next exchange must find in the node the atoms this one left.
+double VolumePerAtom(Matrix const& matrix, std::vector<Element> const& elements) {
+  double interstitials = 0.0;
+  for (std::size_t k = 0; k + 1 < elements.size(); ++k) {
+    if (Interstitial(elements[k].GetName())) interstitials += elements[k].GetContentAtFrac();
+  }
+  return (1.0 - interstitials) * matrix.GetAtomicVolume();
+}
 
 }  // namespace
 
@@ -76,7 +91,7 @@ void NodeKalinor::InitializeConnectivities(std::string const& dataFile) {
 }
 
 double NodeKalinor::meanVatNodeI(std::vector<Kalinor>& runNodes, std::size_t i) const {
-  return runNodes[i].matrix.GetAtomicVolumeSS();
+  return VolumePerAtom(runNodes[i].matrix, runNodes[i].elements);
 }
 
 bool NodeKalinor::validFluxManagement(std::vector<Kalinor>& runNodes,
@@ -199,12 +214,41 @@ bool NodeKalinor::validFluxManagement(std::vector<Kalinor>& runNodes,
   return true;
 }
 
-void NodeKalinor::RebalanceAfterExchange(Matrix& matrix, std::vector<Element>& elements,
-                                         std::vector<Precipitate>& precipitates) {
+std::vector<double> const& NodeKalinor::RebalanceAfterExchange(Matrix& matrix, std::vector<Element>& elements,
+                                                               std::vector<Precipitate>& precipitates) {
   // Scratch kept between steps, so that a step allocates nothing.
   static thread_local std::vector<double> fractions;
   fractions.resize(precipitates.size());
   for (std::size_t p = 0; p < precipitates.size(); ++p) fractions[p] = precipitates[p].VolumeFraction();
   for (Element& element : elements) element.MassBalance(matrix, precipitates, elements, fractions);
   matrix.SetAtomicVolumeSS(elements, false);
+  return fractions;
+}
+
+void NodeKalinor::SoluteAmounts(std::vector<std::vector<Element>> const& elements,
+                                std::vector<Matrix> const& matrices, std::vector<double>& amounts) const {
+  std::size_t const solutes = elements.empty() ? 0 : elements[0].size() - 1;
+  amounts.assign(solutes, 0.0);
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    double const atoms = nodes[i].volume / VolumePerAtom(matrices[i], elements[i]);
+    for (std::size_t k = 0; k < solutes; ++k) amounts[k] += elements[i][k].GetContentAtFrac() * atoms;
+  }
+}
+
+std::string NodeKalinor::LostSolute(std::vector<std::vector<Element>> const& elements,
+                                    std::vector<Matrix> const& matrices) const {
+  // Scratch kept between steps, so that a step allocates nothing.
+  static thread_local std::vector<double> amounts;
+  SoluteAmounts(elements, matrices, amounts);
+  for (std::size_t k = 0; k < amounts.size() && k < soluteAtStart.size(); ++k) {
+    double const start = soluteAtStart[k];
+    double const change = start == 0.0 ? std::fabs(amounts[k]) : std::fabs(amounts[k] - start) / start;
+    // Written so that a change that is not a number fails too.
+    if (change <= soluteAmountTolerance) continue;
+    std::ostringstream what;
+    what << "the amount of " << elements[0][k].GetName() << " over the " << elements.size()
+         << " connected nodes differs from its amount at the start of the run by a relative " << change;
+    return what.str();
+  }
+  return std::string();
 }

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "foundation/checks.h"
 #include "foundation/number_text.h"
 #include "run/nodekalinor.h"
 #include "run/worker_pool.h"
@@ -16,6 +17,13 @@ namespace {
 
 // Two times closer than this count as the same time.
 double const timeTolerance = std::numeric_limits<double>::epsilon();
+
+// What usually drives an exchange out of the physical range.
+char const* const kExchangeHint =
+    "check the areas of the connect lines, the positions and volumes of the node lines, and the units of the "
+    "element lines: Q in J/mol, D0 in m2/s";
+char const* const kLostSoluteHint =
+    "the exchange between nodes must conserve it: a fault of the program, not of the data file";
 
 bool RunGoesOn(double time, double endTime) {
   return time < endTime && std::fabs(time - endTime) > timeTolerance;
@@ -180,6 +188,14 @@ void NodeKalinor::RunLockStep() {
   // The temperatures of the last attempt go with the end-state output; a
   // run that takes no step writes it at the start.
   for (std::size_t i = 0; i < count; ++i) temperatures[i] = nodes[i].temperature.GetTemperature(nodes[i].time);
+  // What the exchange between the nodes must conserve.
+  for (std::size_t i = 0; i < count; ++i) {
+    workElements[i] = nodes[i].elements;
+    workMatrices[i] = nodes[i].matrix;
+  }
+  SoluteAmounts(workElements, workMatrices, soluteAtStart);
+  // Per node, the invariant that its state after the exchange breaks.
+  std::vector<std::string> brokenAfterExchange(count);
 
   auto tryNode = [&](std::size_t i) {
     Kalinor& node = nodes[i];
@@ -240,6 +256,44 @@ void NodeKalinor::RunLockStep() {
       ++rejections;
       holdingNode = fluxLimitingNode;
     }
+    // The exchange sets new nominal contents: the balances are solved again
+    // and the states they give are checked before any node commits.
+    bool const exchanged = accepted && soluteExchanged && !connectivities.empty();
+    if (exchanged) {
+      ForEachNode(count, [&](std::size_t i) {
+        std::vector<double> const& fractions =
+            RebalanceAfterExchange(workMatrices[i], workElements[i], workPrecipitates[i]);
+        if (!kInvariantChecks) return;
+        bool classCount = false;
+        brokenAfterExchange[i] =
+            nodes[i].BrokenInvariant(workMatrices[i], workElements[i], workPrecipitates[i], fractions, true, true,
+                                     Kalinor::BalanceCheck::asSolved, classCount);
+      });
+      for (std::size_t i = 0; i < count && accepted; ++i) {
+        if (brokenAfterExchange[i].empty()) continue;
+        // A shorter step exchanges less.
+        if (nodes[0].timeStep > smallestTimeStep) {
+          accepted = false;
+          ++rejections;
+          holdingNode = i;
+          continue;
+        }
+        std::ostringstream message;
+        message << "Node " << i << " at time " << nodes[0].time << " s: " << brokenAfterExchange[i]
+                << " after the exchange between nodes; " << kExchangeHint;
+        error.Fatal(message.str());
+      }
+    }
+    if (kInvariantChecks && exchanged && accepted) {
+      // Each exchange moves atoms from one node to another: a loss is no
+      // matter of the step length.
+      std::string const lost = LostSolute(workElements, workMatrices);
+      if (!lost.empty()) {
+        std::ostringstream message;
+        message << "At time " << nodes[0].time << " s: " << lost << "; " << kLostSoluteHint;
+        error.Fatal(message.str());
+      }
+    }
 
     line.clear();
     double const stepTaken = nodes[0].timeStep;
@@ -247,10 +301,8 @@ void NodeKalinor::RunLockStep() {
       double const startTime = nodes[0].time;
       // A node that fails here ends the run at its turn; the nodes after it
       // may have written this step's rows by then.
-      bool const exchanged = soluteExchanged && !connectivities.empty();
       ForEachNode(count, [&](std::size_t i) {
         Kalinor& node = nodes[i];
-        if (exchanged) RebalanceAfterExchange(workMatrices[i], workElements[i], workPrecipitates[i]);
         node.mechanicalComputation(false, false, 0, workMatrices[i], workElements[i], workPrecipitates[i],
                                    temperatures[i]);
         // Each node gets the flag as the step found it.

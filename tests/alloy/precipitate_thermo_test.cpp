@@ -270,3 +270,71 @@ TEST(PrecipitateThermo, UnphysicalQuantityNamesTheFirstValueOutOfItsRange) {
     }
   }
 }
+
+// The passes that sum the classes and tell whether they are in range: the
+// sums must be those of the plain loops bit for bit (the result files
+// depend on them), and a value out of range must be seen whichever class
+// holds it, the classes being taken two at a time.
+TEST(PrecipitateThermo, TheSumsThatCheckTheClassesAreThoseOfThePlainLoops) {
+  double const inf = std::numeric_limits<double>::infinity();
+  double const nan = std::numeric_limits<double>::quiet_NaN();
+  // Radii and number densities of a few classes, odd and even counts, with
+  // values whose sums round differently in another order.
+  std::vector<double> const radius = {1.1e-9, 3.7e-9, 2.3e-10, 9.9e-9, 5.5e-9};
+  std::vector<double> const number = {3.3e21, 1.7e19, 8.1e22, 2.9e17, 6.1e20};
+  struct Spoil {
+    bool inRadius;     // the radius of the class is spoilt, else its number density
+    double value;
+    bool inRange;
+  } const spoils[] = {
+      {true, 0.0, false}, {true, -1e-9, false}, {true, nan, false}, {true, inf, false},
+      {false, -1.0, false}, {false, nan, false}, {false, inf, false},
+      // Ends of the ranges, still physical.
+      {true, 1e-300, true}, {false, 0.0, true}, {false, -0.0, true},
+  };
+  for (std::size_t count = 0; count <= radius.size(); ++count) {
+    std::vector<double> r(radius.begin(), radius.begin() + static_cast<std::ptrdiff_t>(count));
+    std::vector<double> n(number.begin(), number.begin() + static_cast<std::ptrdiff_t>(count));
+    // Unspoilt first (at == count), then each class spoilt in turn.
+    for (std::size_t at = count + 1; at-- > 0;) {
+      for (Spoil const& s : spoils) {
+        if (at == count && &s != &spoils[0]) continue;
+        SCOPED_TRACE("classes " + std::to_string(count) + ", spoilt " + std::to_string(at) + " with " +
+                     std::to_string(s.value) + (s.inRadius ? " (radius)" : " (number)"));
+        std::vector<double> rs = r;
+        std::vector<double> ns = n;
+        bool expected = true;
+        if (at < count) {
+          (s.inRadius ? rs : ns)[at] = s.value;
+          expected = s.inRange;
+        }
+        Precipitate p = NbN("sphere");
+        p.DefineInitialDistribution(rs, ns);
+        double sumN = 0.0, sumNR = 0.0;
+        for (std::size_t i = 0; i < count; ++i) {
+          sumN += ns[i];
+          sumNR += ns[i] * rs[i];
+        }
+        bool inRange = !expected;
+        double const fraction = p.VolumeFraction(inRange);
+        Precipitate::ClassSums const sums = p.SumOverClasses();
+        double const plain = p.VolumeFraction();
+        EXPECT_EQ(inRange, expected);
+        EXPECT_EQ(sums.inRange, expected);
+        if (std::isnan(plain)) {
+          EXPECT_TRUE(std::isnan(fraction));
+          EXPECT_TRUE(std::isnan(p.VolumeFractionOf(sums)));
+        } else {
+          EXPECT_EQ(fraction, plain);
+          EXPECT_EQ(p.VolumeFractionOf(sums), plain);
+        }
+        if (!std::isnan(sumN)) {
+          EXPECT_EQ(sums.number, sumN);
+        }
+        if (!std::isnan(sumNR)) {
+          EXPECT_EQ(sums.numberRadius, sumNR);
+        }
+      }
+    }
+  }
+}

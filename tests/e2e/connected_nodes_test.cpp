@@ -379,3 +379,100 @@ TEST(ConnectedNodes, UnderTimeStepManagementOneTheLastRowAndBlockAreTheEndState)
 }
 
 }  // namespace
+
+namespace {
+
+// Two Al-Sc nodes 0.1 um apart at 623 K, through 1e-12 m2: D s / (V d) is
+// about 0.1 per s, so that a step of more than 10 s would exchange more
+// than the difference of the solid solutions. Node 1 holds almost no Sc,
+// node 0 precipitates most of its own.
+std::string RichAndPoorNodes(std::string const& smallestTimeStep) {
+  return e2e::alscData("0 623 2000 623", "notVerbose\nsmallestTimeStep " + smallestTimeStep +
+                                             "\nnodeProperty 1 1 element Sc 0.0001 44.96 5.31e-4 164000\n",
+                       "nodes 2\nnode 0 0 0 0 1e-21\nnode 1 1e-7 0 0 1e-21\nconnect 0 1 1e-12\n");
+}
+
+}  // namespace
+
+// Above smallestTimeStep such a step is refused and taken again shorter;
+// below it nothing refuses it, and the Sc that node 0 would give away is
+// more than its solid solution holds: the run ends before that state is
+// written (it used to write a negative content and end a step later).
+TEST(ConnectedNodes, AnExchangeThatEmptiesASolidSolutionIsNeverWritten) {
+  struct Case {
+    std::string smallest;
+    bool ends;
+  } const cases[] = {{"1e-9", false}, {"100", true}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.smallest);
+    ScopedTempDir dir;
+    auto const result = e2e::runData(RichAndPoorNodes(c.smallest));
+    for (std::string const file : {"resultsThermo_0.dat", "resultsThermo_1.dat"}) {
+      std::vector<std::vector<double>> const rows = e2e::numericRows(file, 3);
+      ASSERT_GT(rows.size(), 10u);
+      for (std::vector<double> const& row : rows) EXPECT_GE(row[3], 0.0) << file << " at " << row[0] << " s";
+    }
+    if (!c.ends) {
+      EXPECT_EQ(result.exitStatus, 0) << result.console;
+      EXPECT_TRUE(testsupport::fileExists("computation.end"));
+      continue;
+    }
+    std::vector<std::string> const log = testsupport::readLines("log.log");
+    ASSERT_FALSE(log.empty());
+    std::regex const fatal(
+        "FATAL ERROR: Node 0 at time [0-9.]+ s: solid-solution content of Sc out of \\[0, 1\\] \\(-[0-9.e-]+\\) "
+        "after the exchange between nodes; check the areas of the connect lines, .*");
+    EXPECT_TRUE(std::regex_match(log.back(), fatal)) << log.back();
+    e2e::ExpectFatal(result, log.back().substr(std::string("FATAL ERROR: ").size()));
+  }
+}
+
+// Carbon between the lattice sites moves between two Al-Sc nodes at 623 K
+// and 673 K; the atoms of a node follow its carbon. The run's own check of
+// the solute over the nodes lets it end, and the amounts rebuilt from the
+// rows agree: each node's nominal contents from its printed solid solution
+// X and Al3Sc fraction f, X0 = X (1 - r f) + x r f (x = 1/4 for Sc, 0 for
+// C), r = (1 - X_C) Vat(Al) / Vat(Al3Sc), over its sites / (1 - X0_C) atoms.
+TEST(ConnectedNodes, CarbonMovingBetweenNodesLeavesTheSoluteOverTheNodesAsItWas) {
+  ScopedTempDir dir;
+  std::string const profiles = "nodeProperty 0 0 temperatureProfile 0 623 500 623\n"
+                               "nodeProperty 1 1 temperatureProfile 0 673 500 673\n";
+  std::string data = e2e::alscData("0 600 500 600", "notVerbose\n" + profiles,
+                                   "nodes 2\nnode 0 0 0 0 1e-21\nnode 1 1e-7 0 0 1e-21\nconnect 0 1 1e-14\n");
+  // D of C about 2e-16 m2/s at 623 K: as fast as the exchange of Sc.
+  data = e2e::replaced(data, "element Sc 0.2 44.96 5.31e-4 164000\n",
+                       "element Sc 0.2 44.96 5.31e-4 164000\nelement C 0.05 12.01 2e-6 120000\n");
+  auto const result = e2e::runData(data);
+  ASSERT_EQ(result.exitStatus, 0) << result.console;
+  enum { kX = 3, kXC = 4, kFv = 8 };
+  std::vector<std::vector<double>> const rows[] = {e2e::numericRows("resultsThermo_0.dat", 3),
+                                                    e2e::numericRows("resultsThermo_1.dat", 3)};
+  ASSERT_EQ(rows[0].size(), rows[1].size());
+  ASSERT_GT(rows[0].size(), 50u);
+  // Amounts of Sc and C over the two nodes, in sites of one node.
+  auto amounts = [&](std::size_t r) {
+    std::pair<double, double> sum(0.0, 0.0);
+    for (auto const& node : rows) {
+      std::vector<double> const& row = node[r];
+      double const ratio = (1.0 - row[kXC]) * 1.6484e-29 / 1.7268e-29;
+      double const scandium = row[kX] * (1.0 - ratio * row[kFv]) + 0.25 * ratio * row[kFv];
+      double const carbon = row[kXC] * (1.0 - ratio * row[kFv]);
+      sum.first += scandium / (1.0 - carbon);
+      sum.second += carbon / (1.0 - carbon);
+    }
+    return sum;
+  };
+  std::pair<double, double> const start = amounts(0);
+  for (std::size_t r = 0; r < rows[0].size(); ++r) {
+    SCOPED_TRACE(rows[0][r][0]);
+    std::pair<double, double> const now = amounts(r);
+    // The balance took r from the solid solution of the step before: that
+    // lag is about 1e-8 of the Sc here, 1e-10 of the C. The count of atoms
+    // that followed the solid solution's carbon lost 3e-7 of the Sc.
+    EXPECT_NEAR(now.first, start.first, 1e-7 * start.first);
+    EXPECT_NEAR(now.second, start.second, 1e-9 * start.second);
+  }
+  // Carbon moved: the nominal carbon of the colder node fell.
+  double const ratio = (1.0 - rows[0].back()[kXC]) * 1.6484e-29 / 1.7268e-29;
+  EXPECT_LT(rows[0].back()[kXC] * (1.0 - ratio * rows[0].back()[kFv]), 0.999 * rows[0].front()[kXC]);
+}

@@ -378,6 +378,7 @@ struct Running {
   std::string folder;
   double halfwayTime;  // simulated time the run had reached at half the timeout
   bool sampled;
+  double halfwayRowTime;  // time of the last thermodynamic row then
 };
 
 // The simulated time of the last "Simulation time" line of a run's console,
@@ -399,6 +400,35 @@ double LastSimulatedTime(std::string const& folder) {
   return end == text.c_str() + at + mark.size() ? -1 : time;
 }
 
+// The time of the last row of the run's thermodynamic results file, or -1.
+// The console prints six digits, which a run crawling on steps of a few
+// microseconds can keep unchanged for seconds; the rows carry the time in
+// full.
+double LastRowTime(std::string const& folder) {
+  double latest = -1;
+  for (auto const& entry : std::filesystem::directory_iterator(folder)) {
+    if (!entry.is_regular_file() || entry.path().extension() != ".dat") continue;
+    std::ifstream file(entry.path(), std::ios::binary);
+    std::string first;
+    if (!std::getline(file, first) || first.compare(0, 9, "Elements:") != 0) continue;
+    file.clear();
+    file.seekg(0, std::ios::end);
+    std::streamoff const size = file.tellg();
+    std::streamoff const tail = std::min<std::streamoff>(size, 65536);
+    file.seekg(size - tail);
+    std::string text(static_cast<std::size_t>(tail), '\0');
+    file.read(&text[0], tail);
+    std::size_t const end = text.find_last_of('\n');
+    if (end == std::string::npos || end == 0) continue;
+    std::size_t const start = text.find_last_of('\n', end - 1);
+    if (start == std::string::npos) continue;
+    char* stop = nullptr;
+    double const time = std::strtod(text.c_str() + start + 1, &stop);
+    if (stop != text.c_str() + start + 1) latest = std::max(latest, time);
+  }
+  return latest;
+}
+
 pid_t Start(std::string const& folder) {
   pid_t const pid = fork();
   if (pid == 0) {
@@ -415,14 +445,16 @@ pid_t Start(std::string const& folder) {
 }
 
 // What is wrong with the outcome of a run; empty when it keeps the contract.
-// A run stopped at the timeout fails when its simulated time stood still over
-// the second half of it (a hang); one whose time still advanced crawls with a
+// A run stopped at the timeout fails when its simulated time, as printed and
+// as its thermodynamic rows carry it, stood still over the second half of it
+// (a hang); one whose time still advanced crawls with a
 // tiny time step on odd but valid data and is only counted.
 std::string Judge(int status, bool timedOut, Running const& run, bool* slow) {
   std::string const& folder = run.folder;
   if (timedOut) {
     double const reached = LastSimulatedTime(folder);
-    if (run.sampled && run.halfwayTime >= 0 && reached > run.halfwayTime) {
+    bool const rowsAdvanced = run.halfwayRowTime >= 0 && LastRowTime(folder) > run.halfwayRowTime;
+    if (run.sampled && ((run.halfwayTime >= 0 && reached > run.halfwayTime) || rowsAdvanced)) {
       *slow = true;
       return std::string();
     }
@@ -483,7 +515,7 @@ TEST(Fuzz, MutatedDataFilesEndWithinTheContract) {
       testsupport::writeFile(folder + "/tensile.txt", kTensileLoad);
       testsupport::writeFile(folder + "/coupled.txt", kCoupledLoad);
       testsupport::writeFile(folder + "/reversed.txt", kReversedLoad);
-      running.push_back({Start(folder), Clock::now(), next, folder, -1, false});
+      running.push_back({Start(folder), Clock::now(), next, folder, -1, false, -1});
       ++next;
     }
     bool reaped = false;
@@ -494,6 +526,7 @@ TEST(Fuzz, MutatedDataFilesEndWithinTheContract) {
       pid_t const done = waitpid(run.pid, &status, WNOHANG);
       if (done == 0 && !run.sampled && Clock::now() - run.start > timeout / 2) {
         run.halfwayTime = LastSimulatedTime(run.folder);
+        run.halfwayRowTime = LastRowTime(run.folder);
         run.sampled = true;
       }
       if (done == 0 && Clock::now() - run.start > timeout) {

@@ -237,8 +237,10 @@ TEST_F(Connections, InterstitialsMoveBetweenTheSitesAndLeaveTheMatrixAtoms) {
   Build(SlabChain(2, "C 0.1 12.01 9.5367431640625e-07 0"));
   SetContents({0.01, 0.03});
   std::vector<double> sites, matrixAtoms, carbonBefore;
-  for (Kalinor const& node : run->nodes) {
-    sites.push_back(node.volume / node.matrix.GetAtomicVolumeSS());
+  for (std::size_t i = 0; i < run->nodes.size(); ++i) {
+    Kalinor const& node = run->nodes[i];
+    // The atoms of the node, as the exchange counts them.
+    sites.push_back(node.volume / run->meanVatNodeI(run->nodes, i));
     matrixAtoms.push_back(sites.back() * node.elements[1].GetContentAtFrac());
     carbonBefore.push_back(sites.back() * node.elements[0].GetContentAtFrac());
   }
@@ -360,3 +362,105 @@ TEST_F(Connections, AfterAnExchangeTheCriticalRadiiAreMeasuredFromTheExchangedSt
 }
 
 }  // namespace
+
+// The amount of each solute over the nodes, against the amount recorded at
+// the start: an exchange passes, a state that lost or gained solute is
+// named, from just above the tolerance on.
+TEST_F(Connections, ASoluteAmountThatChangedOverTheNodesIsCaught) {
+  Build(SlabChain(3));
+  SetContents({0.01, 0.02, 0.04});
+  std::vector<std::vector<Element>> start;
+  std::vector<Matrix> startMatrices;
+  for (Kalinor const& node : run->nodes) {
+    start.push_back(node.elements);
+    startMatrices.push_back(node.matrix);
+  }
+  run->SoluteAmounts(start, startMatrices, run->soluteAtStart);
+  ASSERT_EQ(run->soluteAtStart.size(), 1u);
+  // Equal volumes: the Cu atoms are 0.07 V / Vat.
+  double const atoms = 0.25 / 1.6484e-29;
+  EXPECT_NEAR(run->soluteAtStart[0], 0.07 * atoms, 1e-15 * 0.07 * atoms);
+
+  ASSERT_TRUE(Flux(4096.0));
+  ASSERT_TRUE(run->soluteExchanged);
+  EXPECT_EQ(run->LostSolute(elements, matrices), "");
+
+  // Node 2 holds 4/7 of the Cu: a relative change c of the total is a change
+  // of 7/4 c of its content. The tolerance is 1e-9.
+  struct Case {
+    double change;
+    bool caught;
+  } const cases[] = {{0.0, false}, {0.9e-9, false}, {-0.9e-9, false}, {1.1e-9, true}, {-1.1e-9, true}, {0.1, true}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.change);
+    std::vector<std::vector<Element>> changed = start;
+    changed[2][0].SetContentAtFrac(0.04 * (1.0 + 1.75 * c.change));
+    std::string const lost = run->LostSolute(changed, startMatrices);
+    if (!c.caught) {
+      EXPECT_EQ(lost, "");
+      continue;
+    }
+    EXPECT_EQ(lost.rfind("the amount of Cu over the 3 connected nodes differs from its amount at the start of the run "
+                         "by a relative ",
+                         0),
+              0u)
+        << lost;
+    // The change printed to six digits.
+    EXPECT_NEAR(std::stod(lost.substr(lost.rfind(' ') + 1)), std::fabs(c.change), 1e-5 * std::fabs(c.change));
+  }
+}
+
+// Carbon takes no lattice site, so a node's atoms follow its nominal carbon:
+// the atoms an exchange leaves a node are those the next exchange finds
+// there, and the carbon and the copper over the nodes stay as they were
+// through many exchanges (before, the count of the next step came from the
+// solid solution's carbon and drifted).
+TEST_F(Connections, InterstitialExchangesOneAfterTheOtherKeepTheSoluteOverTheNodes) {
+  Build(SlabChain(3, "C 0.1 12.01 9.5367431640625e-07 0\nelement Cu 1 63.55 9.5367431640625e-07 0"));
+  ASSERT_EQ(run->nodes[0].elements.size(), 3u);
+  std::vector<double> const carbon = {0.01, 0.03, 0.02};
+  std::vector<double> const copper = {0.02, 0.01, 0.005};
+  for (std::size_t i = 0; i < 3; ++i) {
+    std::vector<Element>& list = run->nodes[i].elements;
+    double const values[] = {carbon[i], copper[i], 1.0 - carbon[i] - copper[i]};
+    for (std::size_t e = 0; e < 3; ++e) {
+      list[e].SetContentAtFrac(values[e]);
+      // A solid solution poorer in carbon than the node, as when carbides
+      // hold some: the atomic volume of the matrix follows it.
+      list[e].SetSolidSolContent(e == 0 ? 0.5 * values[e] : values[e]);
+    }
+    run->nodes[i].matrix.SetAtomicVolumeSS(list, false);
+  }
+  std::vector<std::vector<Element>> start;
+  std::vector<Matrix> startMatrices;
+  for (Kalinor const& node : run->nodes) {
+    start.push_back(node.elements);
+    startMatrices.push_back(node.matrix);
+  }
+  run->SoluteAmounts(start, startMatrices, run->soluteAtStart);
+  for (int step = 0; step < 20; ++step) {
+    SCOPED_TRACE(step);
+    ASSERT_TRUE(Flux(4096.0));
+    ASSERT_TRUE(run->soluteExchanged);
+    // Committed as the run commits an accepted step.
+    for (std::size_t i = 0; i < 3; ++i) {
+      run->nodes[i].elements = elements[i];
+      run->nodes[i].matrix = matrices[i];
+    }
+    // Amounts counted independently: each node's lattice sites (V over
+    // the matrix atomic volume) hold all but its carbon, so it holds
+    // sites / (1 - X0 C) atoms.
+    for (std::size_t e = 0; e < 2; ++e) {
+      double before = 0.0;
+      double after = 0.0;
+      for (std::size_t i = 0; i < 3; ++i) {
+        double const sites = 0.25 / 1.6484e-29;
+        before += start[i][e].GetContentAtFrac() * sites / (1.0 - start[i][0].GetContentAtFrac());
+        after += elements[i][e].GetContentAtFrac() * sites / (1.0 - elements[i][0].GetContentAtFrac());
+      }
+      // Each step rounds each content to some 1e-16.
+      EXPECT_NEAR(after, before, 1e-13 * before);
+    }
+    EXPECT_EQ(run->LostSolute(elements, matrices), "");
+  }
+}

@@ -160,11 +160,15 @@ TEST_F(Stepping, TheCommitCopiesTheWorkCopiesIntoTheNode) {
   Matrix matrix = node.matrix;
   std::vector<Element> elements = node.elements;
   std::vector<Precipitate> precipitates = node.precipitates;
-  elements[0].SetSolidSolContent(1e-4);
   precipitates[0].DefineInitialDistribution({1e-9, 2e-9}, {1e20, 3e20});
+  // The committed state is checked: its solid solution is the balance of
+  // its classes.
+  for (Element& element : elements) element.MassBalance(matrix, precipitates, elements);
+  double const content = elements[0].GetSolidSolContent();
+  ASSERT_LT(content, node.elements[0].GetSolidSolContent());
   bool rejected = false;
   node.PostNuclGrowthDiss(matrix, elements, precipitates, 600.0, 2, rejected);
-  EXPECT_EQ(node.elements[0].GetSolidSolContent(), 1e-4);
+  EXPECT_EQ(node.elements[0].GetSolidSolContent(), content);
   EXPECT_EQ(node.precipitates[0].GetNumberOfClass(), 2u);
 }
 
@@ -222,6 +226,64 @@ TEST_F(Stepping, ANonFiniteCommittedStateEndsTheRunBeforeItIsWritten) {
     EXPECT_EQ(testsupport::readFile("log.log"), line);
     EXPECT_FALSE(testsupport::fileExists("resultsThermo_0.dat"));
     EXPECT_FALSE(testsupport::fileExists("distributionAl3Sc_0.dat"));
+  }
+}
+
+// The state that the class management leaves is checked before it is
+// written: classes in range and each solute balance within 1e-9 relative.
+// Without classes the balance is Xss = X0, so that a content off by a
+// relative e misses it by e: 0.5e-9 passes, 2e-9 does not.
+TEST_F(Stepping, AStateOutOfRangeAfterTheClassManagementIsNotWritten) {
+  std::string const after = " after the class management; choose another classManagementType\n";
+  struct Case {
+    std::string label;
+    std::function<void(std::vector<Element>&, std::vector<Precipitate>&)> spoil;
+    std::string message;  // its start after "Node 0 at time 11 s: ", empty when the state holds
+  };
+  double const x0 = node.elements[0].GetContentAtFrac();
+  std::vector<Case> const cases = {
+      // lin re-grids the three classes on its grid, whose classes near the
+      // middle take the negative density.
+      {"negative number density",
+       [](std::vector<Element>&, std::vector<Precipitate>& p) {
+         p[0].DefineInitialDistribution({1e-9, 2e-9, 3e-9}, {1e20, -5e20, 1e20});
+       },
+       "number density of class "},
+      {"balance off by 2e-9",
+       [&](std::vector<Element>& e, std::vector<Precipitate>&) { e[0].SetSolidSolContent(x0 * (1.0 + 2e-9)); },
+       "Sc in solid solution and precipitates differs from the node's content by a relative (2e-09)"},
+      {"balance off by 0.5e-9",
+       [&](std::vector<Element>& e, std::vector<Precipitate>&) { e[0].SetSolidSolContent(x0 * (1.0 + 0.5e-9)); },
+       ""},
+  };
+  ASSERT_EQ(node.elements[0].GetSolidSolContent(), x0);
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::remove("resultsThermo_0.dat");
+    std::remove("log.log");
+    node.time = 10.0;
+    node.timeStep = 1.0;
+    node.temperatureTimeIndex = 2;
+    Matrix matrix = node.matrix;
+    std::vector<Element> elements = node.elements;
+    std::vector<Precipitate> precipitates = node.precipitates;
+    c.spoil(elements, precipitates);
+    auto const result = testsupport::runInChild([&] {
+      bool rejected = false;
+      node.PostNuclGrowthDiss(matrix, elements, precipitates, 600.0, 5, rejected);
+    });
+    if (c.message.empty()) {
+      EXPECT_EQ(result.exitStatus, 0) << result.console;
+      EXPECT_EQ(LastRow(), std::make_pair(11.0, 1.0));
+      continue;
+    }
+    std::string const start = "FATAL ERROR: Node 0 at time 11 s: " + c.message;
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.console.rfind(start, 0), 0u) << result.console;
+    ASSERT_GE(result.console.size(), after.size());
+    EXPECT_EQ(result.console.substr(result.console.size() - after.size()), after) << result.console;
+    EXPECT_EQ(testsupport::readFile("log.log"), result.console);
+    EXPECT_FALSE(testsupport::fileExists("resultsThermo_0.dat"));
   }
 }
 
