@@ -15,13 +15,16 @@ struct PhaseSums {
   double xrf = 0.0;
 };
 
-PhaseSums SumsOverPhases(std::string const& name, double atomicVolumeSS,
+// `element` is the entry's name or its position in the element list: both
+// find the same coefficient, the position without comparing names.
+template <typename Key>
+PhaseSums SumsOverPhases(Key const& element, double atomicVolumeSS,
                          std::vector<Precipitate> const& precipitates, std::vector<double> const& fractions) {
   PhaseSums sums;
   for (std::size_t p = 0; p < precipitates.size(); ++p) {
     Precipitate const& phase = precipitates[p];
     double const rp = atomicVolumeSS / phase.GetAtomicVolume();
-    double const xp = phase.GetThisElementChemistry(name) / phase.GetAtomsPerMolecule();
+    double const xp = phase.GetThisElementChemistry(element) / phase.GetAtomsPerMolecule();
     double const fp = fractions[p];
     sums.f += fp;
     sums.rf += rp * fp;
@@ -130,17 +133,6 @@ double Element::BalanceResidual() const {
 
 double Element::BalanceResidual(std::vector<Precipitate> const& precipitates, std::vector<double> const& fractions,
                                 std::size_t position) const {
-  // As SumsOverPhases, the coefficient taken at the entry's position rather
-  // than searched by its name: the same number, without comparing names.
-  PhaseSums sums;
-  for (std::size_t p = 0; p < precipitates.size(); ++p) {
-    Precipitate const& phase = precipitates[p];
-    double const rp = balanceAtomicVolumeSS / phase.GetAtomicVolume();
-    double const xp = phase.GetThisElementChemistry(position) / phase.GetAtomsPerMolecule();
-    double const fp = fractions[p];
-    sums.f += fp;
-    sums.rf += rp * fp;
-    sums.xrf += xp * rp * fp;
-  }
+  PhaseSums const sums = SumsOverPhases(position, balanceAtomicVolumeSS, precipitates, fractions);
   return Residual(simplifiedMassBalance, contentAtFrac, solidSolContent, sums.f, sums.rf, sums.xrf);
 }

@@ -214,6 +214,29 @@ TEST(Hardening, StrongSemiAndUncoupledAgreeOnAConstantMicrostructure) {
   EXPECT_NEAR(last[9], uncoupled.back()[kStress], digits * uncoupled.back()[kStress]);
 }
 
+// An Al-Mg-Si solid solution under noPrecipitation: it yields at 35.178 MPa,
+// a yield strain of 5.0254e-4 at 70 GPa.
+std::string SolidSolution(std::string const& hardening) {
+  return "matrix Al 4.05e-10 1.66e-29 26.98\n"
+         "element Mg 0.5 24.305 1.49e-5 120500\n"
+         "element Si 0.7 28.086 1.38e-5 117600\n"
+         "noPrecipitation\n"
+         "temperatureProfile 0 293 20 293\n"
+         "savethermodynamics resultsThermo 10\n"
+         "savedistribution distribution 1000\n"
+         "nodes 1\n"
+         "notVerbose\n"
+         "mechanicModel 1\n"
+         "young 293 7.0e10\n"
+         "poisson 293 0.33\n"
+         "cristalloConstant 1e7 3.06 2.86e-10 cfc\n"
+         "dislocations 1e12 0.3 0.5\n"
+         "SSconstant Mg MPa_Wpct 29.0\n"
+         "precipitateConstants BetaDP 1.5e-9 triangularPath 1.2e11 0.17 0 5 1 0.05\n"
+         "strainLoad load .txt\n" +
+         hardening;
+}
+
 // A loading that starts strained, at 2e-4, from the reset state (stress 0):
 // the first increment is elastic from the stress of that strain up to the
 // yield strain and plastic from there, under each coupling mode and however
@@ -222,26 +245,7 @@ TEST(Hardening, StrongSemiAndUncoupledAgreeOnAConstantMicrostructure) {
 // solution, 35.178 MPa.
 TEST(Hardening, LoadingThatStartsStrainedYieldsAtTheYieldStrain) {
   ScopedTempDir dir;
-  std::string const data =
-      "matrix Al 4.05e-10 1.66e-29 26.98\n"
-      "element Mg 0.5 24.305 1.49e-5 120500\n"
-      "element Si 0.7 28.086 1.38e-5 117600\n"
-      "noPrecipitation\n"
-      "temperatureProfile 0 293 20 293\n"
-      "savethermodynamics resultsThermo 10\n"
-      "savedistribution distribution 1000\n"
-      "nodes 1\n"
-      "notVerbose\n"
-      "mechanicModel 1\n"
-      "young 293 7.0e10\n"
-      "poisson 293 0.33\n"
-      "cristalloConstant 1e7 3.06 2.86e-10 cfc\n"
-      "dislocations 1e12 0.3 0.5\n"
-      "SSconstant Mg MPa_Wpct 29.0\n"
-      "precipitateConstants BetaDP 1.5e-9 triangularPath 1.2e11 0.17 0 5 1 0.05\n"
-      "hardeningModel 1\n"
-      "parametersForHardening 5e8\n"
-      "strainLoad load .txt\n";
+  std::string const data = SolidSolution("hardeningModel 1\nparametersForHardening 5e8\n");
   double const H = 5e8;
   std::vector<std::vector<std::pair<double, double>>> const loadings = {
       {{0, 2e-4}, {10, 0.01}, {20, 0.02}},
@@ -281,29 +285,6 @@ TEST(Hardening, LoadingThatStartsStrainedYieldsAtTheYieldStrain) {
     EXPECT_NEAR(atOnePercent[i], 39.8931, digits * 39.8931);
     EXPECT_NEAR(atOnePercent[i + 1], 4.71505, digits * 39.8931);
   }
-}
-
-// The Al-Mg-Si solid solution of the test above without its precipitate
-// lines: it yields at 35.178 MPa, a yield strain of 5.0254e-4 at 70 GPa.
-std::string SolidSolution(std::string const& hardening) {
-  return "matrix Al 4.05e-10 1.66e-29 26.98\n"
-         "element Mg 0.5 24.305 1.49e-5 120500\n"
-         "element Si 0.7 28.086 1.38e-5 117600\n"
-         "noPrecipitation\n"
-         "temperatureProfile 0 293 20 293\n"
-         "savethermodynamics resultsThermo 10\n"
-         "savedistribution distribution 1000\n"
-         "nodes 1\n"
-         "notVerbose\n"
-         "mechanicModel 1\n"
-         "young 293 7.0e10\n"
-         "poisson 293 0.33\n"
-         "cristalloConstant 1e7 3.06 2.86e-10 cfc\n"
-         "dislocations 1e12 0.3 0.5\n"
-         "SSconstant Mg MPa_Wpct 29.0\n"
-         "precipitateConstants BetaDP 1.5e-9 triangularPath 1.2e11 0.17 0 5 1 0.05\n"
-         "strainLoad load .txt\n" +
-         hardening;
 }
 
 // A loading whose first strain lies beyond the yield strain, in tension or

@@ -45,6 +45,16 @@ double const k = std::ldexp(1.0, -16);
 
 class Connections : public testing::Test {
 protected:
+  // The nodes' elements and matrices as they stand, and from them the amount
+  // of each solute over the nodes that the run keeps as its start.
+  void RecordSoluteAtStart(std::vector<std::vector<Element>>& start, std::vector<Matrix>& startMatrices) {
+    for (Kalinor const& node : run->nodes) {
+      start.push_back(node.elements);
+      startMatrices.push_back(node.matrix);
+    }
+    run->SoluteAmounts(start, startMatrices, run->soluteAtStart);
+  }
+
   void Build(std::string const& data) {
     testsupport::writeFile("data", data);
     char const* argv[] = {"kalinor", "-file", "data"};
@@ -371,11 +381,7 @@ TEST_F(Connections, ASoluteAmountThatChangedOverTheNodesIsCaught) {
   SetContents({0.01, 0.02, 0.04});
   std::vector<std::vector<Element>> start;
   std::vector<Matrix> startMatrices;
-  for (Kalinor const& node : run->nodes) {
-    start.push_back(node.elements);
-    startMatrices.push_back(node.matrix);
-  }
-  run->SoluteAmounts(start, startMatrices, run->soluteAtStart);
+  RecordSoluteAtStart(start, startMatrices);
   ASSERT_EQ(run->soluteAtStart.size(), 1u);
   // Equal volumes: the Cu atoms are 0.07 V / Vat.
   double const atoms = 0.25 / 1.6484e-29;
@@ -433,11 +439,7 @@ TEST_F(Connections, InterstitialExchangesOneAfterTheOtherKeepTheSoluteOverTheNod
   }
   std::vector<std::vector<Element>> start;
   std::vector<Matrix> startMatrices;
-  for (Kalinor const& node : run->nodes) {
-    start.push_back(node.elements);
-    startMatrices.push_back(node.matrix);
-  }
-  run->SoluteAmounts(start, startMatrices, run->soluteAtStart);
+  RecordSoluteAtStart(start, startMatrices);
   for (int step = 0; step < 20; ++step) {
     SCOPED_TRACE(step);
     ASSERT_TRUE(Flux(4096.0));

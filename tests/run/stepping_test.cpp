@@ -51,6 +51,25 @@ protected:
     return node.PostNuclGrowthDiss(matrix, elements, precipitates, 600.0, 5, lastRejected);
   }
 
+  // Commits, in a child process, the node's state as spoiled by `spoil`, as
+  // an accepted step from 10 s over 1 s, with fresh result files and log.
+  testsupport::ProcessResult CommitSpoiledInChild(
+      std::function<void(std::vector<Element>&, std::vector<Precipitate>&)> const& spoil) {
+    std::remove("resultsThermo_0.dat");
+    std::remove("log.log");
+    node.time = 10.0;
+    node.timeStep = 1.0;
+    node.temperatureTimeIndex = 2;
+    Matrix matrix = node.matrix;
+    std::vector<Element> elements = node.elements;
+    std::vector<Precipitate> precipitates = node.precipitates;
+    spoil(elements, precipitates);
+    return testsupport::runInChild([&] {
+      bool rejected = false;
+      node.PostNuclGrowthDiss(matrix, elements, precipitates, 600.0, 5, rejected);
+    });
+  }
+
   // Time and time step of the last row of the results file.
   std::pair<double, double> LastRow() {
     std::vector<std::string> const lines = readLines("resultsThermo_0.dat");
@@ -206,19 +225,7 @@ TEST_F(Stepping, ANonFiniteCommittedStateEndsTheRunBeforeItIsWritten) {
   };
   for (NonFiniteState const& c : cases) {
     SCOPED_TRACE(c.label);
-    std::remove("resultsThermo_0.dat");
-    std::remove("log.log");
-    node.time = 10.0;
-    node.timeStep = 1.0;
-    node.temperatureTimeIndex = 2;
-    Matrix matrix = node.matrix;
-    std::vector<Element> elements = node.elements;
-    std::vector<Precipitate> precipitates = node.precipitates;
-    c.spoil(elements, precipitates);
-    auto const result = testsupport::runInChild([&] {
-      bool rejected = false;
-      node.PostNuclGrowthDiss(matrix, elements, precipitates, 600.0, 5, rejected);
-    });
+    auto const result = CommitSpoiledInChild(c.spoil);
     // The row would be written for the end of the step, 11 s.
     std::string const line = "FATAL ERROR: Node 0 at time 11 s: " + c.message + "\n";
     EXPECT_EQ(result.exitStatus, 1);
@@ -259,19 +266,7 @@ TEST_F(Stepping, AStateOutOfRangeAfterTheClassManagementIsNotWritten) {
   ASSERT_EQ(node.elements[0].GetSolidSolContent(), x0);
   for (Case const& c : cases) {
     SCOPED_TRACE(c.label);
-    std::remove("resultsThermo_0.dat");
-    std::remove("log.log");
-    node.time = 10.0;
-    node.timeStep = 1.0;
-    node.temperatureTimeIndex = 2;
-    Matrix matrix = node.matrix;
-    std::vector<Element> elements = node.elements;
-    std::vector<Precipitate> precipitates = node.precipitates;
-    c.spoil(elements, precipitates);
-    auto const result = testsupport::runInChild([&] {
-      bool rejected = false;
-      node.PostNuclGrowthDiss(matrix, elements, precipitates, 600.0, 5, rejected);
-    });
+    auto const result = CommitSpoiledInChild(c.spoil);
     if (c.message.empty()) {
       EXPECT_EQ(result.exitStatus, 0) << result.console;
       EXPECT_EQ(LastRow(), std::make_pair(11.0, 1.0));
