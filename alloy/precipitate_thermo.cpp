@@ -128,6 +128,66 @@ bool InRange(double smallestRadius, double smallestNumber, double sumCubedRadius
   return smallestRadius > 0.0 && smallestNumber >= 0.0 && std::isfinite(sumCubedRadiusNumber);
 }
 
+// One pass over the classes for the checks: sum R^3 N, and with
+// numberSums sum N and sum N R, each added in class order as the plain
+// loops add them, so that the sums are theirs bit for bit; and whether the
+// classes are in range.
+template <bool numberSums>
+Precipitate::ClassSums ScanClasses(double const* radius, double const* number, std::size_t count) {
+  double const infinity = std::numeric_limits<double>::infinity();
+  Precipitate::ClassSums sums;
+  double smallestRadius = infinity;
+  double smallestNumber = infinity;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Two classes at a time, so that the minima cost one instruction per pair;
+  // the terms are added one after the other in the first lanes.
+  if constexpr (kInvariantChecks) {
+    __m128d radii = _mm_set1_pd(infinity);
+    __m128d numbers = _mm_set1_pd(infinity);
+    __m128d sumN = _mm_setzero_pd();
+    __m128d sumNR = _mm_setzero_pd();
+    __m128d sumR3N = _mm_setzero_pd();
+    for (; i + 1 < count; i += 2) {
+      __m128d const r = _mm_loadu_pd(&radius[i]);
+      __m128d const n = _mm_loadu_pd(&number[i]);
+      if constexpr (numberSums) {
+        __m128d const nr = _mm_mul_pd(n, r);
+        sumN = _mm_add_sd(sumN, n);
+        sumN = _mm_add_sd(sumN, _mm_unpackhi_pd(n, n));
+        sumNR = _mm_add_sd(sumNR, nr);
+        sumNR = _mm_add_sd(sumNR, _mm_unpackhi_pd(nr, nr));
+      }
+      __m128d const r3n = _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(r, r), r), n);
+      sumR3N = _mm_add_sd(sumR3N, r3n);
+      sumR3N = _mm_add_sd(sumR3N, _mm_unpackhi_pd(r3n, r3n));
+      radii = _mm_min_pd(radii, r);
+      numbers = _mm_min_pd(numbers, n);
+    }
+    sums.number = _mm_cvtsd_f64(sumN);
+    sums.numberRadius = _mm_cvtsd_f64(sumNR);
+    sums.cubedRadiusNumber = _mm_cvtsd_f64(sumR3N);
+    smallestRadius = std::min(_mm_cvtsd_f64(radii), _mm_cvtsd_f64(_mm_unpackhi_pd(radii, radii)));
+    smallestNumber = std::min(_mm_cvtsd_f64(numbers), _mm_cvtsd_f64(_mm_unpackhi_pd(numbers, numbers)));
+  }
+#endif
+  for (; i < count; ++i) {
+    double const r = radius[i];
+    double const n = number[i];
+    if constexpr (numberSums) {
+      sums.number += n;
+      sums.numberRadius += n * r;
+    }
+    sums.cubedRadiusNumber += r * r * r * n;
+    if constexpr (kInvariantChecks) {
+      smallestRadius = std::min(r, smallestRadius);
+      smallestNumber = std::min(n, smallestNumber);
+    }
+  }
+  sums.inRange = InRange(smallestRadius, smallestNumber, sums.cubedRadiusNumber);
+  return sums;
+}
+
 }  // namespace
 
 double Precipitate::VolumeFraction() const {
@@ -143,94 +203,13 @@ double Precipitate::VolumeFraction(bool& classesInRange) const {
   if (shapeIndex == 5 && numberOfClass > 0) {
     error.Fatal("Shape=5 i.e. variable aspect ratio to be implemented");
   }
-  double const infinity = std::numeric_limits<double>::infinity();
-  double sum = 0;
-  double smallestRadius = infinity;
-  double smallestNumber = infinity;
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  // Two classes at a time, so that the minima cost one instruction per pair;
-  // the terms are added one after the other, as VolumeFraction adds them,
-  // in the first lanes.
-  if constexpr (kInvariantChecks) {
-    __m128d radii = _mm_set1_pd(infinity);
-    __m128d numbers = _mm_set1_pd(infinity);
-    __m128d total = _mm_setzero_pd();  // the sum in its first lane
-    for (; i + 1 < numberOfClass; i += 2) {
-      __m128d const r = _mm_loadu_pd(&radius[i]);
-      __m128d const n = _mm_loadu_pd(&number[i]);
-      __m128d const terms = _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(r, r), r), n);
-      total = _mm_add_sd(total, terms);
-      total = _mm_add_sd(total, _mm_unpackhi_pd(terms, terms));
-      radii = _mm_min_pd(radii, r);
-      numbers = _mm_min_pd(numbers, n);
-    }
-    sum = _mm_cvtsd_f64(total);
-    smallestRadius = std::min(_mm_cvtsd_f64(radii), _mm_cvtsd_f64(_mm_unpackhi_pd(radii, radii)));
-    smallestNumber = std::min(_mm_cvtsd_f64(numbers), _mm_cvtsd_f64(_mm_unpackhi_pd(numbers, numbers)));
-  }
-#endif
-  for (; i < numberOfClass; ++i) {
-    double const r = radius[i];
-    double const n = number[i];
-    sum += r * r * r * n;
-    if constexpr (kInvariantChecks) {
-      smallestRadius = std::min(r, smallestRadius);
-      smallestNumber = std::min(n, smallestNumber);
-    }
-  }
-  classesInRange = InRange(smallestRadius, smallestNumber, sum);
-  return sum * VolumeShapeFactor();
+  ClassSums const sums = ScanClasses<false>(radius.data(), number.data(), numberOfClass);
+  classesInRange = sums.inRange;
+  return sums.cubedRadiusNumber * VolumeShapeFactor();
 }
 
 Precipitate::ClassSums Precipitate::SumOverClasses() const {
-  double const infinity = std::numeric_limits<double>::infinity();
-  ClassSums sums;
-  double smallestRadius = infinity;
-  double smallestNumber = infinity;
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  // As in VolumeFraction: two classes at a time, each sum in class order.
-  if constexpr (kInvariantChecks) {
-    __m128d radii = _mm_set1_pd(infinity);
-    __m128d numbers = _mm_set1_pd(infinity);
-    __m128d sumN = _mm_setzero_pd();
-    __m128d sumNR = _mm_setzero_pd();
-    __m128d sumR3N = _mm_setzero_pd();
-    for (; i + 1 < numberOfClass; i += 2) {
-      __m128d const r = _mm_loadu_pd(&radius[i]);
-      __m128d const n = _mm_loadu_pd(&number[i]);
-      __m128d const nr = _mm_mul_pd(n, r);
-      __m128d const r3n = _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(r, r), r), n);
-      sumN = _mm_add_sd(sumN, n);
-      sumN = _mm_add_sd(sumN, _mm_unpackhi_pd(n, n));
-      sumNR = _mm_add_sd(sumNR, nr);
-      sumNR = _mm_add_sd(sumNR, _mm_unpackhi_pd(nr, nr));
-      sumR3N = _mm_add_sd(sumR3N, r3n);
-      sumR3N = _mm_add_sd(sumR3N, _mm_unpackhi_pd(r3n, r3n));
-      radii = _mm_min_pd(radii, r);
-      numbers = _mm_min_pd(numbers, n);
-    }
-    sums.number = _mm_cvtsd_f64(sumN);
-    sums.numberRadius = _mm_cvtsd_f64(sumNR);
-    sums.cubedRadiusNumber = _mm_cvtsd_f64(sumR3N);
-    smallestRadius = std::min(_mm_cvtsd_f64(radii), _mm_cvtsd_f64(_mm_unpackhi_pd(radii, radii)));
-    smallestNumber = std::min(_mm_cvtsd_f64(numbers), _mm_cvtsd_f64(_mm_unpackhi_pd(numbers, numbers)));
-  }
-#endif
-  for (; i < numberOfClass; ++i) {
-    double const r = radius[i];
-    double const n = number[i];
-    sums.number += n;
-    sums.numberRadius += n * r;
-    sums.cubedRadiusNumber += r * r * r * n;
-    if constexpr (kInvariantChecks) {
-      smallestRadius = std::min(r, smallestRadius);
-      smallestNumber = std::min(n, smallestNumber);
-    }
-  }
-  sums.inRange = InRange(smallestRadius, smallestNumber, sums.cubedRadiusNumber);
-  return sums;
+  return ScanClasses<true>(radius.data(), number.data(), numberOfClass);
 }
 
 double Precipitate::VolumeFractionOf(ClassSums const& sums) const {
