@@ -23,6 +23,7 @@
 // and mechanical_reversible_law.cpp (model 16).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -253,8 +254,9 @@ public:
   // stress inside the yield surface is elastic; an increment that crosses
   // it is elastic up to the surface and integrated plastically from there.
   // A start whose stored stress lies inside the surface while E (strain -
-  // epsP) lies beyond it is first brought back onto the surface, the strain
-  // beyond it added to epsP and epsPcum.
+  // epsP) lies beyond it (the first point of a loading that starts beyond
+  // the yield strain) is first reached by an increment of its own from the
+  // unloaded strain epsP + stress / E, with the microstructure held.
   void elastoPlasticSolving(double const& t, double const& dt, double const& strainEnd);
   // Adaptive Dormand-Prince 5(4) integration of the hardening state y0 over
   // [times[0], times[1]] (exactly two values), first trial step h0 (s). One
@@ -497,6 +499,14 @@ private:
   // Centre (back stress) and radius of the yield surface of the current
   // model, Pa. Fatal when the model cannot run with the strength model.
   void YieldSurface(double& backStress, double& radius) const;
+  // One increment of elastoPlasticSolving from currentStrain, with no
+  // check of the start.
+  void StrainIncrement(double const& t, double const& dt, double const& strainEnd);
+  // Exchanges the time rates of the microstructure that the hardening laws
+  // read (dsigmaSS, dsigmaPreci, dgrainSize, then dfv_bp, dmeanR_bp,
+  // dmeanL_bp, dN_bp of phase 0) with held: zeros in, the rates out, and
+  // back by a second call.
+  void SwapMicrostructureRates(std::array<double, 7>& held);
 
   // ---- Dislocation-density hardening laws ----
   // Rates of models 9 to 12, 13 to 15 and 16 at the evaluation state Y into

@@ -1,9 +1,11 @@
 // Elasto-plastic solution of one strain increment and the adaptive
 // Dormand-Prince integration of the hardening state.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "mechanical/mechanical.h"
 
@@ -56,18 +58,41 @@ void Mechanical::elastoPlasticSolving(double const& t, double const& dt, double 
 
   // At the first point of a loading that starts beyond the yield strain the
   // stored stress is the reset 0, far inside the surface, while the stress
-  // of that strain, E (strain - epsP), lies outside it. A plastic state
-  // cannot start inside its own surface: the stress is brought back onto it
-  // and the strain beyond it is plastic, so that sigma = E (strain - epsP)
-  // holds again for what follows.
+  // of that strain, E (strain - epsP), lies outside it. The loading reached
+  // that strain from the unloaded state: that path is an increment like any
+  // other, elastic up to the surface and hardening beyond it, taken at the
+  // start of this one with the microstructure held where it is. The laws are
+  // rate independent, so lending it the duration dt changes nothing else.
   double const startStress = E * (currentStrain - epsP);
   if (std::fabs(currentStressMechanic - backStress) < radius && std::fabs(startStress - backStress) > radius) {
-    double const onSurface = startStress > backStress ? backStress + radius : backStress - radius;
-    double const returned = (startStress - onSurface) / E;
-    epsP += returned;
-    epsPcum += std::fabs(returned);
-    currentStressMechanic = onSurface;
+    double const firstStrain = currentStrain;
+    double const rate = strainRate;
+    currentStrain = epsP + currentStressMechanic / E;
+    strainRate = (firstStrain - currentStrain) / dt;
+    std::array<double, 7> held = {};
+    SwapMicrostructureRates(held);
+    StrainIncrement(t, dt, firstStrain);
+    SwapMicrostructureRates(held);
+    strainRate = rate;
   }
+  StrainIncrement(t, dt, strainEnd);
+}
+
+void Mechanical::SwapMicrostructureRates(std::array<double, 7>& held) {
+  std::swap(held[0], dsigmaSS);
+  std::swap(held[1], dsigmaPreci);
+  std::swap(held[2], dgrainSize);
+  std::vector<double>* const perPhase[] = {&dfv_bp, &dmeanR_bp, &dmeanL_bp, &dN_bp};
+  for (std::size_t k = 0; k < 4; ++k) {
+    if (!perPhase[k]->empty()) std::swap(held[3 + k], perPhase[k]->front());
+  }
+}
+
+void Mechanical::StrainIncrement(double const& t, double const& dt, double const& strainEnd) {
+  double const E = young;
+  double backStress = 0.0;
+  double radius = 0.0;
+  YieldSurface(backStress, radius);
 
   double const trialStress = E * (strainEnd - epsP);
   double const f = std::fabs(trialStress - backStress) - radius;
@@ -86,8 +111,7 @@ void Mechanical::elastoPlasticSolving(double const& t, double const& dt, double 
     // path starts from the stress of the strain at the start, not from the
     // stored stress: at the first point of a loading that starts strained,
     // the stored stress is the reset 0. A start on or outside the surface
-    // gives alpha 0, and the integration starts from the stored stress,
-    // which the return above has put on the surface if it was inside.
+    // gives alpha 0, and the integration starts from the stored stress.
     double const elasticStart = E * (currentStrain - epsP);
     double const target = trialStress > backStress ? backStress + radius : backStress - radius;
     double alpha = (target - elasticStart) / (trialStress - elasticStart);

@@ -262,10 +262,10 @@ TEST(DislocationHardening, StrongCouplingOnAFrozenMicrostructure) {
 }
 
 // A loading whose first strain lies beyond the yield strain, in tension or
-// in compression, starts on the yield surface of the dislocation laws,
+// in compression, reaches it on the yield surface of the dislocation laws,
 // |sigma - X_G - Xppt| = sigma0 + R (no Xppt in model 16), and flows on it:
-// the strain beyond the surface at the first point counts as plastic, so
-// eps = sigma / E + epsP, and epsPcum = |epsP| along a monotonic loading.
+// the strain beyond the surface on the way to the first point is plastic,
+// so eps = sigma / E + epsP, and epsPcum = |epsP| along a monotonic loading.
 // Model 12 starts with 2 loops at the grain boundaries, a back stress that
 // shifts the surface.
 TEST(DislocationHardening, LoadingThatStartsBeyondTheYieldStrainFlowsOnTheYieldSurface) {

@@ -288,15 +288,15 @@ TEST(Hardening, LoadingThatStartsStrainedYieldsAtTheYieldStrain) {
 }
 
 // A loading whose first strain lies beyond the yield strain, in tension or
-// in compression, starts on the yield surface: the stress of that strain is
-// brought back onto it and the strain beyond it is plastic, so that the
-// material unloads elastically from there. The reference is rate-independent
-// bilinear isotropic plasticity by hand: the start at E eps0 clipped to the
-// surface |sigma| = sigmaY, then from point to point an elastic trial,
-// and beyond sigmaY + R the remaining strain at the slope E H / (E + H),
-// with R growing by E H / (E + H) times that strain. A first strain just
-// below the yield strain keeps the curve that yields at the yield strain;
-// one just above starts on the surface there.
+// in compression, reaches it from the unloaded state as any increment does:
+// elastic up to the yield surface, hardening beyond it, so that the
+// material unloads elastically from the hardened state. The reference is
+// rate-independent bilinear isotropic plasticity by hand, from strain 0 and
+// stress 0 through every point: an elastic trial, and beyond sigmaY + R the
+// remaining strain at the slope E H / (E + H), with R growing by
+// E H / (E + H) times that strain. A first strain just below the yield
+// strain keeps the curve that yields at the yield strain; one just above
+// starts on the surface there, barely hardened.
 TEST(Hardening, LoadingThatStartsBeyondTheYieldStrainFlowsOnTheYieldSurface) {
   ScopedTempDir dir;
   double const H = 5e8;
@@ -322,11 +322,11 @@ TEST(Hardening, LoadingThatStartsBeyondTheYieldStrainFlowsOnTheYieldSurface) {
       double const sigmaY = rows[0][kYield] * 1e6;
       ASSERT_NEAR(sigmaY, 35.178e6, 1e3);
       EXPECT_EQ(rows[0][kStress], 0.0);  // the reset state
-      double sigma = std::max(-sigmaY, std::min(sigmaY, E * c.points[0].second));
+      double sigma = 0.0;
       double R = 0.0;
-      for (std::size_t i = 1; i < rows.size(); ++i) {
+      for (std::size_t i = 0; i < rows.size(); ++i) {
         double const eps = c.points[i].second;
-        double const trial = sigma + E * (eps - c.points[i - 1].second);
+        double const trial = sigma + E * (eps - (i == 0 ? 0.0 : c.points[i - 1].second));
         bool const plastic = std::fabs(trial) > sigmaY + R;
         if (plastic) {
           double const beyond = (std::fabs(trial) - sigmaY - R) / E;
@@ -335,6 +335,7 @@ TEST(Hardening, LoadingThatStartsBeyondTheYieldStrainFlowsOnTheYieldSurface) {
         } else {
           sigma = trial;
         }
+        if (i == 0) continue;  // the line of the reset state
         // The printed stress and the printed yield strength that the
         // reference starts from, each to half a unit of its sixth digit.
         EXPECT_NEAR(rows[i][kStress] * 1e6, sigma, digits * (std::fabs(sigma) + sigmaY)) << "at " << eps;
@@ -351,9 +352,9 @@ TEST(Hardening, LoadingThatStartsBeyondTheYieldStrainFlowsOnTheYieldSurface) {
 }
 
 // The aged Al-Sc alloy of the tensile example, strained from 0.6 %, beyond
-// its yield strain of 3.4e-3: the stress starts on the surface and follows
-// the Voce law from there, R = Q (1 - exp(-bV p)) with p the plastic strain
-// since that point, eps - 0.006 - R / E.
+// its yield strain of 3.4e-3: the stress follows the Voce law of a loading
+// from 0, R = Q (1 - exp(-bV p)) with p the whole plastic strain,
+// eps - sigma / E, the plastic strain taken on the way to 0.6 % included.
 TEST(Hardening, TensileExampleStartedBeyondTheYieldStrainFollowsTheVoceLaw) {
   ScopedTempDir dir;
   WriteLoad({{0, 0.006}, {10, 0.01}, {20, 0.02}});
@@ -367,7 +368,7 @@ TEST(Hardening, TensileExampleStartedBeyondTheYieldStrainFollowsTheVoceLaw) {
   ASSERT_GT(0.006 * E * 1e-6, sigmaY);
   for (std::size_t i = 1; i < rows.size(); ++i) {
     SCOPED_TRACE("strain " + std::to_string(rows[i][kStrain]));
-    double const p = rows[i][kStrain] - 0.006 - rows[i][kR] * 1e6 / E;
+    double const p = rows[i][kStrain] - rows[i][kStress] * 1e6 / E;
     // Six printed digits, as above.
     EXPECT_NEAR(rows[i][kR], 60.0 * (1.0 - std::exp(-15.0 * p)), digits * rows[i][kStress]);
     EXPECT_NEAR(rows[i][kStress], sigmaY + rows[i][kR], digits * rows[i][kStress]);

@@ -1,7 +1,8 @@
 // The dislocation-density hardening laws (models 9 to 16) on a frozen
 // microstructure, through the uncoupled integration: the closed forms of the
 // loops around by-passed rods and of model 16, the start of the state, the
-// blended recovery coefficient and the refusals of the uncoupled driver.
+// blended recovery coefficient and the refusals of the uncoupled driver;
+// and a start beyond the yield strain on a moving one.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -293,6 +294,66 @@ TEST(DislocationLaws, StartOfTheStateFromTheMicrostructure) {
   std::vector<double> const expected = {0.0, 0.0, 0.0, 0.0, 0.0, 1e12, 4.0, XG, R, 0.005};
   ASSERT_EQ(row.size(), expected.size());
   for (std::size_t k = 0; k < row.size(); ++k) EXPECT_NEAR(row[k], expected[k], 1e-9 * std::fabs(expected[k])) << k;
+}
+
+// Under coupling a loading that starts beyond the yield strain reaches its
+// first strain, hardening on the way, at the start of its first increment:
+// the microstructure does not move on the way there, whatever its rates,
+// which then move R and the back stresses over the increment as usual and
+// stay those of the strength evaluation. The increment unloads by 1e-4, so
+// its stress is elastic and shows the plastic strain of the way there.
+TEST(DislocationLaws, StartBeyondTheYieldStrainHoldsAMovingMicrostructure) {
+  Alloy s;
+  s.N = 1e21;  // by-passed rods with 1 loop each, grain-boundary loops
+  s.Rb = 3e-9;
+  s.L = 6e-8;
+  s.fv = 5e-4;
+  s.D = 1e-7;
+  s.nPPT0 = 1.0;
+  s.d = 2e-5;
+  s.nG0 = 2.0;
+  s.cS = 2e-8;
+  s.cL = 1.9e-7;
+  double const dsigmaSS = 1e5;  // Pa/s
+  double const dsigmaP = 2e5;   // Pa/s
+  std::vector<double> const bypassed = {1e-7, 1e-13, 0.0, 1e-12, 1e17};  // fv, Rb, (T), L, N per s
+  for (int const model : {10, 14, 15}) {
+    SCOPED_TRACE(model);
+    Mechanical frozen = Make(model, s);
+    Mechanical moving = Make(model, s);
+    Access::dsigmaSS(moving) = dsigmaSS;
+    Access::dsigmaPreci(moving) = dsigmaP;
+    std::vector<std::vector<double>*> const rates = Access::bypassedRates(moving);
+    for (std::size_t k = 0; k < bypassed.size(); ++k) rates[k]->assign(1, bypassed[k]);
+    for (Mechanical* m : {&frozen, &moving}) {
+      m->SetMechanicalHardeningCoupling(true);
+      m->SetInitialDislocationState(false);
+      Access::currentStrain(*m) = 0.008;
+      Access::strainRate(*m) = -1e-4 / 10.0;
+      m->elastoPlasticSolving(0.0, 10.0, 0.0079);
+    }
+    // The way to 0.8 % stored dislocations and took the same plastic strain.
+    EXPECT_GT(frozen.Get_dislo(), 1.5e12);
+    EXPECT_EQ(moving.Get_epsP(), frozen.Get_epsP());
+    EXPECT_EQ(moving.Get_epsPcum(), frozen.Get_epsPcum());
+    EXPECT_EQ(moving.GetCurrentStressMechanic(), frozen.GetCurrentStressMechanic());
+    EXPECT_EQ(moving.Get_dislo(), frozen.Get_dislo());
+    EXPECT_EQ(moving.Get_n_ppt(), frozen.Get_n_ppt());
+    EXPECT_EQ(moving.Get_nG(), frozen.Get_nG());
+    // Over the elastic increment R drifts at dsigmaSS + (sigmaP dsigmaP +
+    // sigmaD d sigmaD) / sqrt(sigmaP^2 + sigmaD^2), the forest term of the
+    // loops' density from 13 on.
+    double const sigmaD = s.taylor() * std::sqrt(frozen.Get_dislo());
+    double const drift = dsigmaSS + s.sigmaP * dsigmaP / std::hypot(s.sigmaP, sigmaD);
+    if (model == 10) {
+      EXPECT_NEAR(moving.GetIsotropHardening() - frozen.GetIsotropHardening(), 10.0 * drift, 1e-6 * drift);
+    } else {
+      EXPECT_GT(moving.GetIsotropHardening() - frozen.GetIsotropHardening(), 10.0 * dsigmaSS);
+    }
+    EXPECT_EQ(moving.GetDsigmaSS(), dsigmaSS);
+    EXPECT_EQ(moving.GetDsigmaPreci(), dsigmaP);
+    for (std::size_t k = 0; k < bypassed.size(); ++k) EXPECT_EQ(*rates[k], std::vector<double>{bypassed[k]}) << k;
+  }
 }
 
 // k2 = k2Matrix e + k2PPT (1 - e), e = exp(-phi / (D sqrt(rho))): the matrix

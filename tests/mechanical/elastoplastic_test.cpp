@@ -89,23 +89,32 @@ TEST(ElastoPlastic, BilinearCurveIsIndependentOfTheIncrements) {
 
 // A loading that starts strained leaves the reset stress 0 at its first
 // strain: the increments still yield at the yield strain sigmaY / E, in one
-// piece or cut anywhere, and end on the bilinear curve.
+// piece or cut anywhere, and end on the bilinear curve. So does one whose
+// first strain lies beyond the yield strain, in tension or compression: it
+// was reached from the unloaded state and hardened on the way, whether the
+// first increment moves the strain or not.
 TEST(ElastoPlastic, LoadingThatStartsStrainedYieldsAtTheYieldStrain) {
   double const H = 5e8;
-  double const start = 2e-4;
-  for (std::vector<double> const& cuts :
-       {std::vector<double>{1e-2}, std::vector<double>{1e-3, 1e-2}, std::vector<double>{3.5e-3, 3.6e-3, 1e-2}}) {
-    SCOPED_TRACE("first cut at " + std::to_string(cuts.front()));
+  struct Case {
+    double start;
+    std::vector<double> cuts;
+  };
+  for (Case const& c : {Case{2e-4, {1e-2}}, Case{2e-4, {1e-3, 1e-2}}, Case{2e-4, {3.5e-3, 3.6e-3, 1e-2}},
+                        Case{6e-3, {1e-2}}, Case{6e-3, {6e-3, 1e-2}}, Case{6e-3, {8e-3, 1e-2}},
+                        Case{-6e-3, {-1e-2}}, Case{-6e-3, {-6e-3, -8e-3, -1e-2}}}) {
+    SCOPED_TRACE("start " + std::to_string(c.start) + ", first cut at " + std::to_string(c.cuts.front()));
     Mechanical m = hardeningfixture::Make(1, E, sigmaY, Linear(H));
-    Access::currentStrain(m) = start;
+    Access::currentStrain(m) = c.start;
+    double const sign = c.start > 0.0 ? 1.0 : -1.0;
     double t = 0.0;
-    for (double eps : cuts) {
+    for (double eps : c.cuts) {
       Increment(m, t, 1.0, eps);
       t += 1.0;
       // Straight lines: exact up to rounding, as above.
-      EXPECT_NEAR(m.GetCurrentStressMechanic(), Bilinear(eps, H), 1e-6) << "at strain " << eps;
+      EXPECT_NEAR(m.GetCurrentStressMechanic(), sign * Bilinear(sign * eps, H), 1e-6) << "at strain " << eps;
     }
     EXPECT_NEAR(m.GetIsotropHardening(), H * (1e-2 - Bilinear(1e-2, H) / E), 1e-6);
+    EXPECT_NEAR(m.Get_epsP(), sign * m.Get_epsPcum(), 1e-15);
   }
 }
 
