@@ -48,24 +48,6 @@ std::map<std::string, std::string> Folder() {
   return files;
 }
 
-// Root ignores permission bits, so as root the program runs as the
-// unprivileged user nobody; skip when no such user can run it here.
-int const unprivilegedSkip = 77;
-testsupport::ProcessResult RunUnprivileged() {
-  return testsupport::runInChild(
-      [] {
-        if (geteuid() == 0) {
-          uid_t const nobody = 65534;
-          if (setgid(nobody) != 0 || setuid(nobody) != 0) _exit(unprivilegedSkip);
-        }
-        // The build may sit where an unprivileged user cannot reach it.
-        if (access(KALINOR_BINARY, X_OK) != 0 || access("data", R_OK) != 0) _exit(unprivilegedSkip);
-        execl(KALINOR_BINARY, KALINOR_BINARY, static_cast<char*>(nullptr));
-        _exit(127);
-      },
-      testsupport::Streams::Apart);
-}
-
 std::string Nodes(int count) {
   std::string lines = "nodes " + std::to_string(count) + "\n";
   for (int i = 0; i < count; ++i) lines += "node " + std::to_string(i) + " " + std::to_string(i) + "e-3 0 0 1\n";
@@ -150,7 +132,7 @@ TEST(UnwritableResults, ABaseNameInAnExistingFolderRunsAsBefore) {
   EXPECT_EQ(readFile("log.log").find("Unable"), std::string::npos);
 }
 
-// A folder the user may not write.
+// A folder the user may not write, as a user whom permission bits bind.
 TEST(UnwritableResults, AFolderThatCannotBeWrittenEndsTheRunBeforeItsFirstRow) {
   struct Case {
     char const* name;
@@ -173,8 +155,8 @@ TEST(UnwritableResults, AFolderThatCannotBeWrittenEndsTheRunBeforeItsFirstRow) {
     }
     ASSERT_EQ(chmod(".", 0555), 0);
     std::map<std::string, std::string> before = Folder();
-    testsupport::ProcessResult const result = RunUnprivileged();
-    if (result.exitStatus == unprivilegedSkip) GTEST_SKIP() << "no unprivileged user can run the program here";
+    testsupport::ProcessResult const result = e2e::runUnprivileged({});
+    if (result.exitStatus == e2e::unprivilegedSkip) GTEST_SKIP() << "no unprivileged user can run the program here";
     EXPECT_EQ(result.exitStatus, 1);
     std::vector<std::string> const errors = e2e::splitLines(result.standardError);
     ASSERT_FALSE(errors.empty());
@@ -254,8 +236,8 @@ TEST(UnwritableResults, ALinkIntoAFolderThatCannotBeWrittenEndsTheRunBeforeItsFi
   ASSERT_EQ(symlink("locked/distributionAl3Sc_0.dat", "distributionAl3Sc_0.dat"), 0);
   ASSERT_EQ(chmod(".", 0777), 0);
   std::map<std::string, std::string> const before = Folder();
-  testsupport::ProcessResult const result = RunUnprivileged();
-  if (result.exitStatus == unprivilegedSkip) GTEST_SKIP() << "no unprivileged user can run the program here";
+  testsupport::ProcessResult const result = e2e::runUnprivileged({});
+  if (result.exitStatus == e2e::unprivilegedSkip) GTEST_SKIP() << "no unprivileged user can run the program here";
   e2e::ExpectFatal(result, "Unable to open file:distributionAl3Sc_0.dat (" + Reason(EACCES) + ")");
   std::map<std::string, std::string> after = Folder();
   after.erase("log.log");
