@@ -10,6 +10,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -156,6 +157,33 @@ void WriteFatal(std::string const& line) {
   AppendToLog(Limit().OmittedLines() + line, true);
 }
 
+// The file that a writer opening name would create, name being missing: name
+// itself or, for a symbolic link to a missing file, the end of its chain of
+// links. 0 with target set, EEXIST when a file was made meanwhile, or the
+// errno value that ends the chain (ELOOP past the system's own limit).
+int MissingTarget(std::string name, std::string& target) {
+  int const maximumLinks = 40;
+  for (int links = 0; links <= maximumLinks; ++links) {
+    struct stat status;
+    if (lstat(name.c_str(), &status) != 0) {
+      if (errno != ENOENT) return errno;
+      target = name;
+      return 0;
+    }
+    if (!S_ISLNK(status.st_mode)) return EEXIST;
+    char link[PATH_MAX];
+    ssize_t const length = readlink(name.c_str(), link, sizeof link);
+    if (length < 0) return errno;
+    if (length == 0) return ENOENT;
+    if (static_cast<std::size_t>(length) == sizeof link) return ENAMETOOLONG;
+    // A relative link is read from the folder that holds it.
+    std::size_t const slash = name.rfind('/');
+    name = link[0] == '/' || slash == std::string::npos ? std::string(link, length)
+                                                        : name.substr(0, slash + 1) + std::string(link, length);
+  }
+  return ELOOP;
+}
+
 }  // namespace
 
 std::string SystemReason(int errorNumber) {
@@ -179,12 +207,14 @@ int WriteRefusal(std::string const& fileName) {
     return 0;
   }
   if (errno != ENOENT) return errno;
-  int const file = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  // EEXIST: a link to a missing file, or a file made meanwhile; the writer
-  // itself will tell.
+  std::string target;
+  int const missing = MissingTarget(fileName, target);
+  if (missing != 0) return missing == EEXIST ? 0 : missing;
+  int const file = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  // EEXIST: a file made meanwhile; the writer itself will tell.
   if (file < 0) return errno == EEXIST ? 0 : errno;
   close(file);
-  unlink(name);
+  unlink(target.c_str());
   return 0;
 }
 

@@ -116,7 +116,9 @@ std::string SystemReason(int errorNumber);
 // The errno value that says why this process cannot write fileName, 0 when
 // it can. The folder is left as it was: an existing regular file is opened
 // for appending (never truncated) and closed, a FIFO or device only has its
-// permission checked, and a missing file is created and removed again.
+// permission checked, and a missing file is created and removed again. A
+// symbolic link is judged by its target, where the writer writes: a link to
+// a missing file is refused when that file cannot be created.
 int WriteRefusal(std::string const& fileName);
 
 // From this call on, a line that cannot be written to "log.log" ends the

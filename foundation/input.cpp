@@ -64,6 +64,10 @@ void Input::CheckCommandLine(int const& argc, char const* const* argv) const {
     }
     refuse("Unknown argument '" + argument + "'");
   }
+  // Most often a run started in the wrong folder, which may hold an
+  // earlier run: the usage says how to name the data file.
+  std::string const dataFile = FileName(argc, argv);
+  if (!CanRead(dataFile)) refuse("File " + dataFile + " not found" + PathHint(argc, argv));
 }
 
 std::string Input::FileName(int const& argc, char const* const* argv) const {

@@ -26,7 +26,8 @@ public:
   // the usage and ends the process with status 0. An option without its
   // value ("Kalinor have been launch with an incorrect number of arguments")
   // or any other argument ("Unknown argument '<argument>'") prints the usage
-  // and the fatal line on the console only, and ends with status 1.
+  // and the fatal line on the console only, and ends with status 1; so does
+  // a data file that cannot be read ("File <name> not found" and PathHint).
   void CheckCommandLine(int const& argc, char const* const* argv) const;
 
   // Data-file name from the command line: the value after "-path" (default

@@ -62,14 +62,6 @@ void NodeKalinor::Initialize(int const& argc, char const* const* argv) {
   std::string const dataFile = input.FileName(argc, argv);
   InitializeThreadCount();
   WriteParameterLog();
-  if (!input.CanRead(dataFile)) {
-    // Most often a run started without -file in the wrong folder: the
-    // usage line says how to name the data file.
-    std::string const usage = CommandLineUsage();
-    std::cout.flush();
-    std::cerr << usage.substr(0, usage.find('\n') + 1);
-    error.Fatal("File " + dataFile + " not found" + input.PathHint(argc, argv));
-  }
   WarnAboutMisspeltKeywords(dataFile);
 
   Lines lines;

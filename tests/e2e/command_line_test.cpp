@@ -1,7 +1,8 @@
 // The command line is checked before the run deletes or writes anything:
-// help, unknown arguments and options without their value leave the files
-// of an earlier run exactly as they were.
+// help, unknown arguments, options without their value and a data file that
+// cannot be read leave the files of an earlier run exactly as they were.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <map>
@@ -20,11 +21,28 @@ using testsupport::ScopedTempDir;
 std::map<std::string, std::string> FolderContent() {
   std::map<std::string, std::string> files;
   for (auto const& entry : std::filesystem::directory_iterator("."))
-    files[entry.path().filename().string()] = testsupport::readFile(entry.path().string());
+    files[entry.path().filename().string()] =
+        entry.is_directory() ? "<folder>" : testsupport::readFile(entry.path().string());
   return files;
 }
 
 std::string const welcome = "Welcome to Kalinor v3.0\n";
+
+// What a complete earlier run leaves beside its data file.
+void WriteEarlierRun() {
+  testsupport::writeFile("log.log", "Constant parameters values\nearlier log\n");
+  testsupport::writeFile("computation.end", "");
+  testsupport::writeFile("resultsThermo_0.dat", "earlier results\n");
+  testsupport::writeFile("distributionAl3Sc_0.dat", "earlier distribution\n");
+}
+
+// A command line refused before any file is touched: the usage and the
+// fatal line on standard error, status 1, and no log.log written.
+void ExpectRefused(testsupport::ProcessResult const& result, std::string const& fatal) {
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.standardOutput, welcome);
+  EXPECT_EQ(result.standardError, CommandLineUsage() + "FATAL ERROR: " + fatal + "\n");
+}
 
 struct CommandLineCase {
   std::vector<std::string> args;
@@ -53,10 +71,7 @@ TEST(CommandLine, HelpAndRefusalsLeaveAnEarlierRunUntouched) {
     ScopedTempDir dir;
     // What a complete earlier run leaves, data file included.
     testsupport::writeFile("data", e2e::alscData("0 623 100 623", ""));
-    testsupport::writeFile("log.log", "Constant parameters values\nearlier log\n");
-    testsupport::writeFile("computation.end", "");
-    testsupport::writeFile("resultsThermo_0.dat", "earlier results\n");
-    testsupport::writeFile("distributionAl3Sc_0.dat", "earlier distribution\n");
+    WriteEarlierRun();
     std::map<std::string, std::string> const before = FolderContent();
 
     // Help is the output asked for; a refusal's usage is part of its
@@ -74,6 +89,49 @@ TEST(CommandLine, HelpAndRefusalsLeaveAnEarlierRunUntouched) {
   }
 }
 
+// Most often a run started in the wrong folder, or a name mistyped: like a
+// wrong argument, it costs nothing of an earlier run there.
+TEST(CommandLine, ADataFileThatCannotBeReadIsRefusedBeforeAnEarlierRunIsTouched) {
+  struct DataCase {
+    char const* name;
+    std::vector<std::string> args;
+    std::string fatal;
+  };
+  std::vector<DataCase> const cases = {
+      {"no data file", {}, "File data not found"},
+      {"a mistyped name", {"-file", "nothere.txt"}, "File nothere.txt not found"},
+      {"a folder named like the data file", {"-file", "runs"}, "File runs not found"},
+      {"a path without its slash", {"-path", "runs", "-file", "data"},
+       "File runsdata not found; -path runs is a directory: did you mean -path runs/ ?"},
+  };
+  for (DataCase const& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    std::filesystem::create_directory("runs");
+    testsupport::writeFile("runs/data", e2e::alscData("0 623 100 623", ""));
+    WriteEarlierRun();
+    std::map<std::string, std::string> const before = FolderContent();
+    ExpectRefused(e2e::runKalinor(c.args, e2e::Streams::Apart), c.fatal);
+    EXPECT_EQ(FolderContent(), before);
+  }
+  {
+    SCOPED_TRACE("a data file its user may not read");
+    ScopedTempDir dir;
+    testsupport::writeFile("data", e2e::alscData("0 623 100 623", ""));
+    ASSERT_EQ(chmod("data", 0), 0);
+    WriteEarlierRun();
+    // The user could delete or replace every file of the earlier run.
+    ASSERT_EQ(chmod(".", 0777), 0);
+    for (char const* name : {"log.log", "computation.end", "resultsThermo_0.dat", "distributionAl3Sc_0.dat"})
+      ASSERT_EQ(chmod(name, 0666), 0);
+    std::map<std::string, std::string> const before = FolderContent();
+    testsupport::ProcessResult const result = e2e::runUnprivileged({});
+    if (result.exitStatus == e2e::unprivilegedSkip) GTEST_SKIP() << "no unprivileged user can run the program here";
+    ExpectRefused(result, "File data not found");
+    EXPECT_EQ(FolderContent(), before);
+  }
+}
+
 TEST(CommandLine, UsageNamesTheOptionsTheDefaultTheStatusesAndWhereResultsGo) {
   std::string const usage = CommandLineUsage();
   for (std::string const part : {"-path", "-file", "-h, --help", "default: data", "working directory",
@@ -84,8 +142,7 @@ TEST(CommandLine, UsageNamesTheOptionsTheDefaultTheStatusesAndWhereResultsGo) {
 TEST(CommandLine, TheArgumentAfterAnOptionIsItsValueWhateverItsSpelling) {
   ScopedTempDir dir;
   // "-h" after -file names the data file; it is not a request for help.
-  auto const result = e2e::runKalinor({"-file", "-h"});
-  e2e::ExpectFatal(result, "File -h not found");
+  ExpectRefused(e2e::runKalinor({"-file", "-h"}, e2e::Streams::Apart), "File -h not found");
   // A value spelled as an option acts as one: -file -path x reads x-path.
   testsupport::writeFile("x-path", e2e::alscData("0 623 100 623", ""));
   EXPECT_EQ(e2e::runKalinor({"-file", "-path", "x"}).exitStatus, 0);
@@ -113,7 +170,8 @@ TEST(CommandLine, APathThatNamesADirectoryWithoutItsSlashGetsAHint) {
     testsupport::writeFile("runs/data", e2e::alscData("0 623 100 623", ""));
     testsupport::writeFile("plain", "a file, not a directory\n");
     std::string const file = c.path == "runs/" ? "missing" : "data";
-    e2e::ExpectFatal(e2e::runKalinor({"-path", c.path, "-file", file}), c.fatal);
+    ExpectRefused(e2e::runKalinor({"-path", c.path, "-file", file}, e2e::Streams::Apart), c.fatal);
+    EXPECT_FALSE(testsupport::fileExists("log.log"));
   }
   // With its '/' the same directory holds the data file.
   ScopedTempDir dir;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <sstream>
@@ -21,6 +22,30 @@ using testsupport::Streams;
 inline testsupport::ProcessResult runKalinor(std::vector<std::string> const& args,
                                              Streams streams = Streams::Together) {
   return testsupport::runProgram(KALINOR_BINARY, args, streams);
+}
+
+// Exit status of runUnprivileged when no unprivileged user can run the
+// program here; the test is then skipped.
+inline constexpr int unprivilegedSkip = 77;
+
+// Runs kalinor with the given arguments in the working directory as a user
+// whom permission bits bind: as root, which they do not bind, as the user
+// nobody. The build may sit where that user cannot reach it.
+inline testsupport::ProcessResult runUnprivileged(std::vector<std::string> const& args) {
+  return testsupport::runInChild(
+      [&args] {
+        if (geteuid() == 0) {
+          uid_t const nobody = 65534;
+          if (setgid(nobody) != 0 || setuid(nobody) != 0) _exit(unprivilegedSkip);
+        }
+        if (access(KALINOR_BINARY, X_OK) != 0 || access(".", X_OK) != 0) _exit(unprivilegedSkip);
+        std::vector<char*> argv{const_cast<char*>(KALINOR_BINARY)};
+        for (std::string const& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(KALINOR_BINARY, argv.data());
+        _exit(127);
+      },
+      Streams::Apart);
 }
 
 // Writes content as "data" in the working directory and runs kalinor on it.

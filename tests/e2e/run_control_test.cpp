@@ -142,21 +142,20 @@ TEST(RunControl, MissingDataFileAndPathPrefix) {
   {
     SCOPED_TRACE("missing data file");
     ScopedTempDir dir;
-    auto const result = e2e::runKalinor({"-file", "nothere.txt"});
-    ExpectFatal(result, "File nothere.txt not found");
-    // The parameter block is written before the data file is read.
-    std::vector<std::string> const log = readLines("log.log");
-    ASSERT_EQ(log.size(), 5u);
-    EXPECT_EQ(log[0], "Constant parameters values");
+    auto const result = e2e::runKalinor({"-file", "nothere.txt"}, e2e::Streams::Apart);
+    EXPECT_EQ(result.exitStatus, 1);
+    // Refused with the command line: nothing written, not even the log.
+    EXPECT_FALSE(fileExists("log.log"));
+    EXPECT_FALSE(fileExists("computation.end"));
   }
   {
     SCOPED_TRACE("no data file where the program is started");
     ScopedTempDir dir;
     auto const result = e2e::runKalinor({}, e2e::Streams::Apart);
-    ExpectFatal(result, "File data not found");
-    // The usage line says how to name the data file.
-    std::string const usage = CommandLineUsage();
-    EXPECT_EQ(result.standardError, usage.substr(0, usage.find('\n') + 1) + "FATAL ERROR: File data not found\n");
+    // The usage says how to name the data file.
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.standardError, CommandLineUsage() + "FATAL ERROR: File data not found\n");
+    EXPECT_FALSE(fileExists("log.log"));
   }
   {
     SCOPED_TRACE("path prefix joined to the file name");

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e/e2e_run.h"
@@ -32,12 +33,17 @@ std::string const shortProfile = "0 623 100 623";
 
 std::string Reason(int errorNumber) { return std::strerror(errorNumber); }
 
-// Every file of the working directory with its content.
+// Every file of the working directory with its content; a link with where
+// it points.
 std::map<std::string, std::string> Folder() {
   std::map<std::string, std::string> files;
   for (auto const& entry : std::filesystem::directory_iterator(".")) {
     std::string const name = entry.path().filename().string();
-    files[name] = entry.is_directory() ? "<folder>" : readFile(name);
+    if (entry.is_symlink()) {
+      files[name] = "<link to " + std::filesystem::read_symlink(entry.path()).string() + ">";
+    } else {
+      files[name] = entry.is_directory() ? "<folder>" : readFile(name);
+    }
   }
   return files;
 }
@@ -126,8 +132,7 @@ TEST(UnwritableResults, ABaseNameInAnExistingFolderRunsAsBefore) {
   EXPECT_EQ(readFile("log.log").find("Unable"), std::string::npos);
 }
 
-// A folder the user may not write. Root ignores permission bits, so as root
-// the program runs as the unprivileged user nobody.
+// A folder the user may not write, as a user whom permission bits bind.
 TEST(UnwritableResults, AFolderThatCannotBeWrittenEndsTheRunBeforeItsFirstRow) {
   struct Case {
     char const* name;
@@ -140,7 +145,6 @@ TEST(UnwritableResults, AFolderThatCannotBeWrittenEndsTheRunBeforeItsFirstRow) {
       // the marker of a complete run is the first file it cannot create.
       {"a log left", true, "Unable to open file:computation.end (" + Reason(EACCES) + ")"},
   };
-  int const skip = 77;
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
     ScopedTempDir dir;
@@ -151,19 +155,8 @@ TEST(UnwritableResults, AFolderThatCannotBeWrittenEndsTheRunBeforeItsFirstRow) {
     }
     ASSERT_EQ(chmod(".", 0555), 0);
     std::map<std::string, std::string> before = Folder();
-    testsupport::ProcessResult const result = testsupport::runInChild(
-        [] {
-          if (geteuid() == 0) {
-            uid_t const nobody = 65534;
-            if (setgid(nobody) != 0 || setuid(nobody) != 0) _exit(skip);
-          }
-          // The build may sit where an unprivileged user cannot reach it.
-          if (access(KALINOR_BINARY, X_OK) != 0 || access("data", R_OK) != 0) _exit(skip);
-          execl(KALINOR_BINARY, KALINOR_BINARY, static_cast<char*>(nullptr));
-          _exit(127);
-        },
-        testsupport::Streams::Apart);
-    if (result.exitStatus == skip) GTEST_SKIP() << "no unprivileged user can run the program here";
+    testsupport::ProcessResult const result = e2e::runUnprivileged({});
+    if (result.exitStatus == e2e::unprivilegedSkip) GTEST_SKIP() << "no unprivileged user can run the program here";
     EXPECT_EQ(result.exitStatus, 1);
     std::vector<std::string> const errors = e2e::splitLines(result.standardError);
     ASSERT_FALSE(errors.empty());
@@ -181,6 +174,75 @@ TEST(UnwritableResults, AFolderThatCannotBeWrittenEndsTheRunBeforeItsFirstRow) {
     before.erase("log.log");
     EXPECT_EQ(after, before);
   }
+}
+
+// The writer writes to a link's target: a target that cannot be created
+// refuses the run before any file is touched.
+TEST(UnwritableResults, ALinkToAFileThatCannotBeCreatedEndsTheRunAndLeavesTheFolderAsItWas) {
+  struct Case {
+    char const* name;
+    std::vector<std::pair<char const*, char const*>> links;  // link, where it points
+    int reason;
+  };
+  std::vector<Case> const cases = {
+      {"into a missing folder", {{"distributionAl3Sc_0.dat", "nodir/distributionAl3Sc_0.dat"}}, ENOENT},
+      // A relative link is read from its own folder: sub/next points to
+      // sub/folder/d, not to folder/d, which could be created.
+      {"a chain of links", {{"distributionAl3Sc_0.dat", "sub/next"}, {"sub/next", "folder/d"}}, ENOENT},
+      {"to a folder", {{"distributionAl3Sc_0.dat", "folder"}}, EISDIR},
+      {"a loop", {{"distributionAl3Sc_0.dat", "other"}, {"other", "distributionAl3Sc_0.dat"}}, ELOOP},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    writeFile("data", e2e::alscData(shortProfile, ""));
+    writeFile("resultsThermo_0.dat", "earlier run\n");
+    ASSERT_EQ(mkdir("sub", 0755), 0);
+    ASSERT_EQ(mkdir("folder", 0755), 0);
+    for (auto const& [link, target] : c.links) ASSERT_EQ(symlink(target, link), 0) << link;
+    std::map<std::string, std::string> const before = Folder();
+    testsupport::ProcessResult const result = e2e::runKalinor({});
+    e2e::ExpectFatal(result, "Unable to open file:distributionAl3Sc_0.dat (" + Reason(c.reason) + ")");
+    std::map<std::string, std::string> after = Folder();
+    after.erase("log.log");
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(std::filesystem::is_empty("folder"));
+  }
+}
+
+TEST(UnwritableResults, ALinkToAWritableFileIsWrittenThrough) {
+  ScopedTempDir dir;
+  ASSERT_EQ(mkdir("kept", 0755), 0);
+  writeFile("kept/thermo.dat", "earlier run\n");
+  ASSERT_EQ(symlink("kept/thermo.dat", "resultsThermo_0.dat"), 0);
+  // A dangling link whose target can be created: the writer creates it.
+  ASSERT_EQ(symlink("kept/distribution.dat", "distributionAl3Sc_0.dat"), 0);
+  testsupport::ProcessResult const result = e2e::runData(e2e::alscData(shortProfile, ""));
+  ASSERT_EQ(result.exitStatus, 0) << result.console;
+  EXPECT_TRUE(fileExists("computation.end"));
+  std::map<std::string, std::string> const files = Folder();
+  EXPECT_EQ(files.at("resultsThermo_0.dat"), "<link to kept/thermo.dat>");
+  EXPECT_EQ(files.at("distributionAl3Sc_0.dat"), "<link to kept/distribution.dat>");
+  EXPECT_EQ(e2e::numericRows("kept/thermo.dat", 3).front().front(), 0.0);
+  EXPECT_EQ(e2e::numericRows("kept/distribution.dat", 3).front().front(), 0.0);
+}
+
+TEST(UnwritableResults, ALinkIntoAFolderThatCannotBeWrittenEndsTheRunBeforeItsFirstRow) {
+  ScopedTempDir dir;
+  writeFile("data", e2e::alscData(shortProfile, ""));
+  writeFile("resultsThermo_0.dat", "earlier run\n");
+  ASSERT_EQ(chmod("resultsThermo_0.dat", 0666), 0);
+  ASSERT_EQ(mkdir("locked", 0555), 0);
+  ASSERT_EQ(symlink("locked/distributionAl3Sc_0.dat", "distributionAl3Sc_0.dat"), 0);
+  ASSERT_EQ(chmod(".", 0777), 0);
+  std::map<std::string, std::string> const before = Folder();
+  testsupport::ProcessResult const result = e2e::runUnprivileged({});
+  if (result.exitStatus == e2e::unprivilegedSkip) GTEST_SKIP() << "no unprivileged user can run the program here";
+  e2e::ExpectFatal(result, "Unable to open file:distributionAl3Sc_0.dat (" + Reason(EACCES) + ")");
+  std::map<std::string, std::string> after = Folder();
+  after.erase("log.log");
+  EXPECT_EQ(after, before);
+  EXPECT_TRUE(std::filesystem::is_empty("locked"));
 }
 
 // A disk that fills up during the run: the child may not grow a file past
