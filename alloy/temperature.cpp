@@ -1,5 +1,6 @@
 #include "alloy/temperature.h"
 
+#include "foundation/bracket.h"
 #include "foundation/input.h"
 
 #include <cstdlib>
@@ -29,13 +30,12 @@ void Temperature::DefineTemperature(std::vector<std::string> const& tokens) {
 
 double Temperature::GetTemperature(double const& t) const {
   if (numberOfTime == 0 || t < time[0] || t > time[numberOfTime - 1]) error.Fatal("time out of range");
-  for (size_t i = 0; i < numberOfTime; ++i) {
-    if (t == time[i]) return temperature[i];
-    if (i + 1 < numberOfTime && time[i] < t && t < time[i + 1])
-      return (temperature[i + 1] - temperature[i]) / (time[i + 1] - time[i]) * (t - time[i]) + temperature[i];
-  }
-  // Only a t that compares false with every time (NaN) gets here.
-  error.Fatal("Bad interpolation in GetTemperature");
+  // A record of many points is read at every step: bisection, not a scan.
+  size_t const i = Bracket(time, t);
+  // Only a t that compares false with every time (NaN) has no bracket.
+  if (i == numberOfTime) error.Fatal("Bad interpolation in GetTemperature");
+  if (t == time[i]) return temperature[i];
+  return (temperature[i + 1] - temperature[i]) / (time[i + 1] - time[i]) * (t - time[i]) + temperature[i];
 }
 
 double Temperature::GetTotalTime() const { return numberOfTime == 0 ? 0.0 : time[numberOfTime - 1]; }

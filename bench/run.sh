@@ -8,7 +8,8 @@
 #   c) a chain of connected Al-Sc nodes along a temperature gradient against
 #      the same nodes unconnected (each node a single-node run) on one core;
 #   d) how the cost grows with the simulated time, the number of size
-#      classes and the length of the chain.
+#      classes, the length of the chain and the number of points of a
+#      temperature record.
 #   e) the share of the physical checks in the node's work: instructions
 #      (valgrind's callgrind) of 10 Al-Sc nodes on one thread, against the
 #      same program built without the checks (KALINOR_NO_INVARIANT_CHECKS).
@@ -107,6 +108,23 @@ gradient() {
       printf "nodeProperty %d %d temperatureProfile 0 %.6g 1e5 %.6g\n", i, i, t, t
     }
   }'
+}
+
+# A record of count points, 293 K up to 623 K over 1e5 s, then held at
+# 623 K to 1e6 s: the same history at every count, only sampled more
+# densely. Classes lin: old adds a class at every step that nucleates, and a
+# denser record cuts the run into more steps.
+record() {
+  local count="$1"
+  grep -v -E '^(nodes|node|temperatureProfile|targetClassNumber|classManagementType) ' "$example"
+  echo "classManagementType lin"
+  echo "targetClassNumber 200"
+  awk -v n="$count" 'BEGIN {
+    printf "temperatureProfile"
+    for (i = 0; i < n; i++) printf " %.10g %.10g", 1e5 * i / (n - 1), 293 + 330 * i / (n - 1)
+    print " 1e6 623"
+  }'
+  echo "nodes 1"
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -287,6 +305,18 @@ for classes in $class_counts; do
     "$classes" "$seconds" "$processor" "$count" "$rejected" \
     "$(awk -v t="$processor" -v c="$classes" -v s="$count" -v r="$rejected" 'BEGIN { print 1e6 * t / (c * (s + r)) }')" \
     "$(ratio "$(peak "$binary" "$work/growth.txt" "")" 1024)"
+done
+echo "   one node against the points of its temperature record (293 K to 623 K over 1e5 s, then 623 K"
+echo "   to 1e6 s; lin, 200 classes), per run; a step cut onto every point, so the steps grow with them:"
+first_per_step=""
+for points in 2500 10000 20000; do
+  record "$points" >"$work/growth.txt"
+  read -r seconds processor < <(measure "$binary" "$work/growth.txt" "" "$runs")
+  read -r count rejected < <(steps)
+  per_step="$(awk -v t="$processor" -v s="$count" -v r="$rejected" 'BEGIN { print 1e6 * t / (s + r) }')"
+  [ -n "$first_per_step" ] || first_per_step="$per_step"
+  printf '     %-5s points  %8.4f s (processor %8.4f s)  steps %6s (rejected %4s)  per step %6.2f us, %5.2f times that of 2500 points\n' \
+    "$points" "$seconds" "$processor" "$count" "$rejected" "$per_step" "$(ratio "$per_step" "$first_per_step")"
 done
 echo "   chain against its length (1e5 s, 673 K down to 573 K), on one core and on $cores:"
 lengths="10 100 1000"

@@ -7,12 +7,22 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace {
 
 bool IsSeparator(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\b' || c == '\r';
+}
+
+// Token 0 of line as Input::Parse splits it, "" for a blank line.
+std::string_view FirstWord(std::string const& line) {
+  std::size_t start = 0;
+  while (start < line.size() && IsSeparator(line[start])) ++start;
+  std::size_t end = start;
+  while (end < line.size() && !IsSeparator(line[end])) ++end;
+  return std::string_view(line).substr(start, end - start);
 }
 
 // An input stream opens a directory without complaint on Linux and then reads
@@ -106,29 +116,30 @@ bool Input::CanRead(std::string const& fileName) const {
   return file.is_open();
 }
 
-void Input::ForEachLine(
-    std::string const& fileName,
-    std::function<void(std::size_t, std::vector<std::string> const&)> const& visit) const {
+void Input::ForEachLine(std::string const& fileName,
+                        std::function<void(std::size_t, std::string const&)> const& visit) const {
   std::ifstream file;
   if (!IsDirectory(fileName)) file.open(fileName);
   if (!file.is_open()) error.Fatal("File " + fileName + " not found");
   SkipByteOrderMark(file);
 
   std::string line;
-  std::vector<std::string> tokens;
   std::size_t number = 0;
-  while (GetTextLine(file, line)) {
-    Parse(line, tokens);
-    visit(++number, tokens);
-  }
+  while (GetTextLine(file, line)) visit(++number, line);
 }
 
 void Input::LinesStartingWithKeyword(std::string const& fileName, std::string const& keyword,
                                      std::vector<std::vector<std::string>>& lines,
                                      bool optional) const {
   lines.clear();
-  ForEachLine(fileName, [&](std::size_t, std::vector<std::string> const& tokens) {
-    if (!tokens.empty() && tokens[0] == keyword) lines.push_back(tokens);
+  // The file is read again for every keyword, and a profile line may hold
+  // thousands of points: only the lines of the keyword are split.
+  std::vector<std::string> tokens;
+  ForEachLine(fileName, [&](std::size_t, std::string const& line) {
+    std::string_view const word = FirstWord(line);
+    if (word.empty() || word != keyword) return;
+    Parse(line, tokens);
+    lines.push_back(tokens);
   });
   if (lines.empty() && !optional) error.Fatal("keyword " + keyword + " not found in datafile.");
 }
@@ -140,9 +151,9 @@ std::vector<KeywordTypo> Input::KeywordTypos(std::string const& fileName,
   std::size_t const shortestHinted = 6;
   std::size_t const maximumEdits = 2;
   std::vector<KeywordTypo> typos;
-  ForEachLine(fileName, [&](std::size_t line, std::vector<std::string> const& tokens) {
-    if (tokens.empty()) return;
-    std::string const& word = tokens[0];
+  ForEachLine(fileName, [&](std::size_t line, std::string const& text) {
+    std::string const word(FirstWord(text));
+    if (word.empty()) return;
     if (word[0] == '#' || word[0] == '%' || word.compare(0, 2, "//") == 0) return;
     if (std::find(keywords.begin(), keywords.end(), word) != keywords.end()) return;
     std::size_t best = maximumEdits + 1;

@@ -66,11 +66,11 @@ public:
                                         std::vector<std::string> const& keywords) const;
 
 private:
-  // Calls visit with the line number (from 1) and the tokens of every line
-  // of the file, a byte-order mark at its start skipped. Fatal "File <name>
+  // Calls visit with the line number (from 1) and the text of every line of
+  // the file, a byte-order mark at its start skipped. Fatal "File <name>
   // not found" when the file cannot be opened.
   void ForEachLine(std::string const& fileName,
-                   std::function<void(std::size_t, std::vector<std::string> const&)> const& visit) const;
+                   std::function<void(std::size_t, std::string const&)> const& visit) const;
 
   Error error;
 };

@@ -8,6 +8,7 @@
 
 #include "alloy/element.h"
 #include "alloy/precipitate.h"
+#include "foundation/bracket.h"
 #include "foundation/input.h"
 #include "mechanical/mechanical.h"
 
@@ -70,13 +71,11 @@ double TableValue(Error const& error, std::vector<double> const& temperatures,
   if (n == 0) return 0.0;
   if (n == 1 || T < temperatures[0]) return values[0];
   if (T > temperatures[n - 1]) return values[n - 1];
-  for (std::size_t i = 0; i < n; ++i) {
-    if (T == temperatures[i]) return values[i];
-    if (i + 1 < n && temperatures[i] < T && T < temperatures[i + 1])
-      return values[i] + (values[i + 1] - values[i]) / (temperatures[i + 1] - temperatures[i]) *
-                             (T - temperatures[i]);
-  }
-  error.Fatal(failure);  // only a temperature that is not a number gets here
+  std::size_t const i = Bracket(temperatures, T);
+  if (i == n) error.Fatal(failure);  // only a temperature that is not a number has no bracket
+  if (T == temperatures[i]) return values[i];
+  return values[i] + (values[i + 1] - values[i]) / (temperatures[i + 1] - temperatures[i]) *
+                         (T - temperatures[i]);
 }
 
 bool IsSSunit(std::string const& word) {

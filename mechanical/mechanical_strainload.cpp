@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "foundation/bracket.h"
 #include "foundation/input.h"
 #include "mechanical/mechanical.h"
 
@@ -95,13 +96,12 @@ double Mechanical::GetStrain(double const& t) const {
   std::size_t const n = numberOfMechanicalTime;
   if (n == 0 || t < mechanicalTime[0] || t > mechanicalTime[n - 1])
     error.Fatal("time out of range for 'strain'");
-  for (std::size_t i = 0; i < n; ++i) {
-    if (mechanicalTime[i] == t) return strain[i];
-    if (i + 1 < n && mechanicalTime[i] < t && t < mechanicalTime[i + 1])
-      return strain[i] + (strain[i + 1] - strain[i]) / (mechanicalTime[i + 1] - mechanicalTime[i]) *
-                             (t - mechanicalTime[i]);
-  }
-  error.Fatal("Bad interpolation in GetStrain");
+  // Read at every coupled step of a loading that may hold thousands of points.
+  std::size_t const i = Bracket(mechanicalTime, t);
+  if (i == n) error.Fatal("Bad interpolation in GetStrain");
+  if (mechanicalTime[i] == t) return strain[i];
+  return strain[i] + (strain[i + 1] - strain[i]) / (mechanicalTime[i + 1] - mechanicalTime[i]) *
+                         (t - mechanicalTime[i]);
 }
 
 double Mechanical::GetFirstMechanicalTime() const {

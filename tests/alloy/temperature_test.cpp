@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "support/lookup_queries.h"
 #include "support/test_support.h"
 
 using testsupport::ExpectFatal;
@@ -101,6 +104,46 @@ TEST(Temperature, InnerPointIsReturnedExactly) {
   Temperature t = profile({"0", "0.1", "0.3", "0.7", "1", "0.2"});
   EXPECT_EQ(t.GetTemperature(0.3), 0.7);
   EXPECT_EQ(t.GetTemperature(1.0), 0.2);
+}
+
+TEST(Temperature, ADenseRecordGivesWhatAScanFromItsStartGave) {
+  // A thermocouple record of 1500 uneven points; the profile line carries
+  // each number to 17 digits, which read back exactly.
+  std::vector<double> const times = testsupport::IrregularRecord(1500, 10.0, 2);
+  std::vector<double> temperatures;
+  std::mt19937 random(3);
+  std::uniform_real_distribution<double> kelvin(293.0, 823.0);
+  Tokens tokens;
+  char number[32];
+  for (double t : times) {
+    temperatures.push_back(kelvin(random));
+    std::snprintf(number, sizeof number, "%.17g", t);
+    tokens.push_back(number);
+    std::snprintf(number, sizeof number, "%.17g", temperatures.back());
+    tokens.push_back(number);
+  }
+  Temperature const record = profile(tokens);
+  ASSERT_EQ(record.GetNumberOfTime(), times.size());
+  for (size_t i = 0; i < times.size(); ++i) ASSERT_EQ(record.GetTimeWithIndex(i), times[i]);
+
+  // The lookup before the bisection, arithmetic included: results written
+  // from it must not move by one bit.
+  auto scanned = [&](double t) {
+    for (size_t i = 0; i < times.size(); ++i) {
+      if (t == times[i]) return temperatures[i];
+      if (i + 1 < times.size() && times[i] < t && t < times[i + 1])
+        return (temperatures[i + 1] - temperatures[i]) / (times[i + 1] - times[i]) * (t - times[i]) +
+               temperatures[i];
+    }
+    return std::numeric_limits<double>::quiet_NaN();
+  };
+  std::vector<double> const queries = testsupport::QueriesAround(times, true);
+  using testsupport::QueryOrder;
+  for (QueryOrder order : {QueryOrder::Forward, QueryOrder::Backward, QueryOrder::Jumps}) {
+    for (double t : testsupport::InOrder(queries, order)) {
+      ASSERT_EQ(record.GetTemperature(t), scanned(t)) << "at " << t;
+    }
+  }
 }
 
 TEST(Temperature, TimeOutsideTheProfileIsFatal) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "alloy/precipitate.h"
 #include "mechanical/mechanical.h"
 #include "mechanical_test_access.h"
+#include "support/lookup_queries.h"
 #include "support/test_support.h"
 
 using Access = MechanicalTestAccess;
@@ -255,6 +258,56 @@ TEST(MechanicalTables, YoungAndPoissonInsideAndOutsideTheirRange) {
   // Table points are returned exactly, not interpolated.
   m.SetTemperature(600);
   EXPECT_EQ(m.GetYoung(), 6e10);
+}
+
+TEST(MechanicalTables, LongTablesGiveWhatAScanFromTheirStartGave) {
+  // 400 uneven temperatures, each number written to 17 digits, which read
+  // back exactly.
+  std::vector<double> const temperatures = testsupport::IrregularRecord(400, 10.0, 6);
+  std::vector<double> moduli;
+  std::vector<double> coefficients;
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> modulus(4e10, 8e10);
+  std::uniform_real_distribution<double> coefficient(0.25, 0.4);
+  Line young = {"young"};
+  Line poisson = {"poisson"};
+  char number[32];
+  auto append = [&](Line& line, double value) {
+    std::snprintf(number, sizeof number, "%.17g", value);
+    line.push_back(number);
+  };
+  for (double T : temperatures) {
+    moduli.push_back(modulus(random));
+    coefficients.push_back(coefficient(random));
+    append(young, T);
+    append(young, moduli.back());
+    append(poisson, T);
+    append(poisson, coefficients.back());
+  }
+  Mechanical m;
+  m.DefineYoungModulus(young);
+  m.DefinePoissonCoeff(poisson);
+
+  // The lookup before the bisection, arithmetic included: constant beyond
+  // the table, linear inside it.
+  auto scanned = [&](std::vector<double> const& values, double T) {
+    std::size_t const n = values.size();
+    if (T < temperatures[0]) return values[0];
+    if (T > temperatures[n - 1]) return values[n - 1];
+    for (std::size_t i = 0; i < n; ++i) {
+      if (T == temperatures[i]) return values[i];
+      if (i + 1 < n && temperatures[i] < T && T < temperatures[i + 1])
+        return values[i] + (values[i + 1] - values[i]) / (temperatures[i + 1] - temperatures[i]) *
+                               (T - temperatures[i]);
+    }
+    return std::nan("");
+  };
+  using testsupport::QueryOrder;
+  for (double T : testsupport::InOrder(testsupport::QueriesAround(temperatures, false), QueryOrder::Jumps)) {
+    m.SetTemperature(T);
+    ASSERT_EQ(m.GetYoung(), scanned(moduli, T)) << "at " << T;
+    ASSERT_EQ(m.GetPoisson(), scanned(coefficients, T)) << "at " << T;
+  }
 }
 
 TEST(MechanicalTables, OnePairIsConstantAndWarns) {

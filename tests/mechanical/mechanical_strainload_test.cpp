@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "mechanical/mechanical.h"
 #include "mechanical_test_access.h"
+#include "support/lookup_queries.h"
 #include "support/test_support.h"
 
 using Access = MechanicalTestAccess;
@@ -84,6 +87,31 @@ TEST(StrainLoad, InterpolatesInsideTheHistoryOnly) {
   ExpectFatal([&] { m.GetStrain(25); }, "time out of range for 'strain'");
   ExpectFatal([&] { m.GetStrain(-1); }, "time out of range for 'strain'");
   ExpectFatal([&] { m.GetStrain(std::nan("")); }, "Bad interpolation in GetStrain");
+}
+
+TEST(StrainLoad, ADenseLoadingGivesWhatAScanFromItsStartGave) {
+  // A cyclic loading of 1500 uneven points, as a finite-element model writes.
+  std::vector<double> const times = testsupport::IrregularRecord(1500, 0.0, 4);
+  std::vector<double> strains;
+  std::mt19937 random(5);
+  std::uniform_real_distribution<double> strain(-0.02, 0.02);
+  for (std::size_t i = 0; i < times.size(); ++i) strains.push_back(strain(random));
+  Mechanical m;
+  Access::SetHistory(m, times, strains);
+
+  // The lookup before the bisection, arithmetic included.
+  auto scanned = [&](double t) {
+    for (std::size_t i = 0; i < times.size(); ++i) {
+      if (times[i] == t) return strains[i];
+      if (i + 1 < times.size() && times[i] < t && t < times[i + 1])
+        return strains[i] + (strains[i + 1] - strains[i]) / (times[i + 1] - times[i]) * (t - times[i]);
+    }
+    return std::numeric_limits<double>::quiet_NaN();
+  };
+  using testsupport::QueryOrder;
+  for (double t : testsupport::InOrder(testsupport::QueriesAround(times, true), QueryOrder::Jumps)) {
+    ASSERT_EQ(m.GetStrain(t), scanned(t)) << "at " << t;
+  }
 }
 
 TEST(StrainLoad, IndexChecksStopAtTheLastPoint) {
