@@ -10,8 +10,8 @@
 // thousand instructions per number there. precision >= 0.
 void AppendNumber(std::string& text, double value, int precision);
 
-// The shortest text that reads back as value exactly ("inf", "-inf", "nan"
-// for the values that are no number): a value shown in full.
+// The shortest text that reads back as value exactly ("inf", "-inf", and
+// "nan" or "-nan" by its sign): a value shown in full.
 std::string ExactNumber(double value);
 
 // Appends a whole number in decimal, as a stream writes it.
