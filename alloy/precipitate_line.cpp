@@ -102,14 +102,24 @@ void Precipitate::DefinePrecipitate(std::vector<std::string>& tokens) {
     if (chemistry[found] == 0 && firstZero == tokens.size()) firstZero = i;
   }
   // A pair with 0 stands for an element that the phase does not hold, as if
-  // it were left out; zeros that leave no solute (the matrix entry, last,
-  // is none) would leave the growth without an equation.
+  // it were left out. A phase without a solute (the matrix entry, last, is
+  // none), whether zeros or the matrix alone leave it so, would leave the
+  // growth without an equation. The message names the first 0, or else the
+  // pairs as written, which are then all the matrix's.
   bool holdsSolute = false;
   for (std::size_t e = 0; e + 1 < elementCount; ++e) holdsSolute = holdsSolute || chemistry[e] > 0;
-  if (!holdsSolute && firstZero < tokens.size())
-    error.Fatal("Invalid chemistry for precipitate: " + name + " (precipitate line: " + tokens[firstZero] + " " +
-                tokens[firstZero + 1] + " leaves the phase without a solute; at least one element other than "
-                "the matrix needs a stoichiometry > 0)");
+  if (!holdsSolute && tokens.size() > 8) {
+    std::string written;
+    if (firstZero < tokens.size()) {
+      written = tokens[firstZero] + " " + tokens[firstZero + 1];
+    } else {
+      for (std::size_t i = 8; i < tokens.size(); i += 2)
+        written += (i == 8 ? "" : " ") + tokens[i] + " " + tokens[i + 1];
+    }
+    error.Fatal("Invalid chemistry for precipitate: " + name + " (precipitate line: " + written +
+                " leaves the phase without a solute; at least one element other than the matrix needs a "
+                "stoichiometry > 0)");
+  }
 
   for (std::size_t e = 0; e < elementCount; ++e) atomsPerMolecule += chemistry[e];
   // Without a positive stoichiometry the atomic fractions would be 0/0.

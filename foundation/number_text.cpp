@@ -34,6 +34,13 @@ void AppendNumber(std::string& text, double value, int precision) {
   text.resize(start + size);
 }
 
+std::string ExactNumber(double value) {
+  // At most 17 significant digits, sign, point and "e-308": 24 characters.
+  char buffer[32];
+  std::to_chars_result const result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
 void AppendInteger(std::string& text, unsigned long long value) {
   char buffer[24];
   std::to_chars_result const result = std::to_chars(buffer, buffer + sizeof buffer, value);

@@ -10,5 +10,9 @@
 // thousand instructions per number there. precision >= 0.
 void AppendNumber(std::string& text, double value, int precision);
 
+// The shortest text that reads back as value exactly ("inf", "-inf", and
+// "nan" or "-nan" by its sign): a value shown in full.
+std::string ExactNumber(double value);
+
 // Appends a whole number in decimal, as a stream writes it.
 void AppendInteger(std::string& text, unsigned long long value);

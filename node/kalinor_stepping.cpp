@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "foundation/checks.h"
+#include "foundation/number_text.h"
 #include "node/kalinor.h"
 
 namespace {
@@ -25,11 +26,10 @@ bool SameTimePoint(double a, double b) {
          difference <= 4.0 * std::numeric_limits<double>::epsilon() * std::fabs(b);
 }
 
-// "<quantity> <violation> (<value>)", the value in the console's format.
+// "<quantity> <violation> (<value>)", the value in full: in six digits a
+// content of 1.0000001 would read as 1, inside the range it is out of.
 std::string Quantity(std::string const& quantity, std::string const& violation, double value) {
-  std::ostringstream text;
-  text << quantity << ' ' << violation << " (" << value << ")";
-  return text.str();
+  return quantity + ' ' + violation + " (" + ExactNumber(value) + ")";
 }
 
 // Ends the run over the state of a node: "Node <i> at time <t> s: <what>".

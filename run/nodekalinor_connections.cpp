@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "foundation/number_text.h"
 #include "run/nodekalinor.h"
 
 namespace {
@@ -247,7 +248,8 @@ std::string NodeKalinor::LostSolute(std::vector<std::vector<Element>> const& ele
     if (change <= soluteAmountTolerance) continue;
     std::ostringstream what;
     what << "the amount of " << elements[0][k].GetName() << " over the " << elements.size()
-         << " connected nodes differs from its amount at the start of the run by a relative " << change;
+         << " connected nodes differs from its amount at the start of the run by a relative "
+         << ExactNumber(change);
     return what.str();
   }
   return std::string();

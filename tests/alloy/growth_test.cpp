@@ -316,8 +316,11 @@ TEST(Growth, FatalErrors) {
        {0.001, 0.002}, {"Zr", "1", "Sc", "1"}, 1, {0.0}},
       {"Still a bug in GrowthGeneral resolution", three, {0.001, 0.001, 0.001},
        {"Sc", "1", "Zr", "1", "Er", "1"}, 1, {1e-9}},
-      {"Still a bug in GrowthGeneral resolution", {{"Sc", "1e-18", "0"}}, {0.002}, {"Al", "1"}, 1,
-       {1e-9}},
+      // A phase of the matrix alone never reaches the growth: no solute
+      // would limit it.
+      {"Invalid chemistry for precipitate: P (precipitate line: Al 1 leaves the phase without a solute; at least "
+       "one element other than the matrix needs a stoichiometry > 0)",
+       {{"Sc", "1e-18", "0"}}, {0.002}, {"Al", "1"}, 1, {1e-9}},
       {"TolmCylinder option valid only for debugging", {{"Sc", "1e-18", "0"}}, {0.002},
        {"Sc", "1", "Al", "3"}, 5, {1e-9}},
       {"This shape is not implemented in growth 1 elements", {{"Sc", "1e-18", "0"}}, {0.002},

@@ -205,6 +205,9 @@ TEST(PrecipitateLine, RefusalsEndTheRunWithTheirMessage) {
       {plain + "sphere homogeneous Nb 0", noSolute("Nb 0")},
       {plain + "sphere homogeneous Fe 1 N 0", noSolute("N 0")},
       {plain + "sphere homogeneous Nb 1 Nb 0", noSolute("Nb 0")},
+      // The matrix alone holds no solute either: the pairs as written.
+      {plain + "sphere homogeneous Fe 3", noSolute("Fe 3")},
+      {plain + "sphere homogeneous Fe 3 Fe 1", noSolute("Fe 3 Fe 1")},
       // Lines that end before their layout does.
       {plain + "sphere homogeneous Nb 1 N", tooShort},
       {plain + "cylinderFunction 1 2 3", tooShort},

@@ -76,7 +76,7 @@ TEST(FiniteResults, UnsoundInputsEndWithAFatalErrorAndNoNonFiniteResult) {
       // double times increaseDT rounds back to itself, so the step never
       // grew; a rejection by a reduceDT that small left a step of 0.
       {"first step of the smallest double", e2e::alscData(profile, "initialDT 4.9e-324\n"),
-       "Node 0 at time 4.94066e-324 s: time step is too small to advance the run (4.94066e-324)"},
+       "Node 0 at time 4.94066e-324 s: time step is too small to advance the run (5e-324)"},
       {"step reduced to 0", e2e::alscData(profile, "node 0 0 0 0 1\nnode 1 1 0 0 1\nreduceDT 4.9e-324\n",
                                           "nodes 2\n"),
        "Node 0 at time 0 s: time step is too small to advance the run (0)"},

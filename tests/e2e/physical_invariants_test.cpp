@@ -116,7 +116,7 @@ TEST(PhysicalInvariants, AnImpossibleInitialStateIsRefusedBeforeAnyResultIsWritt
   auto const result = e2e::runData(e2e::alscData("0 623 1e4 623", "initialDistrib Al3Sc dist.txt\n"));
   // 4/3 pi (2e-9 m)^3 1e308 per m3; the other classes add nothing visible.
   e2e::ExpectFatal(result,
-                   "Node 0 at time 0 s: volume fraction of Al3Sc out of [0, 1] (3.35103e+282); check the "
+                   "Node 0 at time 0 s: volume fraction of Al3Sc out of [0, 1] (3.351032163829113e+282); check the "
                    "initial distribution files of initialDistrib: radii in m, number densities per m3");
   EXPECT_EQ(readFile("resultsThermo_0.dat"), "earlier\n");
   EXPECT_FALSE(fileExists("distributionAl3Sc_0.dat"));

@@ -151,4 +151,29 @@ TEST(ZeroValues, AStoichiometryOfZeroIsRefusedOnlyWhereItLeavesThePhaseWithoutAS
   });
 }
 
+TEST(ZeroValues, APhaseOfTheMatrixAloneIsRefusedWhereverTheMatrixLineStands) {
+  std::string const matrixLine = "matrix Al 4.04e-10 1.6484e-29 26.98\n";
+  // The same file with the matrix line last, after the phase lines.
+  auto matrixLast = [&](std::string const& data) { return e2e::replaced(data, matrixLine, "") + matrixLine; };
+  auto noSolute = [](std::string const& pairs) {
+    return "Invalid chemistry for precipitate: Al3Sc (precipitate line: " + pairs +
+           " leaves the phase without a solute; at least one element other than the matrix needs a "
+           "stoichiometry > 0)";
+  };
+  std::string const base = e2e::alscData(profile, "");
+  std::string const matrixOnly = e2e::replaced(base, phasePairs, "Al 3");
+  std::string const onNode = e2e::alscData(profile, "nodeProperty 2 2 " + phaseStart + "Al 3\n", fourNodes);
+  ExpectEachRefused({
+      {"matrix line first", matrixOnly, noSolute("Al 3")},
+      {"matrix line last", matrixLast(matrixOnly), noSolute("Al 3")},
+      // Every pair written is named when all are the matrix's.
+      {"the matrix twice", e2e::replaced(base, phasePairs, "Al 3 Al 2"), noSolute("Al 3 Al 2")},
+      {"nodeProperty precipitate", onNode, noSolute("Al 3")},
+      {"nodeProperty precipitate, matrix line last", matrixLast(onNode), noSolute("Al 3")},
+  });
+  // The matrix beside one solute runs, to the same results whichever line
+  // comes first.
+  EXPECT_EQ(ResultsOf(matrixLast(base)), ResultsOf(base));
+}
+
 }  // namespace

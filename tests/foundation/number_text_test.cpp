@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <random>
 #include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -55,6 +57,30 @@ TEST(NumberText, WritesEveryNumberAsAStreamOfThatPrecision) {
           << "precision " << precision << ", value " << values[i];
     }
   }
+}
+
+TEST(NumberText, AnExactNumberReadsBackAsItsValueAndIsNoLongerThanItNeeds) {
+  for (double const value : SampleValues()) {
+    std::string const text = ExactNumber(value);
+    if (std::isnan(value)) {
+      EXPECT_EQ(text.substr(text.size() - 3), "nan");
+      continue;
+    }
+    double const read = std::strtod(text.c_str(), nullptr);
+    ASSERT_EQ(std::memcmp(&read, &value, sizeof value), 0) << text;
+    if (std::isinf(value)) continue;
+    // No longer than printf's %g in the fewest digits that read back as the
+    // value (a large whole number may be shorter written out in full).
+    int fewest = 1;
+    while (std::strtod(StreamText(value, fewest).c_str(), nullptr) != value) ++fewest;
+    EXPECT_LE(text.size(), StreamText(value, fewest).size()) << text;
+  }
+  // What six digits would have shown as 1, 1 and 4.94066e-324.
+  EXPECT_EQ(ExactNumber(1.0000001), "1.0000001");
+  EXPECT_EQ(ExactNumber(std::nextafter(1.0, 2.0)), "1.0000000000000002");
+  EXPECT_EQ(ExactNumber(std::numeric_limits<double>::denorm_min()), "5e-324");
+  EXPECT_EQ(ExactNumber(-1e-12), "-1e-12");
+  EXPECT_EQ(ExactNumber(std::numeric_limits<double>::infinity()), "inf");
 }
 
 TEST(NumberText, WritesWholeNumbersAsAStream) {

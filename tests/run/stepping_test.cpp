@@ -258,7 +258,9 @@ TEST_F(Stepping, AStateOutOfRangeAfterTheClassManagementIsNotWritten) {
        "number density of class "},
       {"balance off by 2e-9",
        [&](std::vector<Element>& e, std::vector<Precipitate>&) { e[0].SetSolidSolContent(x0 * (1.0 + 2e-9)); },
-       "Sc in solid solution and precipitates differs from the node's content by a relative (2e-09)"},
+       // In full, where 1 + 2e-9 rounded to a double shows in the eighth
+       // digit.
+       "Sc in solid solution and precipitates differs from the node's content by a relative (1.9999999"},
       {"balance off by 0.5e-9",
        [&](std::vector<Element>& e, std::vector<Precipitate>&) { e[0].SetSolidSolContent(x0 * (1.0 + 0.5e-9)); },
        ""},
@@ -299,7 +301,7 @@ TEST_F(Stepping, ANextStepThatCannotServeEndsTheRun) {
     auto const tiny = testsupport::runInChild([&] { Commit(10.0, dt, 2); });
     EXPECT_EQ(tiny.exitStatus, 1);
     EXPECT_EQ(tiny.console, "FATAL ERROR: Node 0 at time 10 s: time step is too small to advance the run (" +
-                                std::string(dt == 0.0 ? "0" : "4.94066e-324") + ")\n");
+                                std::string(dt == 0.0 ? "0" : "5e-324") + ")\n");
   }
 }
 
@@ -459,9 +461,9 @@ TEST_F(Stepping, ImpossibleContentsRejectAndAreFatalBelowTheSmallestStep) {
   std::string const hint =
       "; check the units of the element and precipitate lines: Q in J/mol, D0 in m2/s, energies in J/m2, and the "
       "factors of boostPrecipitateDiffusion and inflateDiffusionCoeff";
-  // Values in the console's six significant digits.
+  // Values in full: in six digits 1.0000001 would read as 1, inside [0, 1].
   std::vector<ImpossibleContent> const cases = {
-      {1.0000001, outOfRange + "(1)" + hint, false},
+      {1.0000001, outOfRange + "(1.0000001)" + hint, false},
       {-1e-12, outOfRange + "(-1e-12)" + hint, false},
       {std::numeric_limits<double>::infinity(), outOfRange + "(inf)" + hint, false},
       {std::numeric_limits<double>::quiet_NaN(),
