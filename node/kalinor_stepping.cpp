@@ -221,7 +221,7 @@ void Kalinor::CheckInitialState() const {
 }
 
 void Kalinor::CountAcceptedStep(double dt) {
-  if (progress.Advances(time, dt, temperature.GetTotalTime())) return;
+  if (progress.Advances(time, dt, temperature.GetTotalTime(), smallestTimeStep)) return;
   NodeFatal(error, nodeIndex, time, progress.Message(smallestTimeStep));
 }
 

@@ -24,30 +24,48 @@ double StepsToCover(double left, double first, double second, bool grows) {
 
 }  // namespace
 
-bool StepProgress::Advances(double time, double dt, double endTime) {
+bool StepProgress::Advances(double time, double dt, double endTime, double smallest) {
   // The pace is taken every half window over the last two halves, so that
   // their ratio tells a step that keeps growing from one held down.
-  if (steps == 0) halfStart = time - dt;
+  if (steps == 0) {
+    halfStart = time - dt;
+    lastTime = halfStart;
+  }
   ++steps;
+  // A step above the floor that moved the clock was accepted by what
+  // controls it, a bound such as a profile's dense points or the exchange's
+  // that may loosen later: its pace says nothing about the steps after it.
+  // Only a step forced through at the floor, or one lost in the rounding of
+  // the time, may be stuck.
+  if (dt > smallest && time > lastTime) controlledInHalf = true;
+  lastTime = time;
   if (++inHalf < halfWindow) return true;
   double const halfGain = time - halfStart;
   double const firstGain = lastHalfGain;
   // Only a step that no refusal holds down keeps growing by increaseDT.
   bool const grows = !refusedInHalf && !refusedInLastHalf;
   bool const heldByNode = refusedByNodeInHalf || refusedByNodeInLastHalf;
+  bool const controlled = controlledInHalf || controlledInLastHalf;
   lastHalfGain = halfGain;
   refusedInLastHalf = refusedInHalf;
   refusedInHalf = false;
   refusedByNodeInLastHalf = refusedByNodeInHalf;
   refusedByNodeInHalf = false;
+  controlledInLastHalf = controlledInHalf;
+  controlledInHalf = false;
   inHalf = 0;
   halfStart = time;
   if (firstGain < 0.0) return true;
+  if (controlled) {
+    stalled = false;
+    return true;
+  }
 
   gain = firstGain + halfGain;
   lastStep = dt;
   left = endTime - time;
   needed = StepsToCover(left, firstGain, halfGain, grows);
+  heldDown = !grows;
   if (!(left > 0.0) || needed <= reachableSteps) {
     stalled = false;
     return true;
@@ -57,10 +75,11 @@ bool StepProgress::Advances(double time, double dt, double endTime) {
     stallStart = steps - window;
   }
   // A node's kinetics may crawl through a passage that its acceptance test
-  // finds hard, such as a solvus crossed in a ramp, for hundreds of
-  // thousands of steps, and for more the more steps its accuracy asks for
-  // anyway. A step that nothing refuses and that does not grow, or that only
-  // the exchange refuses, keeps its pace.
+  // finds hard, such as a solvus crossed in a ramp, on steps forced through
+  // at the floor for hundreds of thousands of steps, and for more the more
+  // steps its accuracy asks for anyway. A forced step that nothing refuses
+  // and that does not grow, or that only the exchange refuses, keeps its
+  // pace.
   std::uint64_t const slowSteps = steps - stallStart;
   std::uint64_t const allowed = heldByNode ? std::uint64_t{crawlWindows} * window : window;
   return slowSteps < allowed || slowSteps < stallStart;

@@ -25,14 +25,22 @@ public:
   }
 
   // An accepted step of dt (s) that brought the run to time (s), in a
-  // profile that ends at endTime (s). False once the run cannot advance: at
-  // the pace of its last window steps (growing as it grew, when none of them
-  // was refused) it would need more than reachableSteps steps to reach
-  // endTime, and it has kept to such a pace, counted from the window in
-  // which it slowed down, for as many steps as it had taken before that
-  // window and for at least window steps, or crawlWindows windows when a
+  // profile that ends at endTime (s), with smallestTimeStep smallest (s).
+  // A step longer than smallest that moved the clock was accepted by what
+  // controls the step (a node's acceptance test, the points of the profile or
+  // of the strain loading, the exchange's bound): a window that holds one
+  // advances as the data ask, however slowly. False once the run cannot
+  // advance: every one of its last window steps was at most smallest, forced
+  // through, or lost in the rounding of the time; at their pace (growing as
+  // it grew, when none of them was refused) it would need more than
+  // reachableSteps steps to reach endTime; and it has kept to such windows,
+  // counted from the first of them, for as many steps as it had taken
+  // before and for at least window steps, or crawlWindows windows when a
   // node's acceptance test refused a step in the last window. No allocation.
-  bool Advances(double time, double dt, double endTime);
+  bool Advances(double time, double dt, double endTime, double smallest);
+
+  // Whether an attempt was refused within the window of a false Advances.
+  bool HeldDown() const { return heldDown; }
 
   // Why the run stops, after a false Advances, for smallestTimeStep smallest
   // (s): the time gained over the last window steps, the last step, the time
@@ -48,6 +56,9 @@ private:
   bool refusedInLastHalf = false; // one was in the half before
   bool refusedByNodeInHalf = false;      // a node refused an attempt in the current half
   bool refusedByNodeInLastHalf = false;  // one did in the half before
+  double lastTime = 0.0;          // s, time after the step before
+  bool controlledInHalf = false;      // a step above the floor moved the clock in the current half
+  bool controlledInLastHalf = false;  // one did in the half before
   bool stalled = false;           // the last judged window kept too slow a pace
   std::uint64_t stallStart = 0;   // accepted steps before the slow pace began
   // Of the last judged window, for the message.
@@ -55,4 +66,5 @@ private:
   double lastStep = 0.0;          // s, its last step
   double left = 0.0;              // s, time left to the end of the profile
   double needed = 0.0;            // steps that the time left would take
+  bool heldDown = false;          // an attempt was refused in it
 };

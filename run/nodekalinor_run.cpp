@@ -340,10 +340,15 @@ void NodeKalinor::RunLockStep() {
       ConsoleWrite(line);
     }
     for (Kalinor& node : nodes) node.timeStep = commonTimeStep;
-    if (accepted && !progress.Advances(nodes[0].time, stepTaken, endTime)) {
+    if (accepted && !progress.Advances(nodes[0].time, stepTaken, endTime, smallestTimeStep)) {
       std::ostringstream message;
-      message << "Node " << holdingNode << " at time " << nodes[0].time
-              << " s: " << progress.Message(smallestTimeStep);
+      // Without a refusal in the judged steps no node held them down.
+      if (progress.HeldDown()) {
+        message << "Node " << holdingNode;
+      } else {
+        message << "The connected nodes";
+      }
+      message << " at time " << nodes[0].time << " s: " << progress.Message(smallestTimeStep);
       error.Fatal(message.str());
     }
   }

@@ -287,16 +287,22 @@ TEST(ConnectedNodes, AnExchangeFactorAboveOneBoundsTheConnectionAsOneDoes) {
 
 // Two Al-Sc nodes without precipitation, one richer, whose exchange would
 // relax them in far less than smallestTimeStep: through an area of 1e30 m2,
-// or into a node of 1e-30 m3.
+// or into a node of 1e-30 m3; the node whose exchange refused the last step
+// is named. A common step of 1e-10 s that never grows is refused by nothing:
+// no node held it down.
 TEST(ConnectedNodes, ACommonStepThatStaysBelowSmallestTimeStepEndsTheRun) {
   struct Case {
     char const* name;
     char const* nodes;
     char const* smallest;  // smallestTimeStep as written
+    char const* subject;   // what the message names, as a pattern
   };
   Case const cases[] = {
-      {"huge area", "node 0 0 0 0 1e-09\nnode 1 0.001 0 0 1e-09\nconnect 0 1 1e30\n", "1e-09"},
-      {"tiny volume", "node 0 0 0 0 1e-09\nnode 1 0.001 0 0 1e-30\nconnect 0 1 1e-06\n", "1e-06"},
+      {"huge area", "node 0 0 0 0 1e-09\nnode 1 0.001 0 0 1e-09\nconnect 0 1 1e30\n", "1e-09", "Node [01]"},
+      {"tiny volume", "node 0 0 0 0 1e-09\nnode 1 0.001 0 0 1e-30\nconnect 0 1 1e-06\n", "1e-06", "Node [01]"},
+      {"unrefused step",
+       "node 0 0 0 0 1e-09\nnode 1 0.001 0 0 1e-09\nconnect 0 1 1e-06\ninitialDT 1e-10\nincreaseDT 1\n", "1e-09",
+       "The connected nodes"},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
@@ -319,8 +325,9 @@ TEST(ConnectedNodes, ACommonStepThatStaysBelowSmallestTimeStepEndsTheRun) {
     std::vector<std::string> const console = e2e::splitLines(result.console);
     ASSERT_FALSE(console.empty());
     std::regex const fatal(
-        "FATAL ERROR: Node [01] at time [-+.e0-9]+ s: its last 10000 steps gained [-+.e0-9]+ s \\(last time "
-        "step [-+.e0-9]+ s, smallestTimeStep " + std::string(c.smallest) +
+        "FATAL ERROR: " + std::string(c.subject) +
+        " at time [-+.e0-9]+ s: its last 10000 steps gained [-+.e0-9]+ s \\(last time step [-+.e0-9]+ s, "
+        "smallestTimeStep " + std::string(c.smallest) +
         " s\\), a pace at which the [-+.e0-9]+ s left to the end of the profile would take [-+.e0-9]+ more "
         "steps \\(more than 1e\\+09\\), and it has kept such a pace for 10000 steps; the run cannot advance");
     EXPECT_TRUE(std::regex_match(console.back(), fatal)) << console.back();

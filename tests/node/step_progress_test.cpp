@@ -1,5 +1,6 @@
-// The pace below which a run counts as unable to advance, on made-up step
-// sequences whose extrapolation is known by hand.
+// When a run counts as unable to advance, on made-up step sequences whose
+// extrapolation is known by hand: only steps forced through at the floor
+// (at most smallestTimeStep) are judged, at their pace.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,7 +13,8 @@ namespace {
 // A run that takes steps one by one and may refuse attempts.
 struct Steps {
   StepProgress progress;
-  double time = 0.0;     // s
+  double time = 0.0;       // s
+  double smallest = 1e-9;  // s, smallestTimeStep: a step up to it was forced through
   std::uint64_t steps = 0;
 
   // Takes count steps of dt (s), growing by growth after each, towards
@@ -25,16 +27,16 @@ struct Steps {
       if (refuseEvery != 0 && steps % refuseEvery == 0) progress.Refused(byNode);
       time += dt;
       ++steps;
-      if (!progress.Advances(time, dt, endTime)) return steps;
+      if (!progress.Advances(time, dt, endTime, smallest)) return steps;
       dt *= growth;
     }
     return 0;
   }
 };
 
-TEST(StepProgress, ARunEndsWhenItsPaceWouldNeedMoreThanABillionStepsToReachTheEnd) {
-  // Steps of 1 s: after the first window (10000 s) the end lies just
-  // beyond, or just within, 1e9 further steps.
+TEST(StepProgress, ARunAtTheFloorEndsWhenItsPaceWouldNeedMoreThanABillionStepsToReachTheEnd) {
+  // Forced steps of 1 s (smallestTimeStep 1 s): after the first window
+  // (10000 s) the end lies just beyond, or just within, 1e9 further steps.
   struct Case {
     double endTime;  // s
     std::uint64_t endedAt;
@@ -43,23 +45,70 @@ TEST(StepProgress, ARunEndsWhenItsPaceWouldNeedMoreThanABillionStepsToReachTheEn
   for (Case const& c : cases) {
     SCOPED_TRACE(c.endTime);
     Steps run;
+    run.smallest = 1.0;
     double dt = 1.0;
     EXPECT_EQ(run.Take(100000, dt, c.endTime), c.endedAt);
+    EXPECT_FALSE(run.progress.HeldDown());
   }
   Steps run;
+  run.smallest = 1.0;
   double dt = 1.0;
   ASSERT_EQ(run.Take(100000, dt, 1e4 + 2e9), 10000u);
   // 1e4 s gained, 2e9 s left: 2e9 steps of 1 s.
-  EXPECT_EQ(run.progress.Message(1e-9),
-            "its last 10000 steps gained 10000 s (last time step 1 s, smallestTimeStep 1e-09 s), a pace "
+  EXPECT_EQ(run.progress.Message(run.smallest),
+            "its last 10000 steps gained 10000 s (last time step 1 s, smallestTimeStep 1 s), a pace "
             "at which the 2e+09 s left to the end of the profile would take 2e+09 more steps (more than "
             "1e+09), and it has kept such a pace for 10000 steps; the run cannot advance");
 }
 
+TEST(StepProgress, AStepThatWhatControlsItAcceptedNeverEndsTheRunHoweverSlow) {
+  // Steps of 1 ms towards 1e7 s: at their pace 1e10 steps to go. Accepted
+  // above smallestTimeStep they follow the points of a dense record or the
+  // exchange's bound, which may loosen any time.
+  struct Case {
+    char const* name;
+    double dt;             // s
+    double endTime;        // s
+    unsigned int refuseEvery;
+    bool byNode;
+    std::uint64_t endedAt;
+  };
+  Case const cases[] = {
+      {"unrefused", 1e-3, 1e7, 0, true, 0u},
+      {"refused by a node", 1e-3, 1e7, 100, true, 0u},
+      {"refused by the exchange", 1e-3, 1e7, 100, false, 0u},
+      // As far from the end on steps of 1e-9 s, forced through.
+      {"forced through", 1e-9, 10.0, 100, false, StepProgress::window},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    Steps run;
+    double dt = c.dt;
+    EXPECT_EQ(run.Take(200 * StepProgress::window, dt, c.endTime, 1.0, c.refuseEvery, c.byNode), c.endedAt);
+  }
+  // Forced steps of 1e-10 s with one of 2e-9 s in each half window, then
+  // forced steps alone: those end the run, once they have lasted as long as
+  // the run before them.
+  Steps mixed;
+  for (unsigned int half = 0; half < 8; ++half) {
+    double dt = 2e-9;
+    ASSERT_EQ(mixed.Take(1, dt, 1e7), 0u);
+    dt = 1e-10;
+    ASSERT_EQ(mixed.Take(StepProgress::window / 2 - 1, dt, 1e7), 0u);
+  }
+  std::uint64_t const before = mixed.steps;
+  double dt = 1e-10;
+  std::uint64_t const endedAt = mixed.Take(10 * before, dt, 1e7);
+  EXPECT_GE(endedAt, 2 * before - StepProgress::window);
+  EXPECT_LE(endedAt, 2 * before + StepProgress::window);
+}
+
 TEST(StepProgress, ASlowStretchMayLastAsLongAsTheRunBeforeIt) {
-  // 40000 steps of 1 s towards 1e8 s, then steps of 1e-3 s: 1e14 steps to go.
+  // 40000 steps of 1 s towards 1e8 s, then steps of 1e-3 s forced through
+  // (smallestTimeStep 1e-3 s): 1e14 steps to go.
   std::uint64_t const before = 40000;
   Steps run;
+  run.smallest = 1e-3;
   double dt = 1.0;
   ASSERT_EQ(run.Take(before, dt, 1e8), 0u);
   dt = 1e-3;
@@ -70,7 +119,8 @@ TEST(StepProgress, ASlowStretchMayLastAsLongAsTheRunBeforeIt) {
 }
 
 TEST(StepProgress, AStepThatANodeRefusesMayCrawlForAHundredWindows) {
-  // Steps of 1e-9 s in a profile of 10 s, refused every hundred steps.
+  // Steps of 1e-9 s at the floor in a profile of 10 s, refused every
+  // hundred steps.
   struct Case {
     char const* name;
     bool byNode;
@@ -86,13 +136,15 @@ TEST(StepProgress, AStepThatANodeRefusesMayCrawlForAHundredWindows) {
     std::uint64_t const endedAt = run.Take(2 * crawl, dt, 10.0, 1.0, 100, c.byNode);
     EXPECT_GE(endedAt, c.least);
     EXPECT_LE(endedAt, c.most);
+    EXPECT_TRUE(run.progress.HeldDown());
   }
 }
 
 TEST(StepProgress, AStepThatGrowsUnrefusedReachesAFarEnd) {
   // From 1e-11 s, 1.0001 times longer at each step: 1e6 s are covered in
   // about ln(1e6 * 1e-4 / 1e-11) / 1e-4 = 3.0e5 steps, although the first
-  // window gains only 1.7e-7 s.
+  // window gains only 1.7e-7 s; the steps pass smallestTimeStep (1e-9 s)
+  // only after ln(100) / 1e-4 = 46000 steps.
   Steps grows;
   double dt = 1e-11;
   EXPECT_EQ(grows.Take(400000, dt, 1e6, 1.0001), 0u);
@@ -104,13 +156,24 @@ TEST(StepProgress, AStepThatGrowsUnrefusedReachesAFarEnd) {
 }
 
 TEST(StepProgress, AStepLostInTheRoundingOfTheTimeNeverGetsThere) {
-  Steps run;
-  run.time = 1e6;
-  double dt = 1e-12;  // below half an ulp of 1e6 s
-  ASSERT_EQ(run.Take(100000, dt, 2e6), StepProgress::window);
-  std::string const message = run.progress.Message(1e-9);
-  EXPECT_NE(message.find("gained 0 s"), std::string::npos) << message;
-  EXPECT_NE(message.find("would take forever"), std::string::npos) << message;
+  // Below half an ulp of 1e6 s (1.2e-10 s), forced through or above the
+  // floor: the clock stands still.
+  struct Case {
+    char const* name;
+    double smallest;  // s
+  };
+  Case const cases[] = {{"forced through", 1e-9}, {"above the floor", 1e-13}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    Steps run;
+    run.time = 1e6;
+    run.smallest = c.smallest;
+    double dt = 1e-12;
+    ASSERT_EQ(run.Take(100000, dt, 2e6), StepProgress::window);
+    std::string const message = run.progress.Message(c.smallest);
+    EXPECT_NE(message.find("gained 0 s"), std::string::npos) << message;
+    EXPECT_NE(message.find("would take forever"), std::string::npos) << message;
+  }
 }
 
 }  // namespace
