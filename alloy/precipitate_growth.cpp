@@ -1,5 +1,6 @@
 // Diffusion-controlled growth of the size classes of a precipitate phase with
 // local equilibrium at the interface (Gibbs-Thomson solubility per class).
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -43,6 +44,41 @@ struct GrowthLists {
 GrowthLists& growthLists() {
   static thread_local GrowthLists lists;
   return lists;
+}
+
+// Speed s = -v R (m2/s) at which a class dissolves whose Gibbs-Thomson
+// product K is at least that of the phase's own contents, c1^n1 c2^n2
+// (c = alpha x): every interface composition on K has a content above the
+// phase's, and the velocities D (X - ci) / |c - ci| of both elements are
+// equal where both contents are above, at x = (s c1 - D1 X1) / (s - D1) and
+// y likewise, s above D1 and D2. With s = Dmax / t, n1 ln x + n2 ln y rises
+// with t from ln(c1^n1 c2^n2) <= ln K at t = 0 (x = c1, y = c2, an infinite
+// speed) to +inf at t = 1, where the content of the faster element diverges:
+// one root, bisected to the last bit. Written with logarithms, so that a
+// class far below the radius where K meets c1^n1 c2^n2, whose K overflows,
+// keeps a finite speed (Dmax in the limit). Requires X < c for both.
+double DissolutionSpeed(double D1, double D2, double X1, double X2, double c1, double c2,
+                        double n1, double n2, double logK) {
+  const double Dmax = std::max(D1, D2);
+  // Nothing moves while the diffusion coefficients underflow to 0.
+  if (Dmax == 0.0) return 0.0;
+  auto excess = [&](double t) {
+    const double x = (Dmax * c1 - t * D1 * X1) / (Dmax - t * D1);
+    const double y = (Dmax * c2 - t * D2 * X2) / (Dmax - t * D2);
+    return n1 * std::log(x) + n2 * std::log(y) - logK;
+  };
+  double low = 0.0;
+  double high = 1.0;
+  while (true) {
+    const double middle = 0.5 * (low + high);
+    if (middle == low || middle == high) break;
+    if (excess(middle) > 0.0) {
+      high = middle;
+    } else {
+      low = middle;
+    }
+  }
+  return Dmax / high;
 }
 
 }  // namespace
@@ -175,6 +211,7 @@ void Precipitate::GrowthTwoElementNumeric(double alpha, double const& dt, double
   for (Element const* e : equilibrium) {
     equilibriumProduct *= PowerOf(e->GetSolidSolContent(), GetThisElementChemistry(e->GetName()));
   }
+  const double logEquilibriumProduct = std::log(equilibriumProduct);
 
   std::vector<double> c(6, 0.0);
   c[4] = n1;
@@ -227,6 +264,22 @@ void Precipitate::GrowthTwoElementNumeric(double alpha, double const& dt, double
     c[3] = (D2 * alpha * x1 - D1 * X1) * K2;
 
     const double xLow = PowerOf(K / PowerOf(yHigh, n2), 1.0 / n1);
+    // At xLow >= alpha x1 the class's solubility product is at least that of
+    // the phase's own contents, (alpha x1)^n1 (alpha x2)^n2: no interface
+    // composition has both contents below the phase's. A class shrinking
+    // towards its removal can pass there, and a re-grid can move one far
+    // below. The velocity law, written with |alpha x - x|, then has one
+    // root, both contents above the phase's (alpha x1 < x < xLow), where the
+    // class dissolves. The bracket [0, x1] need not hold it (the finders
+    // then find none) and can hold wrong ones, and the equation in x loses
+    // its digits as K grows: the speed comes from the equation of that root
+    // alone, which always has it.
+    if (xLow >= xHigh && X1 < xHigh && X2 < yHigh) {
+      const double logK = gibbsThomson.LogAt(R) - logEquilibriumProduct;
+      const double velocity = -DissolutionSpeed(D1, D2, X1, X2, xHigh, yHigh, n1, n2, logK) / R;
+      radius[i] = R + velocity * dt;
+      continue;
+    }
     const bool physicalBracket = xLow < xHigh && mathematic.Sphere2elem(xLow, c) > 0.0 &&
                                  mathematic.Sphere2elem(xHigh, c) < 0.0;
     auto physical = [&](double root) { return root > xLow && root < xHigh; };
