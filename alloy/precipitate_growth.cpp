@@ -2,6 +2,7 @@
 // local equilibrium at the interface (Gibbs-Thomson solubility per class).
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -50,35 +51,59 @@ GrowthLists& growthLists() {
 // product K is at least that of the phase's own contents, c1^n1 c2^n2
 // (c = alpha x): every interface composition on K has a content above the
 // phase's, and the velocities D (X - ci) / |c - ci| of both elements are
-// equal where both contents are above, at x = (s c1 - D1 X1) / (s - D1) and
-// y likewise, s above D1 and D2. With s = Dmax / t, n1 ln x + n2 ln y rises
-// with t from ln(c1^n1 c2^n2) <= ln K at t = 0 (x = c1, y = c2, an infinite
-// speed) to +inf at t = 1, where the content of the faster element diverges:
-// one root, bisected to the last bit. Written with logarithms, so that a
-// class far below the radius where K meets c1^n1 c2^n2, whose K overflows,
-// keeps a finite speed (Dmax in the limit). Requires X < c for both.
+// equal where both contents are above. Taken as a function of the content y
+// of the faster element f (D_f = max(D1, D2)), s = D_f (y - X_f) / (y - c_f)
+// and the content of the other element o is x = (s c_o - D_o X_o) /
+// (s - D_o), which rises with y from c_o; G(w) = n_o ln x + n_f w - ln K,
+// w = ln y, rises from G(ln c_f) <= 0 and is nearly linear, with
+// G >= 0 at w = (ln K - n_o ln c_o) / n_f: one root, found by Newton steps
+// kept inside the bracket by bisection. Written in r = 1 / y and with
+// logarithms, so that a class far below the radius where K meets
+// c1^n1 c2^n2, whose K overflows, keeps a finite speed (D_f in the limit).
+// Requires X < c for both.
 double DissolutionSpeed(double D1, double D2, double X1, double X2, double c1, double c2,
                         double n1, double n2, double logK) {
-  const double Dmax = std::max(D1, D2);
+  const bool firstFaster = D1 > D2;
+  const double Df = firstFaster ? D1 : D2;
+  const double Do = firstFaster ? D2 : D1;
+  const double Xf = firstFaster ? X1 : X2;
+  const double Xo = firstFaster ? X2 : X1;
+  const double cf = firstFaster ? c1 : c2;
+  const double co = firstFaster ? c2 : c1;
+  const double nf = firstFaster ? n1 : n2;
+  const double no = firstFaster ? n2 : n1;
   // Nothing moves while the diffusion coefficients underflow to 0.
-  if (Dmax == 0.0) return 0.0;
-  auto excess = [&](double t) {
-    const double x = (Dmax * c1 - t * D1 * X1) / (Dmax - t * D1);
-    const double y = (Dmax * c2 - t * D2 * X2) / (Dmax - t * D2);
-    return n1 * std::log(x) + n2 * std::log(y) - logK;
-  };
-  double low = 0.0;
-  double high = 1.0;
+  if (Df == 0.0) return 0.0;
+  double low = std::log(cf);
+  double high = (logK - no * std::log(co)) / nf;
+  // G is a sum of terms of the size of ln K: below this it is rounding.
+  const double resolution = 8.0 * std::numeric_limits<double>::epsilon() * std::max(1.0, std::fabs(logK));
+  double w = high;
+  double P = 0.0;
+  double Q = 0.0;
   while (true) {
-    const double middle = 0.5 * (low + high);
-    if (middle == low || middle == high) break;
-    if (excess(middle) > 0.0) {
-      high = middle;
+    const double r = std::exp(-w);
+    P = Df * (1.0 - Xf * r);  // s = P / Q
+    Q = 1.0 - cf * r;
+    const double A = co * P - Do * Xo * Q;  // x = A / B
+    const double B = P - Do * Q;
+    const double G = no * std::log(A / B) + nf * w - logK;
+    if (std::fabs(G) <= resolution) break;
+    const double dA = Do * Xo * cf - co * Df * Xf;  // d/dr
+    const double dB = Do * cf - Df * Xf;
+    const double slope = nf - no * r * (dA / A - dB / B);
+    if (G > 0.0) {
+      high = w;
     } else {
-      low = middle;
+      low = w;
     }
+    double next = w - G / slope;
+    if (!(next > low && next < high)) next = 0.5 * (low + high);
+    // The bracket cannot shrink any further.
+    if (next == low || next == high) break;
+    w = next;
   }
-  return Dmax / high;
+  return P / Q;
 }
 
 }  // namespace

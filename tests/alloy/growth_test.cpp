@@ -269,8 +269,9 @@ TEST(Growth, TwoElementClassAboveThePhaseProductDissolvesAtTheSpeedOfItsOnlyRoot
   const double D1 = 4.5e-20, D2 = 8.8e-20;  // Mg, Si (Q = 0)
   const double X1 = 0.0055, X2 = 0.0029;
   const double c = vatSS / 1.814e-29 * 0.5;  // c1 = c2
-  Alloy alloy = makeAlloy({{"Mg", "4.5e-20", "0"}, {"Si", "8.8e-20", "0"}}, {X1, X2});
-  auto phaseWith = [&](double algorithm) {
+  const std::vector<std::string> mg = {"Mg", "4.5e-20", "0"}, si = {"Si", "8.8e-20", "0"};
+  Alloy alloy = makeAlloy({mg, si}, {X1, X2});
+  auto phaseWith = [&alloy](double algorithm) {
     Precipitate phase = makePhase(alloy, {"sphere"}, "-5.281", {"Mg", "1", "Si", "1"}, "1.814e-29");
     phase.SetSurfaceEnergy(0.065);
     phase.SetNonLinearAlgorithm(algorithm);
@@ -306,31 +307,37 @@ TEST(Growth, TwoElementClassAboveThePhaseProductDissolvesAtTheSpeedOfItsOnlyRoot
   }
   ASSERT_GT(expected[0], 1e2 * D2);  // near R0 the speed diverges
 
-  for (double algorithm : {1.0, 2.0, 3.0, 4.0}) {
-    for (size_t i = 0; i < radii.size(); ++i) {
+  // Either element line first: the faster element is then the first or the
+  // second limiting element.
+  for (bool siFirst : {false, true}) {
+    alloy = siFirst ? makeAlloy({si, mg}, {X2, X1}) : makeAlloy({mg, si}, {X1, X2});
+    for (double algorithm : {1.0, 2.0, 3.0, 4.0}) {
+      SCOPED_TRACE(std::string(siFirst ? "Si" : "Mg") + " first, finder " + std::to_string(algorithm));
+      for (size_t i = 0; i < radii.size(); ++i) {
+        Precipitate phase = phaseWith(algorithm);
+        const double R = radii[i];
+        phase.DefineInitialDistribution({R}, {1e20});
+        // A step that takes about the class's own radius away.
+        const double dt = R * R / expected[i];
+        phase.Growth(alloy.elements, alloy.matrix, dt, T470);
+        ASSERT_EQ(phase.GetGrowthFailure(), nullptr) << "class " << i;
+        const double s = -(phase.GetRadius(0) - R) / dt * R;
+        // The speed is solved to rounding; the quadratic loses a few digits
+        // to the cancellation of its large terms near R0, and R + v dt rounds.
+        EXPECT_NEAR(s, expected[i], 1e-9 * expected[i]) << "class " << i;
+      }
+      // Just outside R0 the root of the bracket, both contents just below
+      // the phase's, gives the same speed: both diverge as 1 / |K - c1 c2|,
+      // alike to first order in the distance to R0 (1e-3 here). 2e-2 covers
+      // the finders' tolerances on a content within ~1e-3 of c1.
       Precipitate phase = phaseWith(algorithm);
-      const double R = radii[i];
+      const double R = R0 * (1.0 + 1e-3);
       phase.DefineInitialDistribution({R}, {1e20});
-      // A step that takes about the class's own radius away.
-      const double dt = R * R / expected[i];
+      const double dt = R * R / expected[0];
       phase.Growth(alloy.elements, alloy.matrix, dt, T470);
-      ASSERT_EQ(phase.GetGrowthFailure(), nullptr) << "finder " << algorithm << ", class " << i;
       const double s = -(phase.GetRadius(0) - R) / dt * R;
-      // The bisection runs to the last bit; the quadratic loses a few digits
-      // to the cancellation of its large terms near R0, and R + v dt rounds.
-      EXPECT_NEAR(s, expected[i], 1e-9 * expected[i]) << "finder " << algorithm << ", class " << i;
+      EXPECT_NEAR(s, expected[0], 2e-2 * expected[0]);
     }
-    // Just outside R0 the root of the bracket, both contents just below the
-    // phase's, gives the same speed: both diverge as 1 / |K - c1 c2|, alike to
-    // first order in the distance to R0 (1e-3 here). 2e-2 covers the finders'
-    // tolerances on a content within ~1e-3 of c1.
-    Precipitate phase = phaseWith(algorithm);
-    const double R = R0 * (1.0 + 1e-3);
-    phase.DefineInitialDistribution({R}, {1e20});
-    const double dt = R * R / expected[0];
-    phase.Growth(alloy.elements, alloy.matrix, dt, T470);
-    const double s = -(phase.GetRadius(0) - R) / dt * R;
-    EXPECT_NEAR(s, expected[0], 2e-2 * expected[0]) << "finder " << algorithm;
   }
 }
 
