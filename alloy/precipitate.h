@@ -262,6 +262,8 @@ private:
       if (R == 0) return 0;
       return Ks * std::exp(numerator / (factor * R * kT));
     }
+    // ln of At(R), finite where At overflows; R > 0.
+    double LogAt(double R) const { return std::log(Ks) + numerator / (factor * R * kT); }
   };
   // The terms above at T (K); fatal for shape 5 and unknown shapes.
   GibbsThomson GibbsThomsonAt(double T) const;

@@ -1,6 +1,8 @@
 // Diffusion-controlled growth of the size classes of a precipitate phase with
 // local equilibrium at the interface (Gibbs-Thomson solubility per class).
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,65 @@ struct GrowthLists {
 GrowthLists& growthLists() {
   static thread_local GrowthLists lists;
   return lists;
+}
+
+// Speed s = -v R (m2/s) at which a class dissolves whose Gibbs-Thomson
+// product K is at least that of the phase's own contents, c1^n1 c2^n2
+// (c = alpha x): every interface composition on K has a content above the
+// phase's, and the velocities D (X - ci) / |c - ci| of both elements are
+// equal where both contents are above. Taken as a function of the content y
+// of the faster element f (D_f = max(D1, D2)), s = D_f (y - X_f) / (y - c_f)
+// and the content of the other element o is x = (s c_o - D_o X_o) /
+// (s - D_o), which rises with y from c_o; G(w) = n_o ln x + n_f w - ln K,
+// w = ln y, rises from G(ln c_f) <= 0 and is nearly linear, with
+// G >= 0 at w = (ln K - n_o ln c_o) / n_f: one root, found by Newton steps
+// kept inside the bracket by bisection. Written in r = 1 / y and with
+// logarithms, so that a class far below the radius where K meets
+// c1^n1 c2^n2, whose K overflows, keeps a finite speed (D_f in the limit).
+// Requires X < c for both.
+double DissolutionSpeed(double D1, double D2, double X1, double X2, double c1, double c2,
+                        double n1, double n2, double logK) {
+  const bool firstFaster = D1 > D2;
+  const double Df = firstFaster ? D1 : D2;
+  const double Do = firstFaster ? D2 : D1;
+  const double Xf = firstFaster ? X1 : X2;
+  const double Xo = firstFaster ? X2 : X1;
+  const double cf = firstFaster ? c1 : c2;
+  const double co = firstFaster ? c2 : c1;
+  const double nf = firstFaster ? n1 : n2;
+  const double no = firstFaster ? n2 : n1;
+  // Nothing moves while the diffusion coefficients underflow to 0.
+  if (Df == 0.0) return 0.0;
+  double low = std::log(cf);
+  double high = (logK - no * std::log(co)) / nf;
+  // G is a sum of terms of the size of ln K: below this it is rounding.
+  const double resolution = 8.0 * std::numeric_limits<double>::epsilon() * std::max(1.0, std::fabs(logK));
+  double w = high;
+  double P = 0.0;
+  double Q = 0.0;
+  while (true) {
+    const double r = std::exp(-w);
+    P = Df * (1.0 - Xf * r);  // s = P / Q
+    Q = 1.0 - cf * r;
+    const double A = co * P - Do * Xo * Q;  // x = A / B
+    const double B = P - Do * Q;
+    const double G = no * std::log(A / B) + nf * w - logK;
+    if (std::fabs(G) <= resolution) break;
+    const double dA = Do * Xo * cf - co * Df * Xf;  // d/dr
+    const double dB = Do * cf - Df * Xf;
+    const double slope = nf - no * r * (dA / A - dB / B);
+    if (G > 0.0) {
+      high = w;
+    } else {
+      low = w;
+    }
+    double next = w - G / slope;
+    if (!(next > low && next < high)) next = 0.5 * (low + high);
+    // The bracket cannot shrink any further.
+    if (next == low || next == high) break;
+    w = next;
+  }
+  return P / Q;
 }
 
 }  // namespace
@@ -175,6 +236,7 @@ void Precipitate::GrowthTwoElementNumeric(double alpha, double const& dt, double
   for (Element const* e : equilibrium) {
     equilibriumProduct *= PowerOf(e->GetSolidSolContent(), GetThisElementChemistry(e->GetName()));
   }
+  const double logEquilibriumProduct = std::log(equilibriumProduct);
 
   std::vector<double> c(6, 0.0);
   c[4] = n1;
@@ -227,6 +289,22 @@ void Precipitate::GrowthTwoElementNumeric(double alpha, double const& dt, double
     c[3] = (D2 * alpha * x1 - D1 * X1) * K2;
 
     const double xLow = PowerOf(K / PowerOf(yHigh, n2), 1.0 / n1);
+    // At xLow >= alpha x1 the class's solubility product is at least that of
+    // the phase's own contents, (alpha x1)^n1 (alpha x2)^n2: no interface
+    // composition has both contents below the phase's. A class shrinking
+    // towards its removal can pass there, and a re-grid can move one far
+    // below. The velocity law, written with |alpha x - x|, then has one
+    // root, both contents above the phase's (alpha x1 < x < xLow), where the
+    // class dissolves. The bracket [0, x1] need not hold it (the finders
+    // then find none) and can hold wrong ones, and the equation in x loses
+    // its digits as K grows: the speed comes from the equation of that root
+    // alone, which always has it.
+    if (xLow >= xHigh && X1 < xHigh && X2 < yHigh) {
+      const double logK = gibbsThomson.LogAt(R) - logEquilibriumProduct;
+      const double velocity = -DissolutionSpeed(D1, D2, X1, X2, xHigh, yHigh, n1, n2, logK) / R;
+      radius[i] = R + velocity * dt;
+      continue;
+    }
     const bool physicalBracket = xLow < xHigh && mathematic.Sphere2elem(xLow, c) > 0.0 &&
                                  mathematic.Sphere2elem(xHigh, c) < 0.0;
     auto physical = [&](double root) { return root > xLow && root < xHigh; };

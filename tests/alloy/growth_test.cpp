@@ -253,6 +253,94 @@ TEST(Growth, TwoElementGrowthFindsThePhysicalRootWhateverTheElementOrder) {
   }
 }
 
+// A beta''-like phase (Mg 1 Si 1, Si the faster) at 470 K whose classes lie
+// below the radius R0 where the Gibbs-Thomson product K reaches c1 c2, the
+// product of the phase's own contents c = alpha x (a class that a re-grid
+// moved there): every interface composition on K then has a content above the
+// phase's, and no root lies in the bracket [0, x1]. The finders used to
+// refuse such a class, which ended the run, or to find a wrong root. The
+// velocity law D (X - c_i) / |c - c_i| has one root there, both contents
+// above the phase's, at a speed s = -v R that solves
+// (s c1 - D1 X1)(s c2 - D2 X2) = K (s - D1)(s - D2) with s above D1 and D2:
+// the class dissolves, whatever the finder.
+TEST(Growth, TwoElementClassAboveThePhaseProductDissolvesAtTheSpeedOfItsOnlyRoot) {
+  ScopedTempDir dir;  // a Newton fallback would write its warning to log.log
+  const double T470 = 470.0;
+  const double D1 = 4.5e-20, D2 = 8.8e-20;  // Mg, Si (Q = 0)
+  const double X1 = 0.0055, X2 = 0.0029;
+  const double c = vatSS / 1.814e-29 * 0.5;  // c1 = c2
+  const std::vector<std::string> mg = {"Mg", "4.5e-20", "0"}, si = {"Si", "8.8e-20", "0"};
+  Alloy alloy = makeAlloy({mg, si}, {X1, X2});
+  auto phaseWith = [&alloy](double algorithm) {
+    Precipitate phase = makePhase(alloy, {"sphere"}, "-5.281", {"Mg", "1", "Si", "1"}, "1.814e-29");
+    phase.SetSurfaceEnergy(0.065);
+    phase.SetNonLinearAlgorithm(algorithm);
+    return phase;
+  };
+  // R0 by bisection on K(R), which falls with R.
+  Precipitate probe = phaseWith(3.0);
+  double low = 1e-12, high = 1e-9;
+  for (int k = 0; k < 200; ++k) {
+    const double middle = 0.5 * (low + high);
+    (probe.SolProdGibbsThomsonCalculation(T470, middle) > c * c ? low : high) = middle;
+  }
+  const double R0 = high;
+  ASSERT_GT(R0, 2e-11);
+  ASSERT_LT(R0, 1e-10);
+
+  // Just inside R0, further in, and so far that K overflows: s tends to the
+  // larger D, within a relative c^2 / K, already at 0.5 R0.
+  const std::vector<double> radii = {R0 * (1.0 - 1e-3), 0.9 * R0, 0.5 * R0, 1e-12, 1e-13};
+  std::vector<double> expected;
+  for (double R : radii) {
+    const long double K = probe.SolProdGibbsThomsonCalculation(T470, R);
+    if (std::isinf(K)) {
+      expected.push_back(D2);
+      continue;
+    }
+    const long double a = static_cast<long double>(c) * c - K;
+    const long double b = K * (D1 + D2) - static_cast<long double>(c) * (D2 * X2 + D1 * X1);
+    const long double q = static_cast<long double>(D1) * D2 * (X1 * X2 - K);
+    const long double root = std::sqrt(b * b - 4 * a * q);
+    const long double s1 = (-b - root) / (2 * a), s2 = (-b + root) / (2 * a);
+    expected.push_back(static_cast<double>(std::max(s1, s2)));
+  }
+  ASSERT_GT(expected[0], 1e2 * D2);  // near R0 the speed diverges
+
+  // Either element line first: the faster element is then the first or the
+  // second limiting element.
+  for (bool siFirst : {false, true}) {
+    alloy = siFirst ? makeAlloy({si, mg}, {X2, X1}) : makeAlloy({mg, si}, {X1, X2});
+    for (double algorithm : {1.0, 2.0, 3.0, 4.0}) {
+      SCOPED_TRACE(std::string(siFirst ? "Si" : "Mg") + " first, finder " + std::to_string(algorithm));
+      for (size_t i = 0; i < radii.size(); ++i) {
+        Precipitate phase = phaseWith(algorithm);
+        const double R = radii[i];
+        phase.DefineInitialDistribution({R}, {1e20});
+        // A step that takes about the class's own radius away.
+        const double dt = R * R / expected[i];
+        phase.Growth(alloy.elements, alloy.matrix, dt, T470);
+        ASSERT_EQ(phase.GetGrowthFailure(), nullptr) << "class " << i;
+        const double s = -(phase.GetRadius(0) - R) / dt * R;
+        // The speed is solved to rounding; the quadratic loses a few digits
+        // to the cancellation of its large terms near R0, and R + v dt rounds.
+        EXPECT_NEAR(s, expected[i], 1e-9 * expected[i]) << "class " << i;
+      }
+      // Just outside R0 the root of the bracket, both contents just below
+      // the phase's, gives the same speed: both diverge as 1 / |K - c1 c2|,
+      // alike to first order in the distance to R0 (1e-3 here). 2e-2 covers
+      // the finders' tolerances on a content within ~1e-3 of c1.
+      Precipitate phase = phaseWith(algorithm);
+      const double R = R0 * (1.0 + 1e-3);
+      phase.DefineInitialDistribution({R}, {1e20});
+      const double dt = R * R / expected[0];
+      phase.Growth(alloy.elements, alloy.matrix, dt, T470);
+      const double s = -(phase.GetRadius(0) - R) / dt * R;
+      EXPECT_NEAR(s, expected[0], 2e-2 * expected[0]);
+    }
+  }
+}
+
 // Aspect ratio laws: after growth the ratio follows the law at the new mean
 // radius, and the numbers are rescaled so that the volume fraction is the one
 // of the new radii with the old ratio.

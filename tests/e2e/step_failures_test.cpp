@@ -1,10 +1,12 @@
 // Inside a step: an interface equation without a root ends the run naming
-// the node, the time and the phase, after the step was retried shorter; and
+// the node, the time and the phase, after the step was retried shorter; a
+// class too small for any interface composition dissolves instead; and
 // holds so cold that diffusion is frozen run to their end with nothing
 // moving.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -62,6 +64,60 @@ TEST(StepFailures, AGrowthWithoutARootNamesTheNodeTheTimeAndThePhase) {
     // Only the initial row was written, and it is finite.
     EXPECT_EQ(e2e::numericRows("resultsThermo_0.dat", 3).size(), 1u);
     EXPECT_EQ(e2e::firstNonFiniteInFolder("."), "");
+  }
+}
+
+// The state that ended a hold of Al-0.5Mg-0.3Si at 470 K under quad with a
+// profile point every 0.01 s, restarted from: beside a class of 6.6 nm, one
+// that the re-grid had moved to 9.6e-13 m, so small that its Gibbs-Thomson
+// product exceeds that of the contents of beta'' itself. No interface
+// composition has both contents below the phase's, the bracket of the
+// interface equation held no root ("Brent Sphere2elem: invalid bounds f" at
+// time 0) and the run ended; the class dissolves in the first step instead,
+// under either re-grid, with short steps or long ones.
+TEST(StepFailures, AClassTooSmallForAnInterfaceCompositionDissolves) {
+  std::string const classes =
+      "R 9.6063970746420952e-13 6.5965797135689007e-09\n"
+      "t 13368.343813988624 6684.1719069891187\nt 0\n";
+  std::ostringstream everyHundredth;
+  everyHundredth << "0 470";
+  for (int i = 1; i <= 20; ++i) everyHundredth << ' ' << 0.01 * i << " 470";
+  for (char const* management : {"quad", "lin"}) {
+    for (std::string const& profile : {everyHundredth.str(), std::string("0 470 0.2 470")}) {
+      SCOPED_TRACE(std::string(management) + ", " + profile);
+      ScopedTempDir dir;
+      testsupport::writeFile("start.dat", classes);
+      testsupport::ProcessResult const result = e2e::runData(
+          "matrix Al 4.05e-10 1.66e-29 26.98\n"
+          "element Mg 0.5 24.305 1.49e-5 120500\n"
+          "element Si 0.3 28.086 1.38e-5 117600\n"
+          "precipitate BetaDP 1.814e-29 0.065 4033 3.3 rod 10 homogeneous Mg 1 Si 1\n"
+          "classManagementType " + std::string(management) + "\n"
+          "maxCriterionIncrease 0.001\n"
+          "temperatureProfile " + profile + "\n"
+          "initialDistrib BetaDP start.dat\n"
+          "savethermodynamics resultsThermo 1\n"
+          "savedistribution distribution 1\n"
+          "nodes 1\n");
+      ASSERT_EQ(result.exitStatus, 0) << result.console;
+      EXPECT_TRUE(testsupport::fileExists("computation.end"));
+      EXPECT_EQ(e2e::firstNonFiniteInFolder("."), "");
+      EXPECT_EQ(e2e::numericRows("resultsThermo_0.dat", 3).back()[0], 0.2);
+      // Radii of the block after the first step (the first word is R* or,
+      // with fewer than two classes, the time): the 6.6 nm class is left,
+      // nothing below the dissolution radius of 1e-10 m.
+      std::vector<std::string> const lines = readLines("distributionBetaDP_0.dat");
+      ASSERT_GE(lines.size(), 9u);
+      std::vector<std::string> const radii = e2e::tokens(lines[6]);
+      ASSERT_GE(radii.size(), 2u);
+      bool sixNanometres = false;
+      for (std::size_t i = 1; i < radii.size(); ++i) {
+        double const R = std::stod(radii[i]);
+        EXPECT_GE(R, 1e-10);
+        sixNanometres = sixNanometres || std::fabs(R - 6.6e-9) < 0.1e-9;
+      }
+      EXPECT_TRUE(sixNanometres) << lines[6];
+    }
   }
 }
 
