@@ -56,14 +56,69 @@ bool HasStrictDescent(std::vector<double> const& radius, std::size_t n) {
   return false;
 }
 
+// Whether two neighbouring classes are better taken as one class by a grid
+// of step dR: together they hold pairNumber over pairWidth, and `sampled` of
+// it is spread over the gap between them. A class nucleated a sliver above
+// an older one (the first class of the last grid) leaves the older class's
+// number over that sliver: read there, its number per unit radius
+// f = sampled / gap gives a grid class many times what the pair holds, the
+// mean-radius rescaling then stretches every radius, and re-grid after
+// re-grid a class ends far below an atom, where the growth rate is not a
+// number. The pair is one class when (f - fp) dR > pairNumber, with
+// fp = pairNumber / pairWidth: the sliver would create more precipitates
+// than the pair holds; and when f > 2 fp, which gaps of equal width never
+// give, so that a steep but resolved change of the numbers is no sliver.
+bool SliverPair(double sampled, double gap, double pairNumber, double pairWidth, double dR) {
+  // Both tests multiplied by gap * pairWidth > 0.
+  return sampled * dR * pairWidth > pairNumber * gap * (pairWidth + dR) &&
+         sampled * pairWidth > 2.0 * pairNumber * gap;
+}
+
+// Merges the sliver pairs (SliverPair) among the first m sorted distinct
+// classes, radius[j] and number[j], in place, and returns the new count.
+// Each class j takes its upper neighbour, keeping its radius, over the width
+// up to the class after; the top pair goes into the last class, over the
+// width down to the class below, so that the first and the last radius stay.
+// A pair formed by a merge is judged again.
+std::size_t MergeSliverPairs(std::vector<double>& radius, std::vector<double>& number, std::size_t m,
+                             double dR) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < m; ++i) {
+    while (kept >= 2) {
+      std::size_t const j = kept - 2;
+      double const pairNumber = number[j] + number[j + 1];
+      if (!SliverPair(number[j], radius[j + 1] - radius[j], pairNumber, radius[i] - radius[j], dR)) break;
+      number[j] = pairNumber;
+      --kept;
+    }
+    radius[kept] = radius[i];
+    number[kept] = number[i];
+    ++kept;
+  }
+  while (kept >= 3) {
+    std::size_t const j = kept - 2;
+    double const pairNumber = number[j] + number[j + 1];
+    // Both classes of the top pair are spread over the gap between them.
+    if (!SliverPair(std::max(number[j], number[j + 1]), radius[j + 1] - radius[j], pairNumber,
+                    radius[j + 1] - radius[j - 1], dR)) {
+      break;
+    }
+    radius[j] = radius[j + 1];
+    number[j] = pairNumber;
+    --kept;
+  }
+  return kept;
+}
+
 // Number per unit radius (per m3 per m) of the sorted classes, each over the
-// gap to its upper neighbour, the last over the gap below it. Classes of equal
-// radius count as one class (their numbers summed), since a zero-width gap has
-// no density. Fills the first m entries of oldRadius and density with the
-// distinct radii and their densities, and returns m; entries past m mean
-// nothing.
+// gap to its upper neighbour, the last over the gap below it, for a grid of
+// T classes over the same radii. Classes of equal radius count as one class
+// (their numbers summed), since a zero-width gap has no density, and so do
+// the sliver pairs of MergeSliverPairs. Fills the first m entries of
+// oldRadius and density with the radii kept and their densities, and returns
+// m; entries past m mean nothing.
 std::size_t BuildDensities(std::vector<double> const& radius, std::vector<double> const& number,
-                           std::size_t n, std::vector<double>& oldRadius,
+                           std::size_t n, unsigned int T, std::vector<double>& oldRadius,
                            std::vector<double>& density) {
   if (oldRadius.size() < n) oldRadius.resize(n);
   if (density.size() < n) density.resize(n);
@@ -78,6 +133,9 @@ std::size_t BuildDensities(std::vector<double> const& radius, std::vector<double
     }
   }
   if (m < 2) return m;
+  // The step of the grid that BuildGrid lays over these radii.
+  double const dR = (oldRadius[m - 1] - oldRadius[0]) / static_cast<double>(T - 1u);
+  m = MergeSliverPairs(oldRadius, density, m, dR);
   for (std::size_t j = 0; j + 1 < m; ++j) density[j] = density[j] / std::fabs(oldRadius[j + 1] - oldRadius[j]);
   density[m - 1] = density[m - 1] / std::fabs(oldRadius[m - 1] - oldRadius[m - 2]);
   return m;
@@ -233,7 +291,7 @@ void Precipitate::RegridOnEvenGrid(FillInterior fillInterior) {
   Workspace& scratch = workspace();
   std::vector<double>& oldR = scratch.radius;
   std::vector<double>& f = scratch.value;
-  const std::size_t m = BuildDensities(radius, number, n, oldR, f);
+  const std::size_t m = BuildDensities(radius, number, n, T, oldR, f);
   // All radii equal: no width to spread the classes over.
   if (m < 2) return;
   const double V0 = VolumeFraction();

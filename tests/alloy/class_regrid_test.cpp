@@ -268,23 +268,23 @@ TEST(RegridSchemes, RealisticDistributionForEveryTarget) {
 }
 
 TEST(QuadClassManagement, ParabolaAboveItsThreeDensitiesFallsBackToTheLine) {
-  // Radii 1, 3.1, 3.2, 5 nm, each 1e20 per m3: densities (per nm) f0 = 1e20/2.1,
-  // f1 = 1e21, f2 = f3 = 1e20/1.8. The one interior grid radius, 3 nm, is
-  // nearest to 3.1 nm; the parabola through 1, 3.1 and 3.2 nm gives there
-  // 0.004329 f0 + 1.9048 f1 - 0.9091 f2, about 1.85e21, above all three
-  // densities. The line through 1 and 3.2 nm is used instead:
-  // f0 + (2 / 2.2) (f2 - f0) = f0 (1 + (10/11) (1/6)) = f0 x 38/33.
-  Precipitate p = MakePhase({1 * nm, 3.1 * nm, 3.2 * nm, 5 * nm}, {1e20, 1e20, 1e20, 1e20}, 3);
+  // Radii 1, 3.1, 3.6, 5 nm, each 1e20 per m3: densities (per nm) f0 = 1e20/2.1,
+  // f1 = 1e20/0.5, f2 = f3 = 1e20/1.4 (0.5 nm is no sliver for the 2 nm step).
+  // The one interior grid radius, 3 nm, is nearest to 3.1 nm; the parabola
+  // through 1, 3.1 and 3.6 nm gives there 0.010989 f0 + 1.142857 f1 -
+  // 0.153846 f2, about 2.18e20, above all three densities. The line through 1
+  // and 3.6 nm is used instead: f0 + (2 / 2.6) (f2 - f0) = f0 x 18/13.
+  Precipitate p = MakePhase({1 * nm, 3.1 * nm, 3.6 * nm, 5 * nm}, {1e20, 1e20, 1e20, 1e20}, 3);
   const double m0 = p.MeanRadius();
   const double v0 = p.VolumeFraction();
   p.QuadClassManagement();
   ExpectRegridded(p, 3, m0, v0, "quad");
   // Every new number is a density times the same dR and the same V0 / V1, so
-  // ratios to the first class are ratios of densities: 38/33 and
-  // f3 / f0 = 2.1 / 1.8. A handful of roundings: 1e-13 relative.
+  // ratios to the first class are ratios of densities: 18/13 and
+  // f3 / f0 = 2.1 / 1.4. A handful of roundings: 1e-13 relative.
   std::vector<double> const& n = Access::number(p);
-  EXPECT_NEAR(n[1] / n[0], 38.0 / 33.0, 1e-13 * 38.0 / 33.0);
-  EXPECT_NEAR(n[2] / n[0], 2.1 / 1.8, 1e-13 * 2.1 / 1.8);
+  EXPECT_NEAR(n[1] / n[0], 18.0 / 13.0, 1e-13 * 18.0 / 13.0);
+  EXPECT_NEAR(n[2] / n[0], 2.1 / 1.4, 1e-13 * 2.1 / 1.4);
 }
 
 TEST(QuadClassManagement, CloseSmallPairDoesNotInflateTheSmallClasses) {
@@ -321,6 +321,48 @@ TEST(QuadClassManagement, CloseSmallPairDoesNotInflateTheSmallClasses) {
   // fault they guard against is a factor of about 3.5 and 10.
   EXPECT_NEAR(quadFactor, linFactor, 0.1 * linFactor);
   EXPECT_NEAR(quadTotal, linTotal, 0.2 * linTotal);
+}
+
+// Five classes on a 1 nm grid, re-gridded onto the same radii: each number
+// per unit radius times the step gives back the class's own number. A class
+// nucleated a sliver (1e-3 nm) beside another counts with it: read over the
+// sliver, the other's number per unit radius would give its grid class a
+// thousand times its number, and the mean-radius rescaling would then move
+// every radius. A drop of the numbers by 100 over equal gaps is resolved and
+// re-gridded as it stands.
+TEST(RegridSchemes, AClassASliverBesideAnotherCountsWithIt) {
+  struct Case {
+    char const* name;
+    std::vector<double> radius;  // nm
+    std::vector<double> number;
+    std::vector<double> regridded;  // on 1, 2, 3, 4 and 5 nm
+    double tolerance;               // relative
+  } const cases[] = {
+      // The sliver moves M0 and V0 by some 1e-6; the grid keeps them.
+      {"sliver above the first class", {1, 1.001, 2, 3, 4, 5}, {4e20, 1e18, 3e20, 2e20, 1e20, 5e19},
+       {4.01e20, 3e20, 2e20, 1e20, 5e19}, 1e-5},
+      {"sliver below the last class", {1, 2, 3, 4, 4.999, 5}, {4e20, 3e20, 2e20, 1e20, 1e18, 5e19},
+       {4e20, 3e20, 2e20, 1e20, 5.1e19}, 1e-5},
+      // Rounding of the grid and of the two rescalings.
+      {"steep drop over equal gaps", {1, 2, 3, 4, 5}, {1e20, 1e20, 1e18, 1e18, 1e18},
+       {1e20, 1e20, 1e18, 1e18, 1e18}, 1e-12},
+  };
+  for (Case const& c : cases) {
+    for (NamedScheme scheme : {kLin, kQuad}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + scheme.name);
+      std::vector<double> radius = c.radius;
+      for (double& r : radius) r *= nm;
+      Precipitate p = MakePhase(radius, c.number, 5);
+      const double m0 = p.MeanRadius();
+      const double v0 = p.VolumeFraction();
+      (p.*scheme.run)();
+      ExpectRegridded(p, 5, m0, v0, scheme.name);
+      for (std::size_t k = 0; k < 5; ++k) {
+        EXPECT_NEAR(Access::radius(p)[k], (k + 1) * nm, c.tolerance * (k + 1) * nm) << "class " << k;
+        EXPECT_NEAR(Access::number(p)[k], c.regridded[k], c.tolerance * c.regridded[k]) << "class " << k;
+      }
+    }
+  }
 }
 
 TEST(QuadClassManagement, NegativeParabolaFallsBackToTheLine) {
