@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "e2e/e2e_run.h"
+#include "e2e/finite_results.h"
 #include "support/test_support.h"
 
 namespace {
@@ -482,4 +483,93 @@ TEST(ConnectedNodes, CarbonMovingBetweenNodesLeavesTheSoluteOverTheNodesAsItWas)
   // Carbon moved: the nominal carbon of the colder node fell.
   double const ratio = (1.0 - rows[0].back()[kXC]) * 1.6484e-29 / 1.7268e-29;
   EXPECT_LT(rows[0].back()[kXC] * (1.0 - ratio * rows[0].back()[kFv]), 0.999 * rows[0].front()[kXC]);
+}
+
+// Three Fe-0.02 wt% C nodes 0.1 mm apart at 402, 512 and 573 K, their Fe3C
+// re-gridded on 50 classes. Held to the common steps of the hot nodes, the
+// cold node nucleates a little at each and is re-gridded at almost every
+// one, with a nucleus a sliver above the first class of the last grid: read
+// over that sliver, its number per unit radius stretched the radii grid
+// after grid, until a class lay far below an atom and the cold node's
+// carbon was not a number (at 153.5 s under quad).
+std::string FeCChain(std::string const& scheme) {
+  return "matrix Fe 2.87e-10 1.18e-29 55.845\n"
+         "element C 0.02 12.011 2e-6 84000\n"
+         "precipitate Fe3C 9.7e-30 0.3 3500 0.7 sphere homogeneous C 1 Fe 3\n"
+         "temperatureProfile 0 402 155.469 402\n"
+         "classManagementType " + scheme + "\n"
+         "targetClassNumber 50\n"
+         "maxCriterionIncrease 0.01\n"
+         "increaseDT 1.02\n"
+         "minDissolutionLimit 1e-10\n"
+         "savethermodynamics resultsThermo 20\n"
+         "savedistribution distribution coupling\n"
+         "notVerbose\n"
+         "coeffCFLcondition 0.2\n"
+         "nodes 3\n"
+         "node 0 0 0 0 1e-18\nnode 1 0.0001 0 0 1e-18\nnode 2 0.0002 0 0 1e-18\n"
+         "connect 0 1 1e-06\nconnect 1 2 1e-06\n"
+         "nodeProperty 1 1 temperatureProfile 0 512 155.469 512\n"
+         "nodeProperty 2 2 temperatureProfile 0 573 155.469 573\n";
+}
+
+TEST(ConnectedNodes, AColdFeCNodeReGriddedAtEveryStepKeepsItsCarbonAndItsClasses) {
+  enum { kX = 3, kRadius = 5, kFv = 7, kNumber = 8 };
+  std::vector<std::vector<double>> ends[2];  // last row of each node, quad then lin
+  char const* const schemes[] = {"quad", "lin"};
+  for (int s = 0; s < 2; ++s) {
+    SCOPED_TRACE(schemes[s]);
+    ScopedTempDir dir;
+    auto const result = e2e::runData(FeCChain(schemes[s]));
+    ASSERT_EQ(result.exitStatus, 0) << result.console;
+    EXPECT_TRUE(testsupport::fileExists("computation.end"));
+    EXPECT_EQ(e2e::firstNonFiniteInFolder("."), "");
+    EXPECT_EQ(e2e::firstFractionOutOfRangeInFolder("."), "");
+    std::vector<std::vector<double>> rows[3];
+    for (int i = 0; i < 3; ++i) rows[i] = e2e::numericRows("resultsThermo_" + std::to_string(i) + ".dat", 3);
+    ASSERT_GT(rows[0].size(), 1000u);
+    ASSERT_EQ(rows[1].size(), rows[0].size());
+    ASSERT_EQ(rows[2].size(), rows[0].size());
+    // Carbon atoms per site of a node, from its printed solid solution X and
+    // Fe3C fraction f: X0 / (1 - X0), X0 = X (1 - r f) + r f / 4 its nominal
+    // carbon, r = (1 - X) Vat(Fe) / Vat(Fe3C). The nodes have as many sites.
+    auto carbon = [&](std::size_t r) {
+      double sum = 0.0;
+      for (auto const& node : rows) {
+        std::vector<double> const& row = node[r];
+        double const ratio = (1.0 - row[kX]) * 1.18e-29 / 9.7e-30;
+        double const nominal = row[kX] * (1.0 - ratio * row[kFv]) + 0.25 * ratio * row[kFv];
+        sum += nominal / (1.0 - nominal);
+      }
+      return sum;
+    };
+    double const start = carbon(0);
+    for (std::size_t r = 0; r < rows[0].size(); ++r) {
+      SCOPED_TRACE(rows[0][r][0]);
+      // The balance took r from the solid solution of the step before: a lag
+      // of about 1e-10 of the carbon here.
+      EXPECT_NEAR(carbon(r), start, 1e-9 * start);
+      for (auto const& node : rows) {
+        std::vector<double> const& row = node[r];
+        if (row[kNumber] == 0.0) continue;
+        // The classes hold the fraction printed: fv = 4/3 pi <R^3> N, and
+        // <R^3> is at least rmean^3 (Jensen); a size distribution as narrow
+        // as these keeps it under twice that. The stretched grids of the
+        // fault put it thousands of times over.
+        double const ofMean = 4.0 / 3.0 * 3.14159265358979323846 * std::pow(row[kRadius], 3) * row[kNumber];
+        EXPECT_GE(row[kFv], (1.0 - 1e-9) * ofMean);
+        EXPECT_LE(row[kFv], 2.0 * ofMean);
+      }
+    }
+    for (auto const& node : rows) ends[s].push_back(node.back());
+  }
+  // Two interpolations of the same densities, re-gridding at almost every
+  // step, end a few per cent apart in number and volume fraction.
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(ends[1].size(), 3u);
+    EXPECT_NEAR(ends[0][i][kX], ends[1][i][kX], 1e-3 * ends[1][i][kX]);
+    EXPECT_NEAR(ends[0][i][kFv], ends[1][i][kFv], 0.05 * ends[1][i][kFv]);
+    EXPECT_NEAR(ends[0][i][kNumber], ends[1][i][kNumber], 0.1 * ends[1][i][kNumber]);
+  }
 }
