@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <unistd.h>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <string>
 #include <thread>
 
 #include "output_fixture.h"
@@ -23,6 +25,30 @@ using outputfixture::ThreeEntries;
 namespace {
 
 const char* const gnuplotWarning = "WARNING: Unable to open gnuplot. Computation continues.";
+
+// Waits, for at most 30 s, until every child process of this test has ended
+// (is gone or waits to be reaped), then a little longer for the kernel to
+// close its end of the pipe. Without /proc it falls back to a pause.
+void WaitForChildrenToEnd() {
+  const std::string children = "/proc/self/task/" + std::to_string(getpid()) + "/children";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  if (std::ifstream(children)) {
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::ifstream list(children);
+      bool running = false;
+      for (int pid = 0; list >> pid;) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const std::size_t close = line.rfind(')');
+        if (close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z') running = true;
+      }
+      if (!running) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
 
 // A fresh working directory with a stand-in plotting program given by its
 // shell body, found as the only gnuplot on the PATH for the test's lifetime.
@@ -285,8 +311,9 @@ TEST_F(PlotTest, PlottingProgramThatEndsEarlyStopsOnlyItsPlot) {
   output.DefinePlotThermoOutputs({"plot_thermo", "0", "1", "all"}, precipitates);
   for (int step = 0; step < 4; ++step) {
     Call(output, 1, step, step, 0, false);
-    // Gives the stand-in time to end, so that a later write meets a closed pipe.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Lets the stand-in end, so that a later write meets a closed pipe; a
+    // fixed pause was too short on a loaded machine.
+    WaitForChildrenToEnd();
   }
   // Reaching this point means the failed writes did not end the process.
   EXPECT_EQ(readLines("log.log"), std::vector<std::string>{gnuplotWarning});
