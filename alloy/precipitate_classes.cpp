@@ -69,9 +69,26 @@ bool HasStrictDescent(std::vector<double> const& radius, std::size_t n) {
 // than the pair holds; and when f > 2 fp, which gaps of equal width never
 // give, so that a steep but resolved change of the numbers is no sliver.
 bool SliverPair(double sampled, double gap, double pairNumber, double pairWidth, double dR) {
-  // Both tests multiplied by gap * pairWidth > 0.
-  return sampled * dR * pairWidth > pairNumber * gap * (pairWidth + dR) &&
-         sampled * pairWidth > 2.0 * pairNumber * gap;
+  // Both tests multiplied by gap * pairWidth > 0; the cheaper one first.
+  return sampled * pairWidth > 2.0 * pairNumber * gap &&
+         sampled * dR * pairWidth > pairNumber * gap * (pairWidth + dR);
+}
+
+// Whether MergeSliverPairs would merge anything: every pair is judged as the
+// list stands until a first merge, so a scan that writes nothing finds it,
+// and the re-grid that has no sliver, the common one, pays only that scan.
+bool HasSliverPair(std::vector<double> const& radius, std::vector<double> const& number, std::size_t m,
+                   double dR) {
+  for (std::size_t j = 0; j + 2 < m; ++j) {
+    if (SliverPair(number[j], radius[j + 1] - radius[j], number[j] + number[j + 1], radius[j + 2] - radius[j],
+                   dR)) {
+      return true;
+    }
+  }
+  if (m < 3) return false;
+  std::size_t const j = m - 2;
+  return SliverPair(std::max(number[j], number[j + 1]), radius[j + 1] - radius[j], number[j] + number[j + 1],
+                    radius[j + 1] - radius[j - 1], dR);
 }
 
 // Merges the sliver pairs (SliverPair) among the first m sorted distinct
@@ -135,7 +152,7 @@ std::size_t BuildDensities(std::vector<double> const& radius, std::vector<double
   if (m < 2) return m;
   // The step of the grid that BuildGrid lays over these radii.
   double const dR = (oldRadius[m - 1] - oldRadius[0]) / static_cast<double>(T - 1u);
-  m = MergeSliverPairs(oldRadius, density, m, dR);
+  if (HasSliverPair(oldRadius, density, m, dR)) m = MergeSliverPairs(oldRadius, density, m, dR);
   for (std::size_t j = 0; j + 1 < m; ++j) density[j] = density[j] / std::fabs(oldRadius[j + 1] - oldRadius[j]);
   density[m - 1] = density[m - 1] / std::fabs(oldRadius[m - 1] - oldRadius[m - 2]);
   return m;

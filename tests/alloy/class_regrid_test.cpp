@@ -343,6 +343,8 @@ TEST(RegridSchemes, AClassASliverBesideAnotherCountsWithIt) {
        {4.01e20, 3e20, 2e20, 1e20, 5e19}, 1e-5},
       {"sliver below the last class", {1, 2, 3, 4, 4.999, 5}, {4e20, 3e20, 2e20, 1e20, 1e18, 5e19},
        {4e20, 3e20, 2e20, 1e20, 5.1e19}, 1e-5},
+      {"sliver inside", {1, 2, 2.001, 3, 4, 5}, {4e20, 3e20, 1e18, 2e20, 1e20, 5e19},
+       {4e20, 3.01e20, 2e20, 1e20, 5e19}, 1e-5},
       // Rounding of the grid and of the two rescalings.
       {"steep drop over equal gaps", {1, 2, 3, 4, 5}, {1e20, 1e20, 1e18, 1e18, 1e18},
        {1e20, 1e20, 1e18, 1e18, 1e18}, 1e-12},
