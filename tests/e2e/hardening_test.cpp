@@ -35,15 +35,8 @@ std::string Data(std::string const& hardening, std::string const& profile = "0 6
          "savethermodynamics resultsThermo 10\n"
          "savedistribution distribution 1000\n"
          "nodes 1\n"
-         "notVerbose\n"
-         "mechanicModel 6\n"
-         "SSconstant Sc MPa_Wpct 12\n"
-         "young 300 7e10\n"
-         "poisson 300 0.3\n"
-         "dislocations 1e12 0.3 0.5\n"
-         "cristalloConstant 1e7 3.06 2.86e-10 cfc\n"
-         "grainSize 1e-4 0 10 4e4\n"
-         "precipitateConstants Al3Sc 2e-9 triangularPath 2e11 0.25 0 10 1 0\n"
+         "notVerbose\n" +
+         testsupport::alScStrengthLines +
          "strainLoad load .txt\n" +
          hardening;
 }

@@ -159,15 +159,8 @@ TEST(SlowRuns, AStronglyCoupledStrainLoadingWithAPointEveryHundredthOfASecondRun
   ScopedTempDir dir;
   testsupport::writeFile("load.txt", load);
   auto const result = e2e::runData(alloy + "targetClassNumber 50\ntemperatureProfile 0 573 1e8 573\n" + outputs +
-                                   "nodes 1\n"
-                                   "mechanicModel 6\n"
-                                   "SSconstant Sc MPa_Wpct 12\n"
-                                   "young 300 7e10\n"
-                                   "poisson 300 0.3\n"
-                                   "dislocations 1e12 0.3 0.5\n"
-                                   "cristalloConstant 1e7 3.06 2.86e-10 cfc\n"
-                                   "grainSize 1e-4 0 10 4e4\n"
-                                   "precipitateConstants Al3Sc 2e-9 triangularPath 2e11 0.25 0 10 1 0\n"
+                                   "nodes 1\n" +
+                                   testsupport::alScStrengthLines +
                                    "strainLoad load .txt\n"
                                    "hardeningModel 4\n"
                                    "parametersForHardening 4e7 40\n"

@@ -550,15 +550,8 @@ protected:
   void SetUp() override {
     testsupport::writeFile("load.txt", "time eps\n0 0\n5 0.001\n12 0.002\n14 0.003\n20 0.004\n");
     Build(kData +
-          "notVerbose\n"
-          "mechanicModel 6\n"
-          "SSconstant Sc MPa_Wpct 12\n"
-          "young 300 7e10\n"
-          "poisson 300 0.3\n"
-          "dislocations 1e12 0.3 0.5\n"
-          "cristalloConstant 1e7 3.06 2.86e-10 cfc\n"
-          "grainSize 1e-4 0 10 4e4\n"
-          "precipitateConstants Al3Sc 2e-9 triangularPath 2e11 0.25 0 10 1 0\n"
+          "notVerbose\n" +
+          testsupport::alScStrengthLines +
           "hardeningModel 1\n"
           "parametersForHardening 5e8\n"
           "strainLoad load .txt\n"

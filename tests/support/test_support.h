@@ -69,6 +69,18 @@ std::string withWorkingDirectory(std::string text);
 inline std::string const lookedForInWorkingDirectory =
     " (looked for relative to the working directory <cwd>; -path applies to the data file only)";
 
+// The strength model of the Al-Sc alloy that the mechanical tests load:
+// model 6 with its elastic, dislocation, grain and precipitate constants.
+inline std::string const alScStrengthLines =
+    "mechanicModel 6\n"
+    "SSconstant Sc MPa_Wpct 12\n"
+    "young 300 7e10\n"
+    "poisson 300 0.3\n"
+    "dislocations 1e12 0.3 0.5\n"
+    "cristalloConstant 1e7 3.06 2.86e-10 cfc\n"
+    "grainSize 1e-4 0 10 4e4\n"
+    "precipitateConstants Al3Sc 2e-9 triangularPath 2e11 0.25 0 10 1 0\n";
+
 // Path of a file under tests/data.
 std::string dataPath(const std::string& name);
 
