@@ -254,9 +254,10 @@ public:
   // stress inside the yield surface is elastic; an increment that crosses
   // it is elastic up to the surface and integrated plastically from there.
   // A start whose stored stress lies inside the surface while E (strain -
-  // epsP) lies beyond it (the first point of a loading that starts beyond
-  // the yield strain) is first reached by an increment of its own from the
-  // unloaded strain epsP + stress / E, with the microstructure held.
+  // epsP) lies on or beyond it (the first point of a loading that starts at
+  // or beyond the yield strain) is first reached by an increment of its own
+  // from the unloaded strain epsP + stress / E, with the microstructure held
+  // and timed from 0 over dt, whatever t.
   void elastoPlasticSolving(double const& t, double const& dt, double const& strainEnd);
   // Adaptive Dormand-Prince 5(4) integration of the hardening state y0 over
   // [times[0], times[1]] (exactly two values), first trial step h0 (s). One

@@ -56,22 +56,26 @@ void Mechanical::elastoPlasticSolving(double const& t, double const& dt, double 
   double radius = 0.0;
   YieldSurface(backStress, radius);
 
-  // At the first point of a loading that starts beyond the yield strain the
-  // stored stress is the reset 0, far inside the surface, while the stress
-  // of that strain, E (strain - epsP), lies outside it. The loading reached
-  // that strain from the unloaded state: that path is an increment like any
-  // other, elastic up to the surface and hardening beyond it, taken at the
-  // start of this one with the microstructure held where it is. The laws are
-  // rate independent, so lending it the duration dt changes nothing else.
+  // At the first point of a loading that starts at or beyond the yield
+  // strain the stored stress is the reset 0, inside the surface, while the
+  // stress of that strain, E (strain - epsP), lies on or outside it. The
+  // loading reached that strain from the unloaded state: that path is an
+  // increment like any other, elastic up to the surface and hardening beyond
+  // it, with the microstructure held where it is. Exactly on the surface it
+  // is elastic: it only puts the stress there, where the increment below
+  // would otherwise start its flow from the reset 0. With the microstructure
+  // held the laws are rate independent, so the path is timed from 0 over dt:
+  // at the absolute time t a short dt would be resolved only to the rounding
+  // of t, the more coarsely the later the loading starts.
   double const startStress = E * (currentStrain - epsP);
-  if (std::fabs(currentStressMechanic - backStress) < radius && std::fabs(startStress - backStress) > radius) {
+  if (std::fabs(currentStressMechanic - backStress) < radius && std::fabs(startStress - backStress) >= radius) {
     double const firstStrain = currentStrain;
     double const rate = strainRate;
     currentStrain = epsP + currentStressMechanic / E;
     strainRate = (firstStrain - currentStrain) / dt;
     std::array<double, 7> held = {};
     SwapMicrostructureRates(held);
-    StrainIncrement(t, dt, firstStrain);
+    StrainIncrement(0.0, dt, firstStrain);
     SwapMicrostructureRates(held);
     strainRate = rate;
   }

@@ -46,7 +46,11 @@ std::vector<std::string> const couplings = {"", "couplingHardening semi\n", "cou
 // uncoupled curve. Few of them: a yield strength of about 50 MPa, well below
 // the stresses of the loading, where a start that does not harden loses 2 to
 // 45 % of the stress.
-std::string Data(std::string const& law, std::string const& coupling) {
+// The profile and the loading start at t0 (s).
+std::string Data(std::string const& law, std::string const& coupling, double t0 = 0.0) {
+  std::ostringstream profile;
+  profile.precision(17);
+  profile << "temperatureProfile " << t0 << " 453 " << t0 + 100.0 << " 453\n";
   return "matrix Al 4.05e-10 1.66e-29 26.98\n"
          "element Mg 0.5 24.305 1.49e-5 120500\n"
          "element Si 0.7 28.086 1.38e-5 117600\n"
@@ -54,7 +58,7 @@ std::string Data(std::string const& law, std::string const& coupling) {
          "initialDistrib BetaDP rods.txt\n"
          "classManagementType lin\n"
          "targetClassNumber 100\n"
-         "temperatureProfile 0 453 100 453\n"
+         + profile.str() +
          "savethermodynamics resultsThermo 10\n"
          "savedistribution distribution 1000\n"
          "nodes 1\n"
@@ -70,6 +74,11 @@ std::string Data(std::string const& law, std::string const& coupling) {
          "grainSize 2e-5 2 20 0.1\n"
          "strainLoad load .txt\n"
          "hardeningModel " + law + "\n" + coupling;
+}
+
+// A coupling line as the traces name it.
+std::string Label(std::string const& coupling) {
+  return coupling.empty() ? "uncoupled" : coupling.substr(0, coupling.size() - 1);
 }
 
 using Points = std::vector<std::pair<double, double>>;  // (time s, strain)
@@ -89,11 +98,11 @@ std::vector<std::vector<double>> Curve(std::string const& data, Points const& po
 
 // A loading that starts at the strain `start` and goes on through `after`;
 // with cuts > 0, the same loading reached from strain 0 in that many equal
-// increments before the points of `after`.
-Points Loading(double start, Points const& after, int cuts = 0) {
-  Points points = {{0.0, cuts > 0 ? 0.0 : start}};
-  for (int i = 1; i <= cuts; ++i) points.push_back({i * after.front().first / (cuts + 1), start * i / cuts});
-  points.insert(points.end(), after.begin(), after.end());
+// increments before the points of `after`. Times from t0 (s).
+Points Loading(double start, Points const& after, int cuts = 0, double t0 = 0.0) {
+  Points points = {{t0, cuts > 0 ? 0.0 : start}};
+  for (int i = 1; i <= cuts; ++i) points.push_back({t0 + i * after.front().first / (cuts + 1), start * i / cuts});
+  for (auto const& p : after) points.push_back({t0 + p.first, p.second});
   return points;
 }
 
@@ -185,6 +194,120 @@ TEST(StrainedStart, FirstStrainNearTheYieldStrain) {
                    " times the yield strain " + std::to_string(yieldStrain));
       double const start = factor * yieldStrain;
       ExpectTheFinelyCutCurve(Curve(data, Loading(start, after)), Curve(data, Loading(start, after, 1)), after.size());
+    }
+  }
+}
+
+// The issue's loading, from 0.8 % to 2 % over 100 s under strong coupling,
+// started at t0 = 0, 1e6 and 1e9 s: the first precipitation steps last
+// about 1e-6 s, which a double resolves at 1e9 s only to 1.2e-7 s. The way
+// from the unloaded state takes no time of the loading, so each start gives
+// the lines of the start at 0, which are those of the uncoupled run. Model
+// 9 is the case reported (52.6979 MPa at 0, 52.6962 at 1e6 s), the others
+// moved furthest with the clock: densities with the precipitate stress,
+// loops at rods, and model 16 in compression.
+TEST(StrainedStart, CurveDoesNotDependOnWhenTheLoadingStarts) {
+  ScopedTempDir dir;
+  Points const after = {{10, 0.01}, {100, 0.02}};
+  struct Case {
+    int model;
+    double sign;  // +1 tension, -1 compression
+  };
+  for (Case const& c : {Case{9, 1.0}, Case{12, 1.0}, Case{13, -1.0}, Case{16, -1.0}}) {
+    std::string const& law = laws[c.model - 1];
+    Points signedAfter;
+    for (auto const& p : after) signedAfter.push_back({p.first, c.sign * p.second});
+    std::vector<std::vector<double>> const uncoupled = Curve(Data(law, ""), Loading(c.sign * 0.008, signedAfter));
+    std::vector<std::vector<double>> atZero;
+    for (double const t0 : {0.0, 1e6, 1e9}) {
+      for (std::string const& coupling : couplings) {
+        SCOPED_TRACE("model " + std::to_string(c.model) + (c.sign > 0 ? ", tension, " : ", compression, ") +
+                     Label(coupling) + " from t0 = " + std::to_string(t0) + " s");
+        std::vector<std::vector<double>> const rows =
+            Curve(Data(law, coupling, t0), Loading(c.sign * 0.008, signedAfter, 0, t0));
+        ExpectTheFinelyCutCurve(rows, uncoupled, after.size());
+        if (coupling != couplings[2]) continue;
+        if (t0 == 0.0) {
+          atZero = rows;
+          continue;
+        }
+        // The time aside, each value is that of the start at 0 to one unit
+        // of its sixth printed digit, a rounding of the printing: the steps
+        // after the way there still run at the absolute time, rounded to
+        // 1.2e-7 s at 1e9 s, which moves the values far less. A way timed
+        // at the absolute time moved them by 4e-5 of the value and more.
+        ASSERT_EQ(rows.size(), atZero.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+          ASSERT_EQ(rows[i].size(), atZero[i].size());
+          for (std::size_t k = 1; k < rows[i].size(); ++k)
+            EXPECT_NEAR(rows[i][k], atZero[i][k], 1e-5 * std::fabs(atZero[i][k])) << "line " << i << ", column " << k;
+        }
+      }
+    }
+  }
+}
+
+// Hardening model 1 on a microstructure whose yield strength is the
+// sigma0 of 250 MPa alone (no forest, no solid solution, no Hall-Petch
+// term, no precipitate), E = 70 GPa and H = 500 MPa: a first strain whose
+// stress E strain is 250 MPa exactly, or one rounding away on either side,
+// in tension and compression, then one increment to 1 %. Every one gives
+// the bilinear stress sigma0 + E H / (E + H) (1 % - sigma0 / E), about
+// 253.19 MPa; a start on the surface that flowed from the reset stress 0
+// gave 3.19 MPa.
+TEST(StrainedStart, FirstStrainOnTheYieldSurface) {
+  ScopedTempDir dir;
+  double const sigma0 = 2.5e8;  // Pa
+  double const H = 5e8;         // Pa
+  double const onSurface = sigma0 / E;
+  ASSERT_EQ(E * onSurface, sigma0);
+  double const bilinear = (sigma0 + E * H / (E + H) * (0.01 - sigma0 / E)) * 1e-6;  // MPa
+  auto data = [](std::string const& coupling, double t0) {
+    std::ostringstream profile;
+    profile.precision(17);
+    profile << "temperatureProfile " << t0 << " 623 " << t0 + 100.0 << " 623\n";
+    return "matrix Al 4.04e-10 1.6484e-29 26.98\n"
+           "element Sc 1 44.96 5.31e-4 173000\n"
+           "noPrecipitation\n" +
+           profile.str() +
+           "savethermodynamics resultsThermo 10\n"
+           "savedistribution distribution 1000\n"
+           "nodes 1\n"
+           "notVerbose\n"
+           "mechanicModel 6\n"
+           "SSconstant Sc MPa_Wpct 0\n"
+           "young 300 7e10\n"
+           "poisson 300 0.3\n"
+           "dislocations 0 0.3 0.5\n"
+           "cristalloConstant 2.5e8 3.06 2.86e-10 cfc\n"
+           "grainSize 1e-4 0 10 0\n"
+           "precipitateConstants Al3Sc 2e-9 triangularPath 2e11 0.25 0 10 1 0\n"
+           "strainLoad load .txt\n"
+           "hardeningModel 1\n"
+           "parametersForHardening 5e8\n" +
+           coupling;
+  };
+  for (double const sign : {1.0, -1.0}) {
+    struct First {
+      double strain;
+      char const* where;
+    };
+    for (First const& first : {First{std::nextafter(onSurface, 0.0), "one rounding inside"},
+                               First{onSurface, "on the surface"},
+                               First{std::nextafter(onSurface, 1.0), "one rounding outside"}}) {
+      for (std::string const& coupling : couplings) {
+        for (double const t0 : {0.0, 1e9}) {
+          SCOPED_TRACE(std::string(sign > 0 ? "tension, " : "compression, ") + first.where + ", " +
+                       Label(coupling) + " from t0 = " + std::to_string(t0) + " s");
+          std::vector<std::vector<double>> const rows =
+              Curve(data(coupling, t0), {{t0, sign * first.strain}, {t0 + 100.0, sign * 0.01}});
+          ASSERT_EQ(rows.size(), 2u);
+          EXPECT_EQ(rows[0][3], 250.0);  // the yield strength, sigma0 alone
+          EXPECT_EQ(rows[0][2], 0.0);    // the reset state
+          // Six printed digits.
+          EXPECT_NEAR(rows[1][2], sign * bilinear, 1e-5 * bilinear);
+        }
+      }
     }
   }
 }

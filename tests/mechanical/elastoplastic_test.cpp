@@ -92,17 +92,29 @@ TEST(ElastoPlastic, BilinearCurveIsIndependentOfTheIncrements) {
 // piece or cut anywhere, and end on the bilinear curve. So does one whose
 // first strain lies beyond the yield strain, in tension or compression: it
 // was reached from the unloaded state and hardened on the way, whether the
-// first increment moves the strain or not.
+// first increment moves the strain or not. A first strain whose stress
+// E strain is the yield strength exactly, or one rounding away on either
+// side, lies on the same curve.
 TEST(ElastoPlastic, LoadingThatStartsStrainedYieldsAtTheYieldStrain) {
   double const H = 5e8;
+  double const yieldStrain = sigmaY / E;
+  ASSERT_EQ(E * yieldStrain, sigmaY);  // the start on the surface is exact
+  double const below = std::nextafter(yieldStrain, 0.0);
+  double const above = std::nextafter(yieldStrain, 1.0);
+  ASSERT_LT(E * below, sigmaY);
+  ASSERT_GT(E * above, sigmaY);
   struct Case {
     double start;
     std::vector<double> cuts;
   };
   for (Case const& c : {Case{2e-4, {1e-2}}, Case{2e-4, {1e-3, 1e-2}}, Case{2e-4, {3.5e-3, 3.6e-3, 1e-2}},
                         Case{6e-3, {1e-2}}, Case{6e-3, {6e-3, 1e-2}}, Case{6e-3, {8e-3, 1e-2}},
-                        Case{-6e-3, {-1e-2}}, Case{-6e-3, {-6e-3, -8e-3, -1e-2}}}) {
-    SCOPED_TRACE("start " + std::to_string(c.start) + ", first cut at " + std::to_string(c.cuts.front()));
+                        Case{-6e-3, {-1e-2}}, Case{-6e-3, {-6e-3, -8e-3, -1e-2}},
+                        Case{yieldStrain, {1e-2}}, Case{below, {1e-2}}, Case{above, {1e-2}},
+                        Case{yieldStrain, {yieldStrain, 1e-2}}, Case{-yieldStrain, {-1e-2}},
+                        Case{-below, {-1e-2}}, Case{-above, {-1e-2}}}) {
+    SCOPED_TRACE("start " + std::to_string(c.start) + " (" + std::to_string(c.start / yieldStrain) +
+                 " times the yield strain), first cut at " + std::to_string(c.cuts.front()));
     Mechanical m = hardeningfixture::Make(1, E, sigmaY, Linear(H));
     Access::currentStrain(m) = c.start;
     double const sign = c.start > 0.0 ? 1.0 : -1.0;
@@ -115,6 +127,27 @@ TEST(ElastoPlastic, LoadingThatStartsStrainedYieldsAtTheYieldStrain) {
     }
     EXPECT_NEAR(m.GetIsotropHardening(), H * (1e-2 - Bilinear(1e-2, H) / E), 1e-6);
     EXPECT_NEAR(m.Get_epsP(), sign * m.Get_epsPcum(), 1e-15);
+  }
+}
+
+// The way from the unloaded state to a first strain beyond yield does not
+// depend on the time the loading starts at, even when the first increment
+// is as short as a first precipitation step: at t = 1e9 s a double resolves
+// only 1.2e-7 s. The first increment leaves the strain where it is, so the
+// state after it is that of the way alone, on the bilinear curve.
+TEST(ElastoPlastic, StrainedStartDoesNotDependOnTheStartTime) {
+  double const H = 5e8;
+  for (double const t0 : {0.0, 1e6, 1e9}) {
+    for (double const start : {6e-3, -6e-3}) {
+      SCOPED_TRACE("start " + std::to_string(start) + " at t = " + std::to_string(t0) + " s");
+      Mechanical m = hardeningfixture::Make(1, E, sigmaY, Linear(H));
+      Access::currentStrain(m) = start;
+      Increment(m, t0, 1e-6, start);
+      double const sign = start > 0.0 ? 1.0 : -1.0;
+      // A straight line: exact up to rounding, as above.
+      EXPECT_NEAR(m.GetCurrentStressMechanic(), sign * Bilinear(sign * start, H), 1e-6);
+      EXPECT_NEAR(m.GetIsotropHardening(), H * (6e-3 - Bilinear(6e-3, H) / E), 1e-6);
+    }
   }
 }
 
