@@ -58,6 +58,7 @@ Mechanical::Mechanical()
       Xppt(0.0),
       currentStressMechanic(0.0),
       initialStressMechanic(0.0),
+      microstructureHeld(false),
       linearKinematicModulus(0.0),
       linearIsotropicModulus(0.0),
       afKinematicModulus(0.0),

@@ -23,7 +23,6 @@
 // and mechanical_reversible_law.cpp (model 16).
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -454,6 +453,7 @@ private:
   double Xppt;                            // Pa, precipitate loops
   double currentStressMechanic;           // Pa
   double initialStressMechanic;
+  bool microstructureHeld;                // the laws see every microstructure rate at 0
 
   // ---- Parameters of the phenomenological laws and of dislocation storage ----
   double linearKinematicModulus;          // Pa, models 2, 3
@@ -503,11 +503,21 @@ private:
   // One increment of elastoPlasticSolving from currentStrain, with no
   // check of the start.
   void StrainIncrement(double const& t, double const& dt, double const& strainEnd);
-  // Exchanges the time rates of the microstructure that the hardening laws
-  // read (dsigmaSS, dsigmaPreci, dgrainSize, then dfv_bp, dmeanR_bp,
-  // dmeanL_bp, dN_bp of phase 0) with held: zeros in, the rates out, and
-  // back by a second call.
-  void SwapMicrostructureRates(std::array<double, 7>& held);
+  // The time rates of the microstructure that the hardening laws read. The
+  // laws take them from MicrostructureRatesOfLaws only, so that holding the
+  // microstructure (microstructureHeld) holds every rate a law reads.
+  struct MicrostructureRates {
+    double sigmaSS;     // Pa/s
+    double sigmaPreci;  // Pa/s
+    double grainSize;   // m/s
+    double fv_bp;       // 1/s, by-passed volume fraction of phase 0
+    double meanR_bp;    // m/s, by-passed mean radius of phase 0
+    double meanL_bp;    // m/s, by-passed mean length of phase 0
+    double N_bp;        // 1/(m3 s), by-passed number density of phase 0
+  };
+  // The rates of the last strength evaluation (0 for a phase 0 that does
+  // not exist), or all 0 while microstructureHeld.
+  MicrostructureRates MicrostructureRatesOfLaws() const;
 
   // ---- Dislocation-density hardening laws ----
   // Rates of models 9 to 12, 13 to 15 and 16 at the evaluation state Y into

@@ -55,6 +55,13 @@ void Mechanical::DislocationLawRates(double const& E, std::vector<double> const&
   if (model == 16) ReversibleRates(E, Y, rates, flow);
 }
 
+Mechanical::MicrostructureRates Mechanical::MicrostructureRatesOfLaws() const {
+  if (microstructureHeld) return MicrostructureRates{};
+  auto phase0 = [](std::vector<double> const& rates) { return rates.empty() ? 0.0 : rates.front(); };
+  return MicrostructureRates{dsigmaSS,          dsigmaPreci,       dgrainSize,   phase0(dfv_bp),
+                             phase0(dmeanR_bp), phase0(dmeanL_bp), phase0(dN_bp)};
+}
+
 void Mechanical::MicrostructureDrift(double const& dt) {
   if (hardeningModelChosen < 9 || hardeningModelChosen > 16) return;
   // Without plastic flow the density and the loop numbers stay, and the
@@ -118,13 +125,14 @@ void Mechanical::DislocationRates(double const& E, std::vector<double> const& Y,
   double const hR =
       0.5 * M * M * alphaDislocation * shearModulus * b * (k1 - k2 * root + (grainLoops ? G / root : 0.0));
 
+  MicrostructureRates const microstructure = MicrostructureRatesOfLaws();
   double R0 = 0.0;
   double Rl = hR;
   if (superposed) {
     // R = sigmaSS + sqrt(sigmaP^2 + sigmaD^2).
     double const sigmaD = TaylorStress(rho);
     double const S = std::sqrt(sigmaPreci * sigmaPreci + sigmaD * sigmaD);
-    R0 = dsigmaSS + sigmaPreci * dsigmaPreci / S;
+    R0 = microstructure.sigmaSS + sigmaPreci * microstructure.sigmaPreci / S;
     Rl = sigmaD * hR / S;
   }
   double hn = 0.0;
@@ -133,7 +141,7 @@ void Mechanical::DislocationRates(double const& E, std::vector<double> const& Y,
   if (grainLoops) {
     hn = GrainLoopRate(s, loops);
     cX = GrainLoopBackStress();
-    Td = -cX * loops * dgrainSize / grainSize;
+    Td = -cX * loops * microstructure.grainSize / grainSize;
   }
 
   double const lambda = ConsistentPlasticRate(E, s, R0, Rl, Td, cX * hn, flow, rates);

@@ -1,11 +1,9 @@
 // Elasto-plastic solution of one strain increment and the adaptive
 // Dormand-Prince integration of the hardening state.
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <sstream>
 #include <string>
-#include <utility>
 
 #include "mechanical/mechanical.h"
 
@@ -73,23 +71,12 @@ void Mechanical::elastoPlasticSolving(double const& t, double const& dt, double 
     double const rate = strainRate;
     currentStrain = epsP + currentStressMechanic / E;
     strainRate = (firstStrain - currentStrain) / dt;
-    std::array<double, 7> held = {};
-    SwapMicrostructureRates(held);
+    microstructureHeld = true;
     StrainIncrement(0.0, dt, firstStrain);
-    SwapMicrostructureRates(held);
+    microstructureHeld = false;
     strainRate = rate;
   }
   StrainIncrement(t, dt, strainEnd);
-}
-
-void Mechanical::SwapMicrostructureRates(std::array<double, 7>& held) {
-  std::swap(held[0], dsigmaSS);
-  std::swap(held[1], dsigmaPreci);
-  std::swap(held[2], dgrainSize);
-  std::vector<double>* const perPhase[] = {&dfv_bp, &dmeanR_bp, &dmeanL_bp, &dN_bp};
-  for (std::size_t k = 0; k < 4; ++k) {
-    if (!perPhase[k]->empty()) std::swap(held[3 + k], perPhase[k]->front());
-  }
 }
 
 void Mechanical::StrainIncrement(double const& t, double const& dt, double const& strainEnd) {

@@ -55,6 +55,7 @@ void Mechanical::PrecipitateLoopRates(double const& E, std::vector<double> const
   }
   if (grainLoops) RequireGrainLoops();
 
+  MicrostructureRates const microstructure = MicrostructureRatesOfLaws();
   double const G = grainLoops ? GrainBoundaryStorage(gbLoops) : 0.0;
   double const hRho = M * (k1 * std::sqrt(rho) - k2 * rho + G);
   double const A = eshelbyStressConstant[0] * precipitateLoopFactor[0];
@@ -76,12 +77,12 @@ void Mechanical::PrecipitateLoopRates(double const& E, std::vector<double> const
     double const twoPiPhi = 2.0 * kPi * precipitateLoopFactor[0];
     rhoPPT = PrecipitateLoopDensity(n);
     rhoN = twoPiPhi * sn * N_bp[0] * meanR_bp[0];
-    rhoM = twoPiPhi * std::fabs(n) * (dN_bp[0] * meanR_bp[0] + N_bp[0] * dmeanR_bp[0]);
+    rhoM = twoPiPhi * std::fabs(n) * (microstructure.N_bp * meanR_bp[0] + N_bp[0] * microstructure.meanR_bp);
   }
   double const total = rho + rhoPPT;
   double const hSigma = 0.5 * M * alphaDislocation * shearModulus * b / std::sqrt(total);
   // Time rate of Xppt / A at a fixed loop number.
-  double const Xm = L == 0.0 ? 0.0 : (dfv_bp[0] * L - fv * dmeanL_bp[0]) * n / (L * L);
+  double const Xm = L == 0.0 ? 0.0 : (microstructure.fv_bp * L - fv * microstructure.meanL_bp) * n / (L * L);
 
   // d sigmaD' / dt = hSigma (drho/dt + drhoPPT/dt) = forest0 + forestL lambda.
   double const forest0 = hSigma * rhoM;
@@ -91,7 +92,7 @@ void Mechanical::PrecipitateLoopRates(double const& E, std::vector<double> const
   if (superposed) {
     double const sigmaD = TaylorStress(total);
     double const S = std::sqrt(sigmaPreci * sigmaPreci + sigmaD * sigmaD);
-    R0 = dsigmaSS + (sigmaPreci * dsigmaPreci + sigmaD * forest0) / S;
+    R0 = microstructure.sigmaSS + (sigmaPreci * microstructure.sigmaPreci + sigmaD * forest0) / S;
     Rl = sigmaD * forestL / S;
   }
   double X0 = A * Xm;
@@ -102,7 +103,7 @@ void Mechanical::PrecipitateLoopRates(double const& E, std::vector<double> const
   if (grainLoops) {
     hn = GrainLoopRate(s, gbLoops);
     cX = GrainLoopBackStress();
-    Td = -cX * gbLoops * dgrainSize / grainSize;
+    Td = -cX * gbLoops * microstructure.grainSize / grainSize;
     X0 += Td;
     Xl += cX * hn;
   }
