@@ -4,6 +4,7 @@
 #include "foundation/input.h"
 
 #include <cstdlib>
+#include <optional>
 
 Temperature::Temperature() : numberOfTime(0) {}
 
@@ -31,11 +32,10 @@ void Temperature::DefineTemperature(std::vector<std::string> const& tokens) {
 double Temperature::GetTemperature(double const& t) const {
   if (numberOfTime == 0 || t < time[0] || t > time[numberOfTime - 1]) error.Fatal("time out of range");
   // A record of many points is read at every step: bisection, not a scan.
-  size_t const i = Bracket(time, t);
+  std::optional<double> const value = Interpolate(time, temperature, t);
   // Only a t that compares false with every time (NaN) has no bracket.
-  if (i == numberOfTime) error.Fatal("Bad interpolation in GetTemperature");
-  if (t == time[i]) return temperature[i];
-  return (temperature[i + 1] - temperature[i]) / (time[i + 1] - time[i]) * (t - time[i]) + temperature[i];
+  if (!value) error.Fatal("Bad interpolation in GetTemperature");
+  return *value;
 }
 
 double Temperature::GetTotalTime() const { return numberOfTime == 0 ? 0.0 : time[numberOfTime - 1]; }

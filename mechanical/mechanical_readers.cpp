@@ -2,6 +2,7 @@
 // solid-solution and forest laws, and the consistency check.
 #include <cmath>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -71,11 +72,9 @@ double TableValue(Error const& error, std::vector<double> const& temperatures,
   if (n == 0) return 0.0;
   if (n == 1 || T < temperatures[0]) return values[0];
   if (T > temperatures[n - 1]) return values[n - 1];
-  std::size_t const i = Bracket(temperatures, T);
-  if (i == n) error.Fatal(failure);  // only a temperature that is not a number has no bracket
-  if (T == temperatures[i]) return values[i];
-  return values[i] + (values[i + 1] - values[i]) / (temperatures[i + 1] - temperatures[i]) *
-                         (T - temperatures[i]);
+  std::optional<double> const value = Interpolate(temperatures, values, T);
+  if (!value) error.Fatal(failure);  // only a temperature that is not a number has no bracket
+  return *value;
 }
 
 bool IsSSunit(std::string const& word) {

@@ -1,6 +1,7 @@
 // Strain-load history (file, interpolation, indexed access) and the
 // hardening state (reset, getters, state-vector layout).
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "foundation/bracket.h"
@@ -97,11 +98,9 @@ double Mechanical::GetStrain(double const& t) const {
   if (n == 0 || t < mechanicalTime[0] || t > mechanicalTime[n - 1])
     error.Fatal("time out of range for 'strain'");
   // Read at every coupled step of a loading that may hold thousands of points.
-  std::size_t const i = Bracket(mechanicalTime, t);
-  if (i == n) error.Fatal("Bad interpolation in GetStrain");
-  if (mechanicalTime[i] == t) return strain[i];
-  return strain[i] + (strain[i + 1] - strain[i]) / (mechanicalTime[i + 1] - mechanicalTime[i]) *
-                         (t - mechanicalTime[i]);
+  std::optional<double> const value = Interpolate(mechanicalTime, strain, t);
+  if (!value) error.Fatal("Bad interpolation in GetStrain");
+  return *value;
 }
 
 double Mechanical::GetFirstMechanicalTime() const {

@@ -56,3 +56,21 @@ TEST(Bracket, PlacesEveryValueAsAScanFromTheFrontInAnyOrder) {
   }
   EXPECT_EQ(Bracket({}, 0.0), 0u);
 }
+
+// The readers of the profile, the strain loading and the elastic tables
+// check the interpolation bit for bit against their former arithmetic on
+// dense records; here the edges: the points themselves, the last one
+// included, a table of one point, and nothing where no interval holds v.
+TEST(Interpolate, PointsLinesAndNothingOutside) {
+  double const notANumber = std::numeric_limits<double>::quiet_NaN();
+  std::vector<double> const x = {0.0, 60.0, 160.0};
+  std::vector<double> const y = {300.0, 420.0, 370.0};
+  for (std::size_t i = 0; i < x.size(); ++i) EXPECT_EQ(Interpolate(x, y, x[i]), y[i]);
+  // Slopes 2 and -0.5, exact in binary: 300 + 2 * 15 and 420 - 0.5 * 40.
+  EXPECT_EQ(Interpolate(x, y, 15.0), 330.0);
+  EXPECT_EQ(Interpolate(x, y, 100.0), 400.0);
+  EXPECT_EQ(Interpolate({5.0}, {7.0}, 5.0), 7.0);
+  for (double v : {-1.0, std::nextafter(160.0, 200.0), notANumber}) EXPECT_FALSE(Interpolate(x, y, v)) << v;
+  EXPECT_FALSE(Interpolate({5.0}, {7.0}, 6.0));
+  EXPECT_FALSE(Interpolate({}, {}, 0.0));
+}
