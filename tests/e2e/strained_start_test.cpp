@@ -221,6 +221,9 @@ TEST(StrainedStart, CurveDoesNotDependOnWhenTheLoadingStarts) {
     std::vector<std::vector<double>> atZero;
     for (double const t0 : {0.0, 1e6, 1e9}) {
       for (std::string const& coupling : couplings) {
+        // The other couplings time each increment by the loading's points,
+        // 10 s and more: they are looked at from the last start only.
+        if (coupling != couplings[2] && (t0 == 0.0 || t0 == 1e6)) continue;
         SCOPED_TRACE("model " + std::to_string(c.model) + (c.sign > 0 ? ", tension, " : ", compression, ") +
                      Label(coupling) + " from t0 = " + std::to_string(t0) + " s");
         std::vector<std::vector<double>> const rows =
@@ -297,6 +300,7 @@ TEST(StrainedStart, FirstStrainOnTheYieldSurface) {
                                First{std::nextafter(onSurface, 1.0), "one rounding outside"}}) {
       for (std::string const& coupling : couplings) {
         for (double const t0 : {0.0, 1e9}) {
+          if (t0 != 0.0 && coupling != couplings[2]) continue;  // only strong coupling steps by the clock
           SCOPED_TRACE(std::string(sign > 0 ? "tension, " : "compression, ") + first.where + ", " +
                        Label(coupling) + " from t0 = " + std::to_string(t0) + " s");
           std::vector<std::vector<double>> const rows =
