@@ -492,20 +492,10 @@ private:
   bool precipitateReversibility;
 
   // ---- Hardening integration helpers ----
-  // Rates at the evaluation state Y into rates (resized to Y, zeroed).
-  void HardeningRates(std::vector<double> const& Y, std::vector<double>& rates);
-  // Laws of the phenomenological models 1 to 8, E the Young modulus (Pa).
-  void PhenomenologicalRates(double E, std::vector<double> const& Y,
-                             std::vector<double>& rates) const;
-  // Centre (back stress) and radius of the yield surface of the current
-  // model, Pa. Fatal when the model cannot run with the strength model.
-  void YieldSurface(double& backStress, double& radius) const;
-  // One increment of elastoPlasticSolving from currentStrain, with no
-  // check of the start.
-  void StrainIncrement(double const& t, double const& dt, double const& strainEnd);
-  // The time rates of the microstructure that the hardening laws read. The
-  // laws take them from MicrostructureRatesOfLaws only, so that holding the
-  // microstructure (microstructureHeld) holds every rate a law reads.
+  // The time rates of the microstructure that the hardening laws read,
+  // handed to them as one argument: holding the microstructure
+  // (microstructureHeld) sets the whole of it to 0, so no rate a law reads
+  // escapes the hold.
   struct MicrostructureRates {
     double sigmaSS;     // Pa/s
     double sigmaPreci;  // Pa/s
@@ -516,20 +506,36 @@ private:
     double N_bp;        // 1/(m3 s), by-passed number density of phase 0
   };
   // The rates of the last strength evaluation (0 for a phase 0 that does
-  // not exist), or all 0 while microstructureHeld.
+  // not exist), or all 0 while microstructureHeld. They stay over an
+  // increment: taken once per integration.
   MicrostructureRates MicrostructureRatesOfLaws() const;
+  // Rates at the evaluation state Y into rates (resized to Y, zeroed).
+  void HardeningRates(std::vector<double> const& Y, MicrostructureRates const& microstructure,
+                      std::vector<double>& rates);
+  // Laws of the phenomenological models 1 to 8, E the Young modulus (Pa).
+  void PhenomenologicalRates(double E, std::vector<double> const& Y,
+                             std::vector<double>& rates) const;
+  // Centre (back stress) and radius of the yield surface of the current
+  // model, Pa. Fatal when the model cannot run with the strength model.
+  void YieldSurface(double& backStress, double& radius) const;
+  // One increment of elastoPlasticSolving from currentStrain, with no
+  // check of the start.
+  void StrainIncrement(double const& t, double const& dt, double const& strainEnd);
 
   // ---- Dislocation-density hardening laws ----
   // Rates of models 9 to 12, 13 to 15 and 16 at the evaluation state Y into
   // rates (sized as Y, zeroed), E the Young modulus (Pa). The last two write
   // the recovery coefficient k2 they use.
   // flow false: no plastic flow (lambda = 0), only the microstructure rates
-  // move the hardening variables.
-  void DislocationLawRates(double const& E, std::vector<double> const& Y, std::vector<double>& rates,
+  // move the hardening variables. Model 16 reads none of them.
+  void DislocationLawRates(double const& E, std::vector<double> const& Y,
+                           MicrostructureRates const& microstructure, std::vector<double>& rates,
                            bool const& flow);
-  void DislocationRates(double const& E, std::vector<double> const& Y, std::vector<double>& rates,
+  void DislocationRates(double const& E, std::vector<double> const& Y,
+                        MicrostructureRates const& microstructure, std::vector<double>& rates,
                         bool const& flow) const;
-  void PrecipitateLoopRates(double const& E, std::vector<double> const& Y, std::vector<double>& rates,
+  void PrecipitateLoopRates(double const& E, std::vector<double> const& Y,
+                            MicrostructureRates const& microstructure, std::vector<double>& rates,
                             bool const& flow);
   void ReversibleRates(double const& E, std::vector<double> const& Y, std::vector<double>& rates,
                        bool const& flow);

@@ -47,11 +47,12 @@ double Mechanical::ConsistentPlasticRate(double const& E, double const& s, doubl
 }
 
 void Mechanical::DislocationLawRates(double const& E, std::vector<double> const& Y,
-                                     std::vector<double>& rates, bool const& flow) {
+                                     MicrostructureRates const& microstructure, std::vector<double>& rates,
+                                     bool const& flow) {
   rates.assign(Y.size(), 0.0);
   int const model = hardeningModelChosen;
-  if (model >= 9 && model <= 12) DislocationRates(E, Y, rates, flow);
-  if (model >= 13 && model <= 15) PrecipitateLoopRates(E, Y, rates, flow);
+  if (model >= 9 && model <= 12) DislocationRates(E, Y, microstructure, rates, flow);
+  if (model >= 13 && model <= 15) PrecipitateLoopRates(E, Y, microstructure, rates, flow);
   if (model == 16) ReversibleRates(E, Y, rates, flow);
 }
 
@@ -69,7 +70,7 @@ void Mechanical::MicrostructureDrift(double const& dt) {
   // evaluation: the rates are constant over the interval.
   std::vector<double> state = GetHardeningState();
   std::vector<double> rates;
-  DislocationLawRates(GetYoung(), state, rates, false);
+  DislocationLawRates(GetYoung(), state, MicrostructureRatesOfLaws(), rates, false);
   for (std::size_t k = 3; k < state.size(); ++k) state[k] += rates[k] * dt;
   SetHardeningState(state);
   if (hardeningModelChosen <= 15 && hardeningModelChosen >= 13) {
@@ -105,7 +106,8 @@ void Mechanical::RequireGrainLoops() const {
 }
 
 void Mechanical::DislocationRates(double const& E, std::vector<double> const& Y,
-                                  std::vector<double>& rates, bool const& flow) const {
+                                  MicrostructureRates const& microstructure, std::vector<double>& rates,
+                                  bool const& flow) const {
   int const model = hardeningModelChosen;
   bool const superposed = model == 10 || model == 12;
   bool const grainLoops = model == 11 || model == 12;
@@ -125,7 +127,6 @@ void Mechanical::DislocationRates(double const& E, std::vector<double> const& Y,
   double const hR =
       0.5 * M * M * alphaDislocation * shearModulus * b * (k1 - k2 * root + (grainLoops ? G / root : 0.0));
 
-  MicrostructureRates const microstructure = MicrostructureRatesOfLaws();
   double R0 = 0.0;
   double Rl = hR;
   if (superposed) {

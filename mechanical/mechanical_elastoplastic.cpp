@@ -139,10 +139,11 @@ std::vector<std::vector<double>> Mechanical::rk45adapt(double h0, std::vector<do
 
   dormandPrince::Workspace work(n);
   std::vector<double> stageState(n, 0.0);
+  MicrostructureRates const microstructure = MicrostructureRatesOfLaws();
   auto rates = [&](double /*stageTime*/, std::vector<double> const& state, std::vector<double> const& delta,
                    std::vector<double>& out) {
     for (std::size_t i = 0; i < n; ++i) stageState[i] = state[i] + delta[i];
-    HardeningRates(stageState, out);
+    HardeningRates(stageState, microstructure, out);
   };
 
   long attempts = 0;

@@ -38,11 +38,12 @@ std::vector<double> Mechanical::functionRk45adapt(double const& /*t*/, std::vect
   std::vector<double> evaluationState(y.size());
   for (std::size_t i = 0; i < y.size(); ++i) evaluationState[i] = y[i] + delta[i];
   std::vector<double> rates;
-  HardeningRates(evaluationState, rates);
+  HardeningRates(evaluationState, MicrostructureRatesOfLaws(), rates);
   return rates;
 }
 
-void Mechanical::HardeningRates(std::vector<double> const& Y, std::vector<double>& rates) {
+void Mechanical::HardeningRates(std::vector<double> const& Y, MicrostructureRates const& microstructure,
+                                std::vector<double>& rates) {
   if (!hardeningComputation) {
     error.Fatal("The hardening model can't be called if 'hardeningComputation' is false");
   }
@@ -51,7 +52,7 @@ void Mechanical::HardeningRates(std::vector<double> const& Y, std::vector<double
   if (hardeningModelChosen >= 1 && hardeningModelChosen <= 8) {
     PhenomenologicalRates(E, Y, rates);
   } else if (hardeningModelChosen >= 9 && hardeningModelChosen <= 16) {
-    DislocationLawRates(E, Y, rates, true);
+    DislocationLawRates(E, Y, microstructure, rates, true);
   } else {
     error.Fatal("This hardening model is not implemented in 'functionRK45adapt'");
   }

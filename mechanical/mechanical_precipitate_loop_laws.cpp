@@ -32,7 +32,8 @@ void Mechanical::BlendRecovery(double const& rho, double const& spacing) {
 }
 
 void Mechanical::PrecipitateLoopRates(double const& E, std::vector<double> const& Y,
-                                      std::vector<double>& rates, bool const& flow) {
+                                      MicrostructureRates const& microstructure, std::vector<double>& rates,
+                                      bool const& flow) {
   int const model = hardeningModelChosen;
   bool const superposed = model != 13;
   bool const grainLoops = model == 15;
@@ -55,7 +56,6 @@ void Mechanical::PrecipitateLoopRates(double const& E, std::vector<double> const
   }
   if (grainLoops) RequireGrainLoops();
 
-  MicrostructureRates const microstructure = MicrostructureRatesOfLaws();
   double const G = grainLoops ? GrainBoundaryStorage(gbLoops) : 0.0;
   double const hRho = M * (k1 * std::sqrt(rho) - k2 * rho + G);
   double const A = eshelbyStressConstant[0] * precipitateLoopFactor[0];
