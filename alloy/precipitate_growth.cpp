@@ -47,6 +47,15 @@ GrowthLists& growthLists() {
   return lists;
 }
 
+// One of the two rate-limiting elements of a phase, as the velocity law of a
+// class sees it.
+struct LimitingSolute {
+  double D;  // m2/s, >= 0: diffusion coefficient, boost and shape factor included
+  double X;  // solid-solution content (atomic fraction), in [0, c[
+  double c;  // content of the phase over the solid solution's sites, alpha n / atoms, > 0
+  double n;  // atoms of the element per formula unit, > 0
+};
+
 // Speed s = -v R (m2/s) at which a class dissolves whose Gibbs-Thomson
 // product K is at least that of the phase's own contents, c1^n1 c2^n2
 // (c = alpha x): every interface composition on K has a content above the
@@ -61,21 +70,14 @@ GrowthLists& growthLists() {
 // logarithms, so that a class far below the radius where K meets
 // c1^n1 c2^n2, whose K overflows, keeps a finite speed (D_f in the limit).
 // Requires X < c for both.
-double DissolutionSpeed(double D1, double D2, double X1, double X2, double c1, double c2,
-                        double n1, double n2, double logK) {
-  const bool firstFaster = D1 > D2;
-  const double Df = firstFaster ? D1 : D2;
-  const double Do = firstFaster ? D2 : D1;
-  const double Xf = firstFaster ? X1 : X2;
-  const double Xo = firstFaster ? X2 : X1;
-  const double cf = firstFaster ? c1 : c2;
-  const double co = firstFaster ? c2 : c1;
-  const double nf = firstFaster ? n1 : n2;
-  const double no = firstFaster ? n2 : n1;
+double DissolutionSpeed(LimitingSolute const& first, LimitingSolute const& second, double logK) {
+  const bool firstFaster = first.D > second.D;
+  LimitingSolute const& f = firstFaster ? first : second;
+  LimitingSolute const& o = firstFaster ? second : first;
   // Nothing moves while the diffusion coefficients underflow to 0.
-  if (Df == 0.0) return 0.0;
-  double low = std::log(cf);
-  double high = (logK - no * std::log(co)) / nf;
+  if (f.D == 0.0) return 0.0;
+  double low = std::log(f.c);
+  double high = (logK - o.n * std::log(o.c)) / f.n;
   // G is a sum of terms of the size of ln K: below this it is rounding.
   const double resolution = 8.0 * std::numeric_limits<double>::epsilon() * std::max(1.0, std::fabs(logK));
   double w = high;
@@ -83,15 +85,15 @@ double DissolutionSpeed(double D1, double D2, double X1, double X2, double c1, d
   double Q = 0.0;
   while (true) {
     const double r = std::exp(-w);
-    P = Df * (1.0 - Xf * r);  // s = P / Q
-    Q = 1.0 - cf * r;
-    const double A = co * P - Do * Xo * Q;  // x = A / B
-    const double B = P - Do * Q;
-    const double G = no * std::log(A / B) + nf * w - logK;
+    P = f.D * (1.0 - f.X * r);  // s = P / Q
+    Q = 1.0 - f.c * r;
+    const double A = o.c * P - o.D * o.X * Q;  // x = A / B
+    const double B = P - o.D * Q;
+    const double G = o.n * std::log(A / B) + f.n * w - logK;
     if (std::fabs(G) <= resolution) break;
-    const double dA = Do * Xo * cf - co * Df * Xf;  // d/dr
-    const double dB = Do * cf - Df * Xf;
-    const double slope = nf - no * r * (dA / A - dB / B);
+    const double dA = o.D * o.X * f.c - o.c * f.D * f.X;  // d/dr
+    const double dB = o.D * f.c - f.D * f.X;
+    const double slope = f.n - o.n * r * (dA / A - dB / B);
     if (G > 0.0) {
       high = w;
     } else {
@@ -221,14 +223,19 @@ void Precipitate::GrowthTwoElementNumeric(double alpha, double const& dt, double
                                           std::vector<Element const*> const& limiting,
                                           std::vector<Element const*> const& equilibrium) {
   const double shapeFactor = GrowthShapeFactor(shapeIndex, aspectRatio, error, "growth 2 elements");
-  const double n1 = GetThisElementChemistry(limiting[0]->GetName());
-  const double n2 = GetThisElementChemistry(limiting[1]->GetName());
-  const double X1 = limiting[0]->GetSolidSolContent();
-  const double X2 = limiting[1]->GetSolidSolContent();
-  const double D1 =
-      limiting[0]->GetDiffusionCoefficient(T) * boostPrecipitateDiffusion * shapeFactor;
-  const double D2 =
-      limiting[1]->GetDiffusionCoefficient(T) * boostPrecipitateDiffusion * shapeFactor;
+  auto limitingSolute = [&](Element const& element) {
+    const double n = GetThisElementChemistry(element.GetName());
+    return LimitingSolute{element.GetDiffusionCoefficient(T) * boostPrecipitateDiffusion * shapeFactor,
+                          element.GetSolidSolContent(), alpha * (n / atomsPerMolecule), n};
+  };
+  const LimitingSolute first = limitingSolute(*limiting[0]);
+  const LimitingSolute second = limitingSolute(*limiting[1]);
+  const double n1 = first.n;
+  const double n2 = second.n;
+  const double X1 = first.X;
+  const double X2 = second.X;
+  const double D1 = first.D;
+  const double D2 = second.D;
   const double x1 = n1 / atomsPerMolecule;
   const double x2 = n2 / atomsPerMolecule;
 
@@ -245,8 +252,8 @@ void Precipitate::GrowthTwoElementNumeric(double alpha, double const& dt, double
   const double lower = 0.0;
   const double upper = x1;
   const double inverseN2 = 1.0 / n2;
-  const double xHigh = alpha * x1;
-  const double yHigh = alpha * x2;
+  const double xHigh = first.c;
+  const double yHigh = second.c;
 
   auto solve = [&](double a, double b) {
     if (nonLinearAlgorithm == 1.0) {
@@ -301,7 +308,7 @@ void Precipitate::GrowthTwoElementNumeric(double alpha, double const& dt, double
     // alone, which always has it.
     if (xLow >= xHigh && X1 < xHigh && X2 < yHigh) {
       const double logK = gibbsThomson.LogAt(R) - logEquilibriumProduct;
-      const double velocity = -DissolutionSpeed(D1, D2, X1, X2, xHigh, yHigh, n1, n2, logK) / R;
+      const double velocity = -DissolutionSpeed(first, second, logK) / R;
       radius[i] = R + velocity * dt;
       continue;
     }
