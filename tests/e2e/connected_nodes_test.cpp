@@ -573,7 +573,10 @@ TEST(ConnectedNodes, CarbonMovingBetweenNodesLeavesTheSoluteOverTheNodesAsItWas)
 // one, with a nucleus a sliver above the first class of the last grid: read
 // over that sliver, its number per unit radius stretched the radii grid
 // after grid, until a class lay far below an atom and the cold node's
-// carbon was not a number (at 153.5 s under quad).
+// carbon was not a number (at 153.5 s under quad). The nodes hold 1e-8 of
+// s d: the hot pair relaxes its difference at about twice the hottest node's
+// own sum, and a factor of 0.4 holds the common step within 0.5 % of where
+// 0.2 held it when that sum was the bound.
 std::string FeCChain(std::string const& scheme) {
   return "matrix Fe 2.87e-10 1.18e-29 55.845\n"
          "element C 0.02 12.011 2e-6 84000\n"
@@ -587,7 +590,7 @@ std::string FeCChain(std::string const& scheme) {
          "savethermodynamics resultsThermo 20\n"
          "savedistribution distribution coupling\n"
          "notVerbose\n"
-         "coeffCFLcondition 0.2\n"
+         "coeffCFLcondition 0.4\n"
          "nodes 3\n"
          "node 0 0 0 0 1e-18\nnode 1 0.0001 0 0 1e-18\nnode 2 0.0002 0 0 1e-18\n"
          "connect 0 1 1e-06\nconnect 1 2 1e-06\n"
