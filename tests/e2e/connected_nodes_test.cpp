@@ -350,7 +350,8 @@ TEST(ConnectedNodes, TwoConnectedNodesNeverSwapTheOrderOfTheirContents) {
       EXPECT_EQ(rows0[1][kStep], c.firstStep);
     }
     // Contents of ~5e-3 printed with 15 digits: the difference is known to
-    // ~1e-17; the exchange itself rounds far below.
+    // ~1e-17; the exchange itself rounds far below. The factor 1 - k dt of
+    // a step holds to a few roundings: 1e-10 of the difference is ample.
     double const printed = 1e-16;
     for (std::size_t r = 1; r < rows0.size(); ++r) {
       SCOPED_TRACE(rows0[r][kTime]);
