@@ -47,51 +47,60 @@ GrowthLists& growthLists() {
   return lists;
 }
 
+// One of the two rate-limiting elements of a phase, as the velocity law of a
+// class sees it.
+struct LimitingSolute {
+  double D;  // m2/s, >= 0: diffusion coefficient, boost and shape factor included
+  double X;  // solid-solution content (atomic fraction), in [0, c[
+  double c;  // content of the phase over the solid solution's sites, alpha n / atoms, > 0
+  double n;  // atoms of the element per formula unit, > 0
+};
+
 // Speed s = -v R (m2/s) at which a class dissolves whose Gibbs-Thomson
-// product K is at least that of the phase's own contents, c1^n1 c2^n2
-// (c = alpha x): every interface composition on K has a content above the
-// phase's, and the velocities D (X - ci) / |c - ci| of both elements are
-// equal where both contents are above. Taken as a function of the content y
-// of the faster element f (D_f = max(D1, D2)), s = D_f (y - X_f) / (y - c_f)
-// and the content of the other element o is x = (s c_o - D_o X_o) /
-// (s - D_o), which rises with y from c_o; G(w) = n_o ln x + n_f w - ln K,
-// w = ln y, rises from G(ln c_f) <= 0 and is nearly linear, with
-// G >= 0 at w = (ln K - n_o ln c_o) / n_f: one root, found by Newton steps
-// kept inside the bracket by bisection. Written in r = 1 / y and with
-// logarithms, so that a class far below the radius where K meets
-// c1^n1 c2^n2, whose K overflows, keeps a finite speed (D_f in the limit).
-// Requires X < c for both.
-double DissolutionSpeed(double D1, double D2, double X1, double X2, double c1, double c2,
-                        double n1, double n2, double logK) {
-  const bool firstFaster = D1 > D2;
-  const double Df = firstFaster ? D1 : D2;
-  const double Do = firstFaster ? D2 : D1;
-  const double Xf = firstFaster ? X1 : X2;
-  const double Xo = firstFaster ? X2 : X1;
-  const double cf = firstFaster ? c1 : c2;
-  const double co = firstFaster ? c2 : c1;
-  const double nf = firstFaster ? n1 : n2;
-  const double no = firstFaster ? n2 : n1;
+// product K (logK = ln K) is at least that of the phase's own contents,
+// c1^n1 c2^n2, or within the finders' reach of it. The velocity law
+// D (X - ci) / |c - ci| is the same for both elements; taken as a function of
+// the content y of the faster element f (D_f = max(D1, D2)), with
+// sigma = D_f (y - X_f) / (y - c_f), the other element's content is
+// x = (sigma c_o - D_o X_o) / (sigma - D_o), both contents above the
+// phase's for y > c_f (sigma = -v R) and below for y < c_f (sigma = v R),
+// and x = c_o at y = c_f, where sigma changes sign through infinity:
+// s = P / |Q| with sigma = P / Q. G(w) = n_o ln x + n_f w - ln K, w = ln y,
+// rises through R0, where K meets c1^n1 c2^n2, and is nearly linear; it is 0
+// at w = ln c_f there, and has its one root between ln c_f and the w where
+// x = c_o, (ln K - n_o ln c_o) / n_f, on either side: found by Newton steps
+// kept inside that bracket by bisection, the bracket's lower end kept at or
+// above ln X_f, where the class stops dissolving. Written in r = 1 / y and
+// with logarithms, so that a class far below R0, whose K overflows, keeps a
+// finite speed (D_f in the limit). At R0 the speed is infinite: Q, 0 there,
+// is taken no smaller than its own rounding, so that a class there dissolves
+// at a huge but finite speed, continuous through R0. Requires X < c for both.
+double DissolutionSpeed(LimitingSolute const& first, LimitingSolute const& second, double logK) {
+  const bool firstFaster = first.D > second.D;
+  LimitingSolute const& f = firstFaster ? first : second;
+  LimitingSolute const& o = firstFaster ? second : first;
   // Nothing moves while the diffusion coefficients underflow to 0.
-  if (Df == 0.0) return 0.0;
-  double low = std::log(cf);
-  double high = (logK - no * std::log(co)) / nf;
+  if (f.D == 0.0) return 0.0;
+  const double atPhase = std::log(f.c);
+  const double otherAtPhase = (logK - o.n * std::log(o.c)) / f.n;
+  double low = std::min(atPhase, std::max(otherAtPhase, std::log(f.X)));
+  double high = std::max(atPhase, otherAtPhase);
   // G is a sum of terms of the size of ln K: below this it is rounding.
   const double resolution = 8.0 * std::numeric_limits<double>::epsilon() * std::max(1.0, std::fabs(logK));
-  double w = high;
+  double w = std::max(otherAtPhase, low);
   double P = 0.0;
   double Q = 0.0;
   while (true) {
     const double r = std::exp(-w);
-    P = Df * (1.0 - Xf * r);  // s = P / Q
-    Q = 1.0 - cf * r;
-    const double A = co * P - Do * Xo * Q;  // x = A / B
-    const double B = P - Do * Q;
-    const double G = no * std::log(A / B) + nf * w - logK;
+    P = f.D * (1.0 - f.X * r);  // sigma = P / Q
+    Q = 1.0 - f.c * r;
+    const double A = o.c * P - o.D * o.X * Q;  // x = A / B
+    const double B = P - o.D * Q;
+    const double G = o.n * std::log(A / B) + f.n * w - logK;
     if (std::fabs(G) <= resolution) break;
-    const double dA = Do * Xo * cf - co * Df * Xf;  // d/dr
-    const double dB = Do * cf - Df * Xf;
-    const double slope = nf - no * r * (dA / A - dB / B);
+    const double dA = o.D * o.X * f.c - o.c * f.D * f.X;  // d/dr
+    const double dB = o.D * f.c - f.D * f.X;
+    const double slope = f.n - o.n * r * (dA / A - dB / B);
     if (G > 0.0) {
       high = w;
     } else {
@@ -103,7 +112,7 @@ double DissolutionSpeed(double D1, double D2, double X1, double X2, double c1, d
     if (next == low || next == high) break;
     w = next;
   }
-  return P / Q;
+  return P / std::max(std::fabs(Q), std::numeric_limits<double>::epsilon());
 }
 
 }  // namespace
@@ -221,14 +230,19 @@ void Precipitate::GrowthTwoElementNumeric(double alpha, double const& dt, double
                                           std::vector<Element const*> const& limiting,
                                           std::vector<Element const*> const& equilibrium) {
   const double shapeFactor = GrowthShapeFactor(shapeIndex, aspectRatio, error, "growth 2 elements");
-  const double n1 = GetThisElementChemistry(limiting[0]->GetName());
-  const double n2 = GetThisElementChemistry(limiting[1]->GetName());
-  const double X1 = limiting[0]->GetSolidSolContent();
-  const double X2 = limiting[1]->GetSolidSolContent();
-  const double D1 =
-      limiting[0]->GetDiffusionCoefficient(T) * boostPrecipitateDiffusion * shapeFactor;
-  const double D2 =
-      limiting[1]->GetDiffusionCoefficient(T) * boostPrecipitateDiffusion * shapeFactor;
+  auto limitingSolute = [&](Element const& element) {
+    const double n = GetThisElementChemistry(element.GetName());
+    return LimitingSolute{element.GetDiffusionCoefficient(T) * boostPrecipitateDiffusion * shapeFactor,
+                          element.GetSolidSolContent(), alpha * (n / atomsPerMolecule), n};
+  };
+  const LimitingSolute first = limitingSolute(*limiting[0]);
+  const LimitingSolute second = limitingSolute(*limiting[1]);
+  const double n1 = first.n;
+  const double n2 = second.n;
+  const double X1 = first.X;
+  const double X2 = second.X;
+  const double D1 = first.D;
+  const double D2 = second.D;
   const double x1 = n1 / atomsPerMolecule;
   const double x2 = n2 / atomsPerMolecule;
 
@@ -245,8 +259,9 @@ void Precipitate::GrowthTwoElementNumeric(double alpha, double const& dt, double
   const double lower = 0.0;
   const double upper = x1;
   const double inverseN2 = 1.0 / n2;
-  const double xHigh = alpha * x1;
-  const double yHigh = alpha * x2;
+  const double xHigh = first.c;
+  const double yHigh = second.c;
+  const bool bothBelowPhase = X1 < xHigh && X2 < yHigh;
 
   auto solve = [&](double a, double b) {
     if (nonLinearAlgorithm == 1.0) {
@@ -298,15 +313,22 @@ void Precipitate::GrowthTwoElementNumeric(double alpha, double const& dt, double
     // class dissolves. The bracket [0, x1] need not hold it (the finders
     // then find none) and can hold wrong ones, and the equation in x loses
     // its digits as K grows: the speed comes from the equation of that root
-    // alone, which always has it.
-    if (xLow >= xHigh && X1 < xHigh && X2 < yHigh) {
-      const double logK = gibbsThomson.LogAt(R) - logEquilibriumProduct;
-      const double velocity = -DissolutionSpeed(D1, D2, X1, X2, xHigh, yHigh, n1, n2, logK) / R;
-      radius[i] = R + velocity * dt;
-      continue;
-    }
+    // alone, which always has it. With xLow < alpha x1 the equation is
+    // positive at xLow and negative at alpha x1: a sign test that fails
+    // there has lost it to rounding, next to R0, where that bracket shrinks
+    // to nothing. The speed of that root holds on both sides of R0, and is
+    // taken there too.
     const bool physicalBracket = xLow < xHigh && mathematic.Sphere2elem(xLow, c) > 0.0 &&
                                  mathematic.Sphere2elem(xHigh, c) < 0.0;
+    auto dissolve = [&] {
+      const double logK = gibbsThomson.LogAt(R) - logEquilibriumProduct;
+      const double velocity = -DissolutionSpeed(first, second, logK) / R;
+      radius[i] = R + velocity * dt;
+    };
+    if (bothBelowPhase && !physicalBracket) {
+      dissolve();
+      continue;
+    }
     auto physical = [&](double root) { return root > xLow && root < xHigh; };
 
     // The same sign tests as the bracketing finders make on [0, x1], then on
@@ -331,6 +353,13 @@ void Precipitate::GrowthTwoElementNumeric(double alpha, double const& dt, double
       if (!physical(x)) {
         x = mathematic.BrentAlgorithm(xLow, xHigh, "2elementSphere", alpha, c, table, &growthFailure);
         if (growthFailure != nullptr) return;
+      }
+      // Brent stops on an end of a bracket narrower than its tolerance, next
+      // to R0, where the velocity from x is no longer resolved (infinite at
+      // alpha x1).
+      if (bothBelowPhase && !physical(x)) {
+        dissolve();
+        continue;
       }
     }
     const double velocity = D1 / R * (X1 - x) / std::fabs(alpha * x1 - x);

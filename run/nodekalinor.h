@@ -101,8 +101,9 @@ public:
   // solid-solution atomic volume are updated and soluteExchanged is set.
   // False (a rejected step) when the step is too long for the exchange
   // while it is still above smallestTimeStep (with c the smaller of
-  // coeffCFLcondition and largestStableCFL: dt >= c d^2 / (2 D) on a
-  // connection, or dt sum D s / (V d) >= c for a node), or when a nominal
+  // coeffCFLcondition and largestStableCFL: dt >= c d^2 / (2 D) or
+  // dt D s (1 / V_a + 1 / V_b) / d >= c on a connection, or
+  // dt sum D s / (V d) >= c for a node), or when a nominal
   // fraction would leave [0, 1]; fluxLimitingNode then names the node. True
   // at once in a mechanics-only run. With
   // rebalance false the mass balances are left to the caller

@@ -158,17 +158,27 @@ bool NodeKalinor::validFluxManagement(std::vector<Kalinor>& runNodes,
       double const D = diffusionB > diffusionA ? diffusionA : diffusionB;
       // Atoms leaving node a for node b, down the concentration difference.
       double const J = ((-D) * ((concentrationB - concentrationA) / d)) * area * dt;
+      double const rateA = D * area / (runNodes[a].volume * d);
+      double const rateB = D * area / (runNodes[b].volume * d);
       if (std::fabs(J) > negligibleAtoms) {
         if (aboveSmallest && dt >= factor * d * d / 2.0 / D) {
           fluxLimitingNode = a;
+          return false;
+        }
+        // The pair alone takes the difference of its contents to
+        // (1 - dt (rateA + rateB)) times itself: past 1 it changes sign.
+        // Each node's sum bounds each rate below 1 only, and where the
+        // volumes are s d this bound is d^2 / (2 D), the one above.
+        if (aboveSmallest && dt * (rateA + rateB) >= factor) {
+          fluxLimitingNode = rateB > rateA ? b : a;
           return false;
         }
         exchanged = true;
         moved[a * entries + k] = 1;
         moved[b * entries + k] = 1;
       }
-      relaxation[a * entries + k] += D * area / (runNodes[a].volume * d);
-      relaxation[b * entries + k] += D * area / (runNodes[b].volume * d);
+      relaxation[a * entries + k] += rateA;
+      relaxation[b * entries + k] += rateB;
       atoms[a * entries + k] -= J;
       atoms[b * entries + k] += J;
       if (Interstitial(elementA.GetName())) {

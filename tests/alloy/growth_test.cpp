@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "alloy/element.h"
 #include "alloy/matrix.h"
 #include "alloy/precipitate.h"
+#include "foundation/error.h"
 #include "support/test_support.h"
 
 namespace {
@@ -339,6 +341,105 @@ TEST(Growth, TwoElementClassAboveThePhaseProductDissolvesAtTheSpeedOfItsOnlyRoot
       EXPECT_NEAR(s, expected[0], 2e-2 * expected[0]);
     }
   }
+}
+
+// Classes of Mg-Si phases of three stoichiometries at 470 K at R0, where K
+// meets c1^n1 c2^n2, and up to 64 ulps on either side. There the bracket
+// [xLow, alpha x1] shrinks below the finders' tolerance and its sign tests
+// below rounding, and the switch to the speed of the root beyond R0 (tested
+// in x) and that speed (solved in logarithms) can put a class on opposite
+// sides of R0: finders used to stop on alpha x1 itself (a radius of minus
+// infinity) or to take a root outside the bracket (a class that grew, or
+// barely moved), and the speed to divide by a Q of 0. The velocity law
+// D (X - c_i) / |c - c_i| diverges at R0 as 1 / |ln K - ln(c1^n1 c2^n2)|:
+// each class must dissolve, at a finite speed no smaller than the law's at
+// 1e-12 from R0 (the true speed is ~100 times that or more here, K rounding
+// within ~1e-14 of R0's).
+TEST(Growth, TwoElementClassesWithinUlpsOfR0DissolveAtAFiniteSpeed) {
+  ScopedTempDir dir;  // a Newton fallback would write its warning to log.log
+  const double T470 = 470.0;
+  const double D1 = 4.5e-20, D2 = 8.8e-20;  // Mg, Si (Q = 0)
+  const double X1 = 0.0055, X2 = 0.0029;
+  const double a = vatSS / 1.814e-29;
+  const std::vector<std::string> mg = {"Mg", "4.5e-20", "0"}, si = {"Si", "8.8e-20", "0"};
+  struct Chemistry {
+    const char* mg;
+    const char* si;
+  };
+  for (Chemistry chemistry : {Chemistry{"1", "1"}, Chemistry{"2", "1"}, Chemistry{"5", "6"}}) {
+    const double n1 = std::stod(chemistry.mg), n2 = std::stod(chemistry.si);
+    const double c1 = a * n1 / (n1 + n2), c2 = a * n2 / (n1 + n2);
+    Alloy alloy = makeAlloy({mg, si}, {X1, X2});
+    auto phaseWith = [&alloy, chemistry](double algorithm) {
+      Precipitate phase = makePhase(alloy, {"sphere"}, "-5.281",
+                                    {"Mg", chemistry.mg, "Si", chemistry.si}, "1.814e-29");
+      phase.SetSurfaceEnergy(0.065);
+      phase.SetNonLinearAlgorithm(algorithm);
+      return phase;
+    };
+    // R0 by bisection on K(R), which falls with R.
+    Precipitate probe = phaseWith(3.0);
+    const double product = std::pow(c1, n1) * std::pow(c2, n2);
+    double low = 1e-12, high = 1e-8;
+    for (int k = 0; k < 200; ++k) {
+      const double middle = 0.5 * (low + high);
+      (probe.SolProdGibbsThomsonCalculation(T470, middle) > product ? low : high) = middle;
+    }
+    std::vector<double> radii;
+    double R = high;
+    for (int k = 0; k < 64; ++k) R = std::nextafter(R, 0.0);
+    for (int k = 0; k <= 128; ++k, R = std::nextafter(R, 1.0)) radii.push_back(R);
+
+    // The law's speed s = -v R at R0 (1 -+ 1e-12): with sigma = 1 / t, the
+    // contents c_i(t) = (c_i - D_i X_i t) / (1 - D_i t) on K give
+    // v R = -1 / |t|, both contents below the phase's for t < 0 (above R0),
+    // above for 0 < t < 1 / max D (below R0); sum n_i ln c_i(t) rises with t.
+    auto lawSpeed = [&](double radius) {
+      const long double K = probe.SolProdGibbsThomsonCalculation(T470, radius);
+      const long double logK = std::log(K);
+      auto G = [&](long double t) {
+        return n1 * std::log((c1 - D1 * X1 * t) / (1 - D1 * t)) +
+               n2 * std::log((c2 - D2 * X2 * t) / (1 - D2 * t)) - logK;
+      };
+      long double tLow = -1.0L, tHigh = 1.0L / D2;
+      if (G(0) > 0) {
+        tHigh = 0;
+        while (G(tLow) > 0) tLow *= 2;
+      } else {
+        tLow = 0;
+      }
+      for (int k = 0; k < 300; ++k) {
+        const long double t = (tLow + tHigh) / 2;
+        (G(t) > 0 ? tHigh : tLow) = t;
+      }
+      return static_cast<double>(2 / std::fabs(tLow + tHigh));
+    };
+    const double slowest = std::min(lawSpeed(high * (1.0 - 1e-12)), lawSpeed(high * (1.0 + 1e-12)));
+    ASSERT_GT(slowest, 1e9 * D2);  // far into the divergence
+
+    for (bool siFirst : {false, true}) {
+      alloy = siFirst ? makeAlloy({si, mg}, {X2, X1}) : makeAlloy({mg, si}, {X1, X2});
+      for (double algorithm : {1.0, 2.0, 3.0, 4.0}) {
+        SCOPED_TRACE(std::string("Mg") + chemistry.mg + "Si" + chemistry.si + (siFirst ? ", Si" : ", Mg") +
+                     " first, finder " + std::to_string(algorithm));
+        Precipitate phase = phaseWith(algorithm);
+        phase.DefineInitialDistribution(radii, std::vector<double>(radii.size(), 1e20));
+        const double dt = 1e-3;
+        phase.Growth(alloy.elements, alloy.matrix, dt, T470);
+        ASSERT_EQ(phase.GetGrowthFailure(), nullptr);
+        for (size_t i = 0; i < radii.size(); ++i) {
+          const double Rnew = phase.GetRadius(i);
+          const int ulps = static_cast<int>(i) - 64;
+          EXPECT_TRUE(std::isfinite(Rnew)) << "R0 " << ulps << " ulps";
+          EXPECT_GE(-(Rnew - radii[i]) / dt * radii[i], slowest) << "R0 " << ulps << " ulps";
+        }
+      }
+    }
+  }
+  // Newton falls back on Brent on brackets this narrow more often than the
+  // log keeps its warning: the count left out goes to this folder's log, not
+  // to a later test's.
+  LogOmittedWarnings();
 }
 
 // Aspect ratio laws: after growth the ratio follows the law at the new mean

@@ -286,6 +286,89 @@ TEST(ConnectedNodes, AnExchangeFactorAboveOneBoundsTheConnectionAsOneDoes) {
   }
 }
 
+// Two Al-Cu nodes 1 mm apart through 1e-6 m2 (s d = 1e-9 m3), node 1 twice as
+// rich, D = 1e-12 m2/s at 600 K. Alone, the pair relaxes the difference of its
+// contents at k = D s (1 / V0 + 1 / V1) / d, exp(-k t) for two well-mixed
+// volumes, and an explicit step multiplies it by 1 - k dt: past k dt = 1 the
+// contents swap their order. With V = s d, k is 2 D / d^2 and the bound
+// d^2 / (2 D) = 5e5 s of the connection holds k dt below 1; with V below
+// s d it does not, and each node's own bound, D s / (V d) dt < 1, only holds
+// k dt below 2: from 9e4 s (k dt = 1.8) the difference of the issue's
+// nodes of 1e-10 m3 changed sign at each step, and from 4.95e5 s that of
+// nodes 2 % below s d by 1 % of itself. Just above s d the step of 4.95e5 s
+// (k dt = 0.97) is let through, as before. A heating ramp of nodes of
+// 1e-12 m3, 0.1 mm apart (s d = 1e-10 m3), from the default first step,
+// changed sign ten times.
+TEST(ConnectedNodes, TwoConnectedNodesNeverSwapTheOrderOfTheirContents) {
+  struct Case {
+    char const* name;
+    char const* volume;      // m3, both nodes
+    char const* distance;    // m
+    char const* element;     // Cu content (wt%), molar mass, D0, Q
+    char const* profile;     // temperatureProfile
+    char const* initialDT;   // s; empty for the default
+    double k;                // per s; 0 where D changes along the ramp
+    double firstStep;        // s, the first step taken; 0 where not checked
+  };
+  Case const cases[] = {
+      {"nodes a tenth of s d", "1e-10", "0.001", "63.55 1e-12 0", "0 600 4e5 600", "9e4", 2e-5, 4.5e4},
+      {"nodes 2 % below s d", "0.98e-9", "0.001", "63.55 1e-12 0", "0 600 2e6 600", "4.95e5", 2e-6 / 0.98,
+       2.475e5},
+      {"nodes of s d", "1e-9", "0.001", "63.55 1e-12 0", "0 600 2e6 600", "4.95e5", 2e-6, 4.95e5},
+      {"nodes 2 % above s d", "1.02e-9", "0.001", "63.55 1e-12 0", "0 600 2e6 600", "4.95e5", 2e-6 / 1.02,
+       4.95e5},
+      {"heating ramp, nodes a hundredth of s d", "1e-12", "0.0001", "63.55 6.5e-5 135000", "0 400 1e4 900", "",
+       0.0, 0.0},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    std::string const initial = *c.initialDT == '\0' ? "" : std::string("initialDT ") + c.initialDT + "\n";
+    auto const result = e2e::runData(
+        "matrix Al 4.05e-10 1.6608e-29 26.982\n"
+        "element Cu 1.0 " + std::string(c.element) + "\n"
+        "noPrecipitation\n"
+        "temperatureProfile " + c.profile + "\n" + initial +
+        "savethermodynamics resultsThermo 1\n"
+        "savedistribution distribution 1000\n"
+        "notVerbose\n"
+        "nodes 2\n"
+        "node 0 0 0 0 " + c.volume + "\n"
+        "node 1 " + c.distance + " 0 0 " + c.volume + "\n"
+        "connect 0 1 1e-6\n"
+        "nodeProperty 1 1 element Cu 2.0 " + c.element + "\n");
+    ASSERT_EQ(result.exitStatus, 0) << result.console;
+    std::vector<std::vector<double>> const rows0 = e2e::numericRows("resultsThermo_0.dat", 2);
+    std::vector<std::vector<double>> const rows1 = e2e::numericRows("resultsThermo_1.dat", 2);
+    ASSERT_EQ(rows0.size(), rows1.size());
+    ASSERT_GT(rows0.size(), 5u);
+    ASSERT_EQ(rows0[0][kTime], 0.0);
+    auto difference = [&](std::size_t r) { return rows1[r][kXCu] - rows0[r][kXCu]; };
+    double const start = difference(0);
+    ASSERT_GT(start, 4e-3);
+    if (c.firstStep > 0.0) {
+      EXPECT_EQ(rows0[1][kStep], c.firstStep);
+    }
+    // Contents of ~5e-3 printed with 15 digits: the difference is known to
+    // ~1e-17; the exchange itself rounds far below. The factor 1 - k dt of
+    // a step holds to a few roundings: 1e-10 of the difference is ample.
+    double const printed = 1e-16;
+    for (std::size_t r = 1; r < rows0.size(); ++r) {
+      SCOPED_TRACE(rows0[r][kTime]);
+      double const before = difference(r - 1);
+      double const after = difference(r);
+      EXPECT_GE(after, -printed);
+      EXPECT_LE(after, before + printed);
+      if (c.k == 0.0) continue;
+      double const dt = rows0[r][kStep];
+      EXPECT_LE(c.k * dt, 1.0);
+      EXPECT_NEAR(after, (1.0 - c.k * dt) * before, printed + 1e-10 * before);
+      // 1 - k dt <= exp(-k dt): never above the exact relaxation.
+      EXPECT_LE(after, start * std::exp(-c.k * rows0[r][kTime]) + printed);
+    }
+  }
+}
+
 // Two Al-Sc nodes without precipitation, one richer, whose exchange would
 // relax them in far less than smallestTimeStep: through an area of 1e30 m2,
 // or into a node of 1e-30 m3; the node whose exchange refused the last step
@@ -491,7 +574,10 @@ TEST(ConnectedNodes, CarbonMovingBetweenNodesLeavesTheSoluteOverTheNodesAsItWas)
 // one, with a nucleus a sliver above the first class of the last grid: read
 // over that sliver, its number per unit radius stretched the radii grid
 // after grid, until a class lay far below an atom and the cold node's
-// carbon was not a number (at 153.5 s under quad).
+// carbon was not a number (at 153.5 s under quad). The nodes hold 1e-8 of
+// s d: the hot pair relaxes its difference at about twice the hottest node's
+// own sum, and a factor of 0.4 holds the common step within 0.5 % of where
+// 0.2 held it when that sum was the bound.
 std::string FeCChain(std::string const& scheme) {
   return "matrix Fe 2.87e-10 1.18e-29 55.845\n"
          "element C 0.02 12.011 2e-6 84000\n"
@@ -505,7 +591,7 @@ std::string FeCChain(std::string const& scheme) {
          "savethermodynamics resultsThermo 20\n"
          "savedistribution distribution coupling\n"
          "notVerbose\n"
-         "coeffCFLcondition 0.2\n"
+         "coeffCFLcondition 0.4\n"
          "nodes 3\n"
          "node 0 0 0 0 1e-18\nnode 1 0.0001 0 0 1e-18\nnode 2 0.0002 0 0 1e-18\n"
          "connect 0 1 1e-06\nconnect 1 2 1e-06\n"

@@ -182,6 +182,50 @@ TEST_F(Connections, StepsAtOrAboveEitherStabilityBoundAreRejected) {
   }
 }
 
+// Two slabs alone: the difference of their contents relaxes by
+// 1 - dt (r0 + r1), r_i = D s / (V_i d) = (s / V_i) k in these units, and
+// changes sign past 1. Where V = s d that is the bound d^2 / (2 D) = 1 / (2 k);
+// through a wider contact or into a smaller node it is below that and below
+// each node's own bound, 1 / r_i, which let the pair reach 2. The node with
+// the larger rate is named.
+TEST_F(Connections, APairIsBoundedByTheRelaxationOfItsDifference) {
+  struct Case {
+    char const* name;
+    double area;     // m2
+    double volume1;  // m3, node 1; node 0 holds 0.25
+    double dt;       // s
+    bool accepted;
+    std::size_t limiting;  // named on a refusal
+  };
+  Case const cases[] = {
+      {"s d = V, at the bound", 1.0, 0.25, 32768.0, false, 0},
+      {"s d = V, below it", 1.0, 0.25, 32767.0, true, 0},
+      {"s d = 64 V: the pair at its bound of 512 s", 64.0, 0.25, 512.0, false, 0},
+      {"s d = 64 V, below it", 64.0, 0.25, 511.0, true, 0},
+      {"s d = 64 V: a step each node's bound (1024 s) let through", 64.0, 0.25, 1023.0, false, 0},
+      {"node 1 a quarter of s d: 1 / (5 k) = 13107.2 s", 1.0, 0.0625, 13108.0, false, 1},
+      {"node 1 a quarter of s d, below it", 1.0, 0.0625, 13107.0, true, 0},
+      {"s d = V / 64: the distance bound alone", 1.0 / 64, 0.25, 32767.0, true, 0},
+  };
+  Build(SlabChain(2));
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    run->connectionCoefficients.assign(1, c.area);
+    run->nodes[1].volume = c.volume1;
+    run->fluxLimitingNode = 7;
+    SetContents({0.01, 0.012});
+    ASSERT_EQ(Flux(c.dt), c.accepted);
+    if (!c.accepted) {
+      EXPECT_EQ(run->fluxLimitingNode, c.limiting);
+      continue;
+    }
+    double const rate = c.area * k * (1.0 + 0.25 / c.volume1);
+    // The contents, not powers of two, carry a few roundings of 1e-2 each.
+    EXPECT_NEAR(Content(1) - Content(0), 0.002 * (1.0 - rate * c.dt), 16 * eps * 0.01);
+    EXPECT_GE(Content(1) - Content(0), 0.0);
+  }
+}
+
 TEST_F(Connections, AFactorAboveOneBoundsTheStepAsOneDoes) {
   struct Case {
     double coefficient;  // coeffCFLcondition
