@@ -3,42 +3,112 @@
 // are advanced side by side, many times over, so that threads are not
 // started for every step. Between calls the threads wait a little while
 // awake before they sleep: the calls of a run follow each other closely.
+//
+// On a busy machine a thread may wait milliseconds for a processor. So a
+// call ends when its tasks have run, not when every thread has seen it (a
+// thread scheduled late finds the tasks taken and waits for the next
+// call), and the pool ends without waiting for its threads to end.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 class WorkerPool {
 public:
   // threads >= 1 counts the calling thread: threads - 1 are started.
   explicit WorkerPool(std::size_t threads);
-  // Stops and joins the threads.
+  // Tells the threads to end; they do so when next scheduled.
   ~WorkerPool();
   WorkerPool(WorkerPool const&) = delete;
   WorkerPool& operator=(WorkerPool const&) = delete;
 
-  // Calls task(i) once for every i below count, spread over the threads in
-  // no fixed order, and returns when every call has returned. task must not
-  // throw.
+  // Calls task(i) once for every i below count, spread over the threads,
+  // and returns when every call has returned. task must not throw. The
+  // calls are shared out in contiguous runs, thread t starting with the
+  // tasks from count t / Size() on, then taking what the others have left:
+  // the same nodes on the same thread from one call to the next keep their
+  // data in that processor's cache.
   void ForEach(std::size_t count, std::function<void(std::size_t)> const& task);
 
-private:
-  void Work();
-  void RunTasks();
+  // Threads, the calling one included.
+  std::size_t Size() const { return size; }
 
-  std::vector<std::thread> threads;
-  std::mutex mutex;
-  std::condition_variable started;   // a new ForEach, or the end
-  std::condition_variable finished;  // the last thread has run out of tasks
-  std::function<void(std::size_t)> const* task = nullptr;
-  std::size_t count = 0;
-  std::atomic<std::size_t> next{0};
-  std::atomic<std::size_t> generation{0};  // ForEach calls so far, raised under mutex
-  std::atomic<std::size_t> busy{0};        // threads still in the current call
-  std::atomic<bool> quit{false};           // set under mutex
+private:
+  // What the threads use: it lasts until the last of them has ended.
+  struct Shared;
+  std::shared_ptr<Shared> shared;
+  std::size_t size;
+};
+
+// Whether the steps of a run go on a pool or on the calling thread alone,
+// chosen from the wall time that steps take either way. The steps run one
+// way in blocks; a block is followed by a trial block the other way, and
+// the faster way goes on, when the time run since the last choice is large
+// against what the slower block cost, or at once when a block takes
+// clearly longer than the other way did. A meeting of the threads costs as
+// much as the work of a few small nodes, and on a busy machine a thread
+// that the system leaves waiting holds up the others: no bound known
+// beforehand tells which way is faster, and the answer changes with the
+// load and with the work per step.
+class PoolChoice {
+public:
+  // True while the steps are to run on the pool.
+  bool UsePool() const { return onPool; }
+  // seconds: wall time (>= 0) of one step run as UsePool said.
+  void Record(double seconds);
+
+  // A block ends after maxSamples steps, or after minSamples steps once it
+  // has lasted blockTime (s), so that long steps are measured in few. The
+  // step after a change of way is left out of the block's mean: threads
+  // that slept wake up, caches fill.
+  static constexpr std::size_t minSamples = 4;
+  static constexpr std::size_t maxSamples = 16;
+  static constexpr double blockTime = 5e-3;
+  // Steps taking more than slowerBy times those of the other way are
+  // clearly slower: such a block of the chosen way has both ways measured
+  // again at once, and a trial ends as soon as it has taken minSamples
+  // such steps' time, so that a way clearly slower costs little to try.
+  static constexpr double slowerBy = 2.0;
+  // The pool is chosen only when its steps take less than this share of
+  // the time of the steps on one thread: the threads' processor time is
+  // then well spent, and measurement noise does not tip the choice.
+  static constexpr double poolShare = 0.9;
+  // Time run the chosen way before measuring again, in multiples of what
+  // the block of the other way cost beyond it (the measurements then cost
+  // about 1 / recheckFactor of the run), and at least in multiples of the
+  // two blocks' time (so that ways of equal speed are not measured without
+  // end).
+  static constexpr double recheckFactor = 50.0;
+  static constexpr double recheckBlocks = 8.0;
+
+private:
+  // Steps run one way in a row.
+  struct Block {
+    std::size_t steps = 0;  // steps, the first after a change of way included
+    std::size_t counted = 0;  // steps of the mean
+    double spent = 0.0;     // s, of all the steps
+    double sum = 0.0;       // s, of the counted steps
+    double longest = 0.0;   // s, the longest counted step
+    // s per step. A step on one thread that the system interrupted would
+    // have been interrupted on the pool as well: the longest step of a
+    // block on one thread is left out. On the pool, where any of the
+    // threads may be interrupted, every step counts.
+    double Mean(bool onPool) const;
+  };
+  void ChangeWay();
+
+  bool onPool = false;       // the run starts on the calling thread
+  bool trying = false;       // the current block runs the way not chosen
+  bool opening = false;      // the next step follows a change of way
+  Block block;               // the current block
+  Block chosen;              // the block of the chosen way before the trial
+  double sinceChoice = 0.0;  // s run since the last choice
+  double settledFor = 0.0;   // s to run so before measuring again
+  double otherMean = 0.0;    // s per step of the way not chosen, at the last choice
 };
