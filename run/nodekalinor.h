@@ -198,9 +198,10 @@ public:
   bool soluteExchanged = false;        // the last accepted flux step moved solute
   std::size_t fluxLimitingNode = 0;    // node whose bound or range the last rejected flux step failed
   std::size_t threadCount = 1;         // >= 1, threads that run the nodes
-  // Connected nodes use their threads only for the steps where they are
-  // measured to be faster (PoolChoice); else always.
+  // Connected nodes use their threads only for the steps where
+  // lockStepChoice measures them to be faster; else always.
   bool threadsMeasured = false;
+  PoolChoice lockStepChoice;
   std::vector<double> soluteAtStart;   // atoms of each solute over the nodes at the start (SoluteAmounts)
 
 private:

@@ -167,9 +167,11 @@ void NodeKalinor::RunLockStep() {
   // steps before measured to be faster: the results are the same either way.
   std::size_t const workers = std::min<std::size_t>(threadCount, count);
   bool const measured = threadsMeasured && workers > 1;
-  PoolChoice choice;
+  PoolChoice& choice = lockStepChoice;
   if (workers > 1) {
-    lockStepPool = std::make_unique<WorkerPool>(workers);
+    // Measured, the threads are started when the pool is first tried: a
+    // short run never starts them.
+    if (!measured) lockStepPool = std::make_unique<WorkerPool>(workers);
     std::vector<NodeDiagnostics>(count).swap(nodeDiagnostics);
   }
   bool const parallel = workers > 1;
@@ -218,6 +220,7 @@ void NodeKalinor::RunLockStep() {
   while (RunGoesOn(nodes[0].time, endTime)) {
     stepOnPool = parallel && (!measured || choice.UsePool());
     auto const stepStart = measured ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
+    if (stepOnPool && !lockStepPool) lockStepPool = std::make_unique<WorkerPool>(workers);
     bool accepted = true;
     bool rejectedByNode = false;
     std::size_t rejectingNode = 0;

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -58,6 +59,9 @@ private:
 // load and with the work per step.
 class PoolChoice {
 public:
+  // firstTrial (s, >= 0): see defaultFirstTrial.
+  explicit PoolChoice(double firstTrial = defaultFirstTrial) : settledFor(firstTrial) {}
+
   // True while the steps are to run on the pool.
   bool UsePool() const { return onPool; }
   // seconds: wall time (>= 0) of one step run as UsePool said.
@@ -86,6 +90,12 @@ public:
   // end).
   static constexpr double recheckFactor = 50.0;
   static constexpr double recheckBlocks = 8.0;
+  // Time (s) run on one thread before the pool is first tried. A trial
+  // step may wait for a thread that the system has left without a
+  // processor, milliseconds on a busy machine: a run shorter than this
+  // would pay that in a noticeable share of its time, and has little time
+  // to gain from the threads anyway.
+  static constexpr double defaultFirstTrial = 0.1;
 
 private:
   // Steps run one way in a row.
@@ -108,7 +118,8 @@ private:
   bool opening = false;      // the next step follows a change of way
   Block block;               // the current block
   Block chosen;              // the block of the chosen way before the trial
-  double sinceChoice = 0.0;  // s run since the last choice
-  double settledFor = 0.0;   // s to run so before measuring again
-  double otherMean = 0.0;    // s per step of the way not chosen, at the last choice
+  double sinceChoice = 0.0;        // s run since the last choice
+  double settledFor;               // s to run so before measuring again
+  // s per step of the way not chosen, at the last choice (none at first).
+  double otherMean = std::numeric_limits<double>::infinity();
 };

@@ -159,15 +159,20 @@ TEST(PoolChoice, TheRunTakesAboutTheTimeOfItsFasterWay) {
     Simulated const run = Simulate(c.steps, [&](std::size_t, bool pool) { return pool ? c.pool : c.serial; });
     bool const poolWins = c.pool < PoolChoice::poolShare * c.serial;
     double const best = c.steps * (poolWins ? c.pool : c.serial);
-    // The run starts with a block on one thread, then a trial of the pool,
-    // of one step when the pool is clearly slower.
-    double const start = poolWins ? (PoolChoice::maxSamples + 1) * (c.serial - c.pool) : c.pool - c.serial;
+    // The run starts on one thread for firstTrial and a block, then tries
+    // the pool, for one step when the pool is clearly slower.
+    double const start = poolWins ? PoolChoice::defaultFirstTrial * (1.0 - c.pool / c.serial) +
+                                        (PoolChoice::maxSamples + 1) * (c.serial - c.pool)
+                                  : c.pool - c.serial;
     EXPECT_LE(run.time, best * (1.0 + trialShare) + start);
+    if (c.steps * c.serial < PoolChoice::defaultFirstTrial) {
+      EXPECT_EQ(run.poolSteps, 0u);
+    }
     if (c.pool >= 2.0 * c.serial) {
       // A way twice as slow is tried for a few steps at a time.
       EXPECT_LT(run.poolSteps, c.steps / 100);
     } else if (c.serial >= 2.0 * c.pool) {
-      EXPECT_GT(run.poolSteps, c.steps - c.steps / 100);
+      EXPECT_GT(run.poolSteps, c.steps - c.steps / 100 - static_cast<std::size_t>(PoolChoice::defaultFirstTrial / c.serial));
     } else if (!poolWins) {
       // Nor are the threads kept busy for nothing when they gain nothing.
       EXPECT_LT(run.poolSteps, c.steps / 10);
@@ -190,8 +195,9 @@ TEST(PoolChoice, TheChoiceFollowsAChangeOfTheFasterWay) {
   std::size_t const after = 200;
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
-    // Whenever the change comes between two measurements of both ways.
-    for (std::size_t change = 2000; change < 3000; change += 50) {
+    // Whenever the change comes between two measurements of both ways,
+    // once both have been measured.
+    for (std::size_t change = 10000; change < 11000; change += 50) {
       SCOPED_TRACE(change);
       Simulated const run = Simulate(
           change + after,
