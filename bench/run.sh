@@ -401,19 +401,44 @@ first_two_processors() {
     print list
   }' /proc/self/status
 }
-echo "f) Connected chains (700 K down to 600 K, 1e5 s, lin, 100 classes): the threads of the default"
-echo "   (used for the steps where they are measured to be faster) against KALINOR_THREADS=1, and"
-echo "   against every thread at every step (KALINOR_THREADS=<cores>); wall times per run, medians;"
-echo "   the default should be no slower than one thread on short chains, and faster on the long one."
-echo "   The chains of 1e5 s end before the default first tries the threads (after 0.1 s); those of"
-echo "   1e7 s with 1000 classes last long enough for it to measure both ways again and again"
+# three_ways DATAFILE THREADS K BLOCKS: BLOCKS blocks of K runs on one
+# thread, by default and on THREADS threads, the three in turn so that they
+# meet the same load; prints the medians "one one_processor default
+# default_processor every" (s per run).
+three_ways() {
+  local ones=() one_processors=() defaults=() default_processors=() everys=() wall processor
+  for ((b = 0; b < $4; b++)); do
+    read -r wall processor < <(timed "$binary" "$1" 1 "$3")
+    ones+=("$wall") one_processors+=("$processor")
+    read -r wall processor < <(timed "$binary" "$1" "" "$3")
+    defaults+=("$wall") default_processors+=("$processor")
+    read -r wall _ < <(timed "$binary" "$1" "$2" "$3")
+    everys+=("$wall")
+  done
+  local list
+  for list in ones one_processors defaults default_processors everys; do
+    local -n values="$list"
+    printf '%s ' "$(printf '%s\n' "${values[@]}" | median)"
+  done
+  echo
+}
+echo "f) Connected chains (700 K down to 600 K, lin): the threads of the default (used for the steps"
+echo "   where they are measured to be faster) against KALINOR_THREADS=1, and against every thread at"
+echo "   every step (KALINOR_THREADS=<processors>, the default before it measured); wall times per run,"
+echo "   medians, the three in turn. The default should be no slower than one thread on short chains,"
+echo "   and faster on the long one. The chains of 1e5 s with 100 classes end before the default first"
+echo "   tries the threads (after 0.1 s); those of 1e7 s with 1000 classes last long enough for it to"
+echo "   measure both ways again and again"
 settings=("all $cores cores")
 [ "$cores" -gt 2 ] && settings+=("2 cores (taskset)" "all $cores cores, $((cores / 2)) kept busy")
 for setting in "${settings[@]}"; do
   echo "   $setting:"
   launch=()
+  processors="$cores"
   case "$setting" in
-    2\ cores*) launch=(taskset -c "$(first_two_processors)") ;;
+    2\ cores*)
+      launch=(taskset -c "$(first_two_processors)")
+      processors=2 ;;
     *busy)
       for ((b = 0; b < cores / 2; b++)); do
         (while :; do :; done) &
@@ -423,11 +448,12 @@ for setting in "${settings[@]}"; do
   for chain_case in 2 5 10 "5 1e7 1000" "10 1e7 1000" "$chain"; do
     read -r length end classes <<<"$chain_case"
     threads_chain $chain_case >"$work/threads.txt"
-    repeat=10
-    [ "$length" -ge 50 ] || [ -n "$end" ] && repeat=1
-    read -r one one_processor < <(measure "$binary" "$work/threads.txt" 1 "$runs" "$repeat")
-    read -r default default_processor < <(measure "$binary" "$work/threads.txt" "" "$runs" "$repeat")
-    read -r every _ < <(measure "$binary" "$work/threads.txt" "$cores" "$runs" "$repeat")
+    # Runs of a few hundredths of a second in blocks of ten, more blocks.
+    if [ "$length" -ge 50 ] || [ -n "$end" ]; then
+      read -r one one_processor default default_processor every < <(three_ways "$work/threads.txt" "$processors" 1 "$runs")
+    else
+      read -r one one_processor default default_processor every < <(three_ways "$work/threads.txt" "$processors" 10 $((2 * runs + 1)))
+    fi
     share="$(ratio "$default" "$one")"
     if [ "$length" -le 10 ]; then
       target="<= 1.05: $(verdict "$share" 1.05 "<=")"
