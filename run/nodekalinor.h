@@ -20,6 +20,7 @@
 #include "foundation/error.h"
 #include "foundation/input.h"
 #include "node/kalinor.h"
+#include "run/pool_choice.h"
 #include "run/worker_pool.h"
 
 // Work copies of one node's trial steps, kept across attempts (and nodes) so
