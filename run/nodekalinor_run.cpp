@@ -167,7 +167,6 @@ void NodeKalinor::RunLockStep() {
   // steps before measured to be faster: the results are the same either way.
   std::size_t const workers = std::min<std::size_t>(threadCount, count);
   bool const measured = threadsMeasured && workers > 1;
-  PoolChoice& choice = lockStepChoice;
   if (workers > 1) {
     // Measured, the threads are started when the pool is first tried: a
     // short run never starts them.
@@ -218,7 +217,7 @@ void NodeKalinor::RunLockStep() {
   double const endTime = Kalinor::temperature.GetTotalTime();
   std::string const ofEndTime = OfEndTime(endTime);
   while (RunGoesOn(nodes[0].time, endTime)) {
-    stepOnPool = parallel && (!measured || choice.UsePool());
+    stepOnPool = parallel && (!measured || lockStepChoice.UsePool());
     auto const stepStart = measured ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
     if (stepOnPool && !lockStepPool) lockStepPool = std::make_unique<WorkerPool>(workers);
     bool accepted = true;
@@ -328,8 +327,11 @@ void NodeKalinor::RunLockStep() {
       for (std::size_t i = 0; i < count; ++i) {
         if (proposals[i] < commonTimeStep) commonTimeStep = proposals[i];
       }
+      // Accepted steps alone are timed: on one thread a refused step ends
+      // at the node that refuses it, and would make the ways differ for no
+      // cost of theirs.
       if (measured) {
-        choice.Record(std::chrono::duration<double>(std::chrono::steady_clock::now() - stepStart).count());
+        lockStepChoice.Record(std::chrono::duration<double>(std::chrono::steady_clock::now() - stepStart).count());
       }
       ++step;
       lastTimeStepRejected = false;

@@ -63,8 +63,8 @@ TEST(PoolChoice, TheRunTakesAboutTheTimeOfItsFasterWay) {
     Simulated const run = Simulate(c.steps, [&](std::size_t, bool pool) { return pool ? c.pool : c.serial; });
     bool const poolWins = c.pool < PoolChoice::poolShare * c.serial;
     double const best = c.steps * (poolWins ? c.pool : c.serial);
-    // The run starts on one thread for firstTrial and a block, then tries
-    // the pool, for one step when the pool is clearly slower.
+    // The run starts on one thread for defaultFirstTrial and a block,
+    // then tries the pool, for one step when the pool is clearly slower.
     double const start = poolWins ? PoolChoice::defaultFirstTrial * (1.0 - c.pool / c.serial) +
                                         (PoolChoice::maxSamples + 1) * (c.serial - c.pool)
                                   : c.pool - c.serial;
@@ -76,7 +76,9 @@ TEST(PoolChoice, TheRunTakesAboutTheTimeOfItsFasterWay) {
       // A way twice as slow is tried for a few steps at a time.
       EXPECT_LT(run.poolSteps, c.steps / 100);
     } else if (c.serial >= 2.0 * c.pool) {
-      EXPECT_GT(run.poolSteps, c.steps - c.steps / 100 - static_cast<std::size_t>(PoolChoice::defaultFirstTrial / c.serial));
+      // Past the first tenth of a second on one thread.
+      std::size_t const first = static_cast<std::size_t>(PoolChoice::defaultFirstTrial / c.serial);
+      EXPECT_GT(run.poolSteps, c.steps - c.steps / 100 - first);
     } else if (!poolWins) {
       // Nor are the threads kept busy for nothing when they gain nothing.
       EXPECT_LT(run.poolSteps, c.steps / 10);
