@@ -161,8 +161,9 @@ public:
   // nodes run in parallel on threadCount threads; connected ones run the
   // nodes' parts of each common step side by side on them, at every step,
   // or with threadsMeasured at the steps where that is measured to be
-  // faster (PoolChoice). What the run writes, prints and logs is the same
-  // as when the nodes run one after the other.
+  // faster (PoolChoice), on as many of them as processors were free for
+  // the run (ProcessorUse). What the run writes, prints and logs is the
+  // same as when the nodes run one after the other.
   void Run();
 
   // threadCount from the environment variable KALINOR_THREADS: a whole

@@ -6,12 +6,14 @@
 #include <iostream>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
 #include "foundation/checks.h"
 #include "foundation/number_text.h"
 #include "run/nodekalinor.h"
+#include "run/processor_use.h"
 #include "run/worker_pool.h"
 
 namespace {
@@ -168,11 +170,14 @@ void NodeKalinor::RunLockStep() {
   std::size_t const workers = std::min<std::size_t>(threadCount, count);
   bool const measured = threadsMeasured && workers > 1;
   if (workers > 1) {
-    // Measured, the threads are started when the pool is first tried: a
+    // Measured, the threads are started when the steps go onto them, as
+    // many as processors were free for the run since they last did: a
     // short run never starts them.
     if (!measured) lockStepPool = std::make_unique<WorkerPool>(workers);
     std::vector<NodeDiagnostics>(count).swap(nodeDiagnostics);
   }
+  std::optional<ProcessorUse> processorUse;
+  if (measured) processorUse.emplace();
   bool const parallel = workers > 1;
   std::vector<std::vector<Precipitate>> workPrecipitates(count);
   std::vector<std::vector<Element>> workElements(count);
@@ -217,9 +222,18 @@ void NodeKalinor::RunLockStep() {
   double const endTime = Kalinor::temperature.GetTotalTime();
   std::string const ofEndTime = OfEndTime(endTime);
   while (RunGoesOn(nodes[0].time, endTime)) {
+    bool const wasOnPool = stepOnPool;
     stepOnPool = parallel && (!measured || lockStepChoice.UsePool());
+    if (measured && stepOnPool && !wasOnPool) {
+      // Other programs hold the processors that were not free: threads put
+      // there would wait for them. Two threads at least, for the pool to be
+      // measured at all.
+      double const free = processorUse->FreeForThisProcess();
+      std::size_t const threads =
+          free < 0.0 ? workers : std::clamp<std::size_t>(static_cast<std::size_t>(std::lround(free)), 2, workers);
+      if (!lockStepPool || lockStepPool->Size() != threads) lockStepPool = std::make_unique<WorkerPool>(threads);
+    }
     auto const stepStart = measured ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
-    if (stepOnPool && !lockStepPool) lockStepPool = std::make_unique<WorkerPool>(workers);
     bool accepted = true;
     bool rejectedByNode = false;
     std::size_t rejectingNode = 0;
