@@ -226,12 +226,13 @@ void NodeKalinor::RunLockStep() {
     stepOnPool = parallel && (!measured || lockStepChoice.UsePool());
     if (measured && stepOnPool && !wasOnPool) {
       // Other programs hold the processors that were not free: threads put
-      // there would wait for them. Two threads at least, for the pool to be
-      // measured at all.
-      double const free = processorUse->FreeForThisProcess();
-      std::size_t const threads =
-          free < 0.0 ? workers : std::clamp<std::size_t>(static_cast<std::size_t>(std::lround(free)), 2, workers);
-      if (!lockStepPool || lockStepPool->Size() != threads) lockStepPool = std::make_unique<WorkerPool>(threads);
+      // there would wait for them.
+      std::size_t const threads = lockStepChoice.PoolThreads(processorUse->FreeForThisProcess(), workers);
+      if (threads < 2) {
+        stepOnPool = false;
+      } else if (!lockStepPool || lockStepPool->Size() != threads) {
+        lockStepPool = std::make_unique<WorkerPool>(threads);
+      }
     }
     auto const stepStart = measured ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
     bool accepted = true;

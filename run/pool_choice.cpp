@@ -1,6 +1,7 @@
 #include "run/pool_choice.h"
 
 #include <algorithm>
+#include <cmath>
 
 double PoolChoice::Block::Mean(bool pool) const {
   if (counted == 0) return spent / static_cast<double>(steps > 0 ? steps : 1);
@@ -12,6 +13,20 @@ void PoolChoice::ChangeWay() {
   onPool = !onPool;
   opening = true;
   block = Block();
+}
+
+std::size_t PoolChoice::PoolThreads(double free, std::size_t most) {
+  if (free < 0.0) return most;
+  double const rounded = std::round(free);
+  if (rounded >= fewestFree) return std::clamp<std::size_t>(static_cast<std::size_t>(rounded), 2, most);
+  onPool = false;
+  trying = false;
+  opening = true;
+  block = Block();
+  sinceChoice = 0.0;
+  settledFor = firstTrial;
+  otherMean = std::numeric_limits<double>::infinity();
+  return 1;
 }
 
 void PoolChoice::Record(double seconds) {

@@ -15,13 +15,21 @@
 
 class PoolChoice {
 public:
-  // firstTrial (s, >= 0): see defaultFirstTrial.
-  explicit PoolChoice(double firstTrial = defaultFirstTrial) : settledFor(firstTrial) {}
+  // firstTrial (s, >= 0): see defaultFirstTrial; fewestFree (>= 0): see
+  // PoolThreads.
+  explicit PoolChoice(double firstTrial = defaultFirstTrial, double fewestFree = 2.0)
+      : firstTrial(firstTrial), fewestFree(fewestFree), settledFor(firstTrial) {}
 
   // True while the steps are to run on the pool.
   bool UsePool() const { return onPool; }
   // seconds: wall time (>= 0) of one step run as UsePool said.
   void Record(double seconds);
+  // When UsePool has just turned true: the threads to put on the steps,
+  // from 2 to most (>= 2), for free processors free for the run (idle or
+  // its own, rounded; negative when unknown: most). With fewer than
+  // fewestFree the pool cannot gain: 1, and the steps go on one thread as
+  // at the start, the pool being tried again after firstTrial.
+  std::size_t PoolThreads(double free, std::size_t most);
 
   // A block ends after maxSamples steps, or after minSamples steps once it
   // has lasted blockTime (s), so that long steps are measured in few. The
@@ -56,6 +64,9 @@ public:
   static constexpr double defaultFirstTrial = 0.1;
 
 private:
+  double firstTrial;  // s
+  double fewestFree;  // processors
+
   // Steps run one way in a row.
   struct Block {
     std::size_t steps = 0;    // steps, the first after a change of way included

@@ -110,14 +110,14 @@ TEST(ParallelRun, LockStepOnSeveralThreadsIsTheRunOnOne) {
   EXPECT_NE(serial.files.at("log.log").find("Time step < lowerLimite. Node : 3"), std::string::npos);
   ExpectSame(serial, RunOn(3, data, gradient, forceNode3), AllFiles(serial));
   // As by default: steps on one thread and on the threads in turn, as
-  // measurements choose, from the first block on. The run is long enough
-  // for a block each way.
+  // measurements choose, from the first block on, however busy the
+  // machine. The run is long enough for a block each way.
   std::size_t const steps = std::stoul(serial.console.substr(serial.console.rfind("Time steps: ") + 12));
   EXPECT_GT(steps, 3 * PoolChoice::maxSamples);
   ExpectSame(serial, RunOn(2, data, gradient, [&](NodeKalinor& run) {
                forceNode3(run);
                run.threadsMeasured = true;
-               run.lockStepChoice = PoolChoice(0.0);
+               run.lockStepChoice = PoolChoice(0.0, 0.0);
              }),
              AllFiles(serial));
 }

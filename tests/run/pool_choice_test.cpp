@@ -132,4 +132,37 @@ TEST(PoolChoice, AnInterruptedStepOnOneThreadDoesNotTipTheChoice) {
   EXPECT_LE(run.time, serial * (1.0 + trialShare));
 }
 
+TEST(PoolChoice, ThePoolTakesTheProcessorsThatWereFree) {
+  struct Case {
+    double free;
+    std::size_t threads;
+  };
+  // Rounded, from two up to the most there may be; unknown: the most.
+  std::vector<Case> const cases = {{-1.0, 8}, {1.5, 2}, {2.0, 2}, {5.4, 5}, {5.6, 6}, {12.0, 8}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.free);
+    PoolChoice choice;
+    EXPECT_EQ(choice.PoolThreads(c.free, 8), c.threads);
+  }
+}
+
+TEST(PoolChoice, WithoutTwoFreeProcessorsThePoolWaitsForTheFirstTrialAgain) {
+  double const step = 1e-3;  // s
+  PoolChoice choice;
+  std::size_t k = 0;
+  for (; !choice.UsePool() && k < 1000; ++k) choice.Record(step);
+  ASSERT_TRUE(choice.UsePool());
+  // The first trial comes after defaultFirstTrial and a block.
+  EXPECT_GE(k * step, PoolChoice::defaultFirstTrial);
+  EXPECT_EQ(choice.PoolThreads(1.4, 8), 1u);
+  EXPECT_FALSE(choice.UsePool());
+  std::size_t again = 0;
+  for (; !choice.UsePool() && again < 1000; ++again) choice.Record(step);
+  EXPECT_GE(again * step, PoolChoice::defaultFirstTrial);
+  EXPECT_LE(again * step, PoolChoice::defaultFirstTrial + (PoolChoice::maxSamples + 2) * step);
+  // With two, the trial goes on.
+  EXPECT_EQ(choice.PoolThreads(1.6, 8), 2u);
+  EXPECT_TRUE(choice.UsePool());
+}
+
 }  // namespace
