@@ -13,6 +13,9 @@
 #   e) the share of the physical checks in the node's work: instructions
 #      (valgrind's callgrind) of 10 Al-Sc nodes on one thread, against the
 #      same program built without the checks (KALINOR_NO_INVARIANT_CHECKS).
+#   f) connected chains, short and long, with the threads of the default
+#      against KALINOR_THREADS=1 and against every thread at every step, on
+#      all cores, on two (as a CI machine) and with half the cores busy.
 # Figures are wall times, medians over several runs for the shorter cases;
 # on a busy machine the processor times of the one-node cases are steadier.
 #
@@ -24,8 +27,8 @@
 #   KALINOR_BENCH_BASE      reference commit (default 82418f6, the program
 #                           before its speed work)
 #   KALINOR_BENCH_RUNS      runs (or blocks of ten runs) per case (default 3)
-#   KALINOR_BENCH_CHAIN     length of the chain of case c (default 1000, 100
-#                           with --quick)
+#   KALINOR_BENCH_CHAIN     length of the chain of case c and of the long
+#                           chain of case f (default 1000, 100 with --quick)
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -57,7 +60,11 @@ if ! command -v valgrind >/dev/null; then
 fi
 
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+# Processes that keep cores busy for case f), ended with the benchmark.
+busy=()
+trap 'rm -rf "$work"; for pid in "${busy[@]}"; do kill "$pid" 2>/dev/null; done' EXIT
+# Prefix of every timed run (taskset in case f).
+launch=()
 
 echo "Building the current program and the one of commit $base_commit (Release, no tests)..."
 cmake -S "$root" -B "$build/current" -DCMAKE_BUILD_TYPE=Release -DKALINOR_TESTS=OFF >/dev/null
@@ -144,7 +151,7 @@ timed() {
     cd "$work/run"
     TIMEFORMAT='%3R %3U %3S'
     { time for ((j = 0; j < k; j++)); do
-        KALINOR_THREADS="$threads" "$program" -file "$data" >../console 2>&1
+        KALINOR_THREADS="$threads" "${launch[@]}" "$program" -file "$data" >../console 2>&1
       done; } 2>&1
   )"
   [ -f "$work/run/computation.end" ] || { echo "run of $data did not complete" >&2; exit 1; }
@@ -361,5 +368,104 @@ printf '   with the checks %d, without %d (of which the run over 1e-6 s: %d, %d)
   "$checked" "$unchecked" "$checked_fixed" "$unchecked_fixed"
 printf '   share of the checks in the nodes'"'"' work %s %%   (target < 2 %%: %s)\n' \
   "$share" "$(verdict "$share" 2 "<=")"
+echo
+
+# f) Threads for connected nodes. count Al-Sc nodes in a chain from 700 K
+# at node 0 down to 600 K at the last, over end s (default 1e5), lin,
+# classes classes (default 100).
+threads_chain() {
+  local count="$1" end="${2:-1e5}" classes="${3:-100}"
+  grep -v -E '^(nodes|node|temperatureProfile|targetClassNumber|classManagementType) ' "$example"
+  echo "classManagementType lin"
+  echo "targetClassNumber $classes"
+  echo "temperatureProfile 0 650 $end 650"
+  echo "nodes $count"
+  awk -v n="$count" -v end="$end" 'BEGIN {
+    for (i = 0; i < n; i++) printf "node %d %.6g 0 0 1e-9\n", i, i * 1e-3
+    for (i = 0; i + 1 < n; i++) printf "connect %d %d 1e-6\n", i, i + 1
+    for (i = 0; i < n; i++) {
+      t = 700 - 100 * i / (n - 1)
+      printf "nodeProperty %d %d temperatureProfile 0 %.6g %s %.6g\n", i, i, t, end, t
+    }
+  }'
+}
+# The first two processors the benchmark may run on, as "a,b".
+first_two_processors() {
+  awk '/^Cpus_allowed_list:/ {
+    n = split($2, ranges, ",")
+    for (i = 1; i <= n && count < 2; i++) {
+      split(ranges[i], range, "-")
+      last = range[2] == "" ? range[1] : range[2]
+      for (p = range[1]; p <= last && count < 2; p++) { list = list (count ? "," : "") p; count++ }
+    }
+    print list
+  }' /proc/self/status
+}
+# three_ways DATAFILE THREADS K BLOCKS: BLOCKS blocks of K runs on one
+# thread, by default and on THREADS threads, the three in turn so that they
+# meet the same load; prints the medians "one one_processor default
+# default_processor every" (s per run).
+three_ways() {
+  local ones=() one_processors=() defaults=() default_processors=() everys=() wall processor
+  for ((b = 0; b < $4; b++)); do
+    read -r wall processor < <(timed "$binary" "$1" 1 "$3")
+    ones+=("$wall") one_processors+=("$processor")
+    read -r wall processor < <(timed "$binary" "$1" "" "$3")
+    defaults+=("$wall") default_processors+=("$processor")
+    read -r wall _ < <(timed "$binary" "$1" "$2" "$3")
+    everys+=("$wall")
+  done
+  local list
+  for list in ones one_processors defaults default_processors everys; do
+    local -n values="$list"
+    printf '%s ' "$(printf '%s\n' "${values[@]}" | median)"
+  done
+  echo
+}
+echo "f) Connected chains (700 K down to 600 K, lin): the threads of the default (used for the steps"
+echo "   where they are measured to be faster) against KALINOR_THREADS=1, and against every thread at"
+echo "   every step (KALINOR_THREADS=<processors>, the default before it measured); wall times per run,"
+echo "   medians, the three in turn. The default should be no slower than one thread on short chains,"
+echo "   and faster on the long one. The chains of 1e5 s with 100 classes end before the default first"
+echo "   tries the threads (after 0.1 s); those of 1e7 s with 1000 classes last long enough for it to"
+echo "   measure both ways again and again"
+settings=("all $cores cores")
+[ "$cores" -gt 2 ] && settings+=("2 cores (taskset)" "all $cores cores, $((cores / 2)) kept busy")
+for setting in "${settings[@]}"; do
+  echo "   $setting:"
+  launch=()
+  processors="$cores"
+  case "$setting" in
+    2\ cores*)
+      launch=(taskset -c "$(first_two_processors)")
+      processors=2 ;;
+    *busy)
+      for ((b = 0; b < cores / 2; b++)); do
+        (while :; do :; done) &
+        busy+=($!)
+      done ;;
+  esac
+  for chain_case in 2 5 10 "5 1e7 1000" "10 1e7 1000" "$chain"; do
+    read -r length end classes <<<"$chain_case"
+    threads_chain $chain_case >"$work/threads.txt"
+    # Runs of a few hundredths of a second in blocks of ten, more blocks.
+    if [ "$length" -ge 50 ] || [ -n "$end" ]; then
+      read -r one one_processor default default_processor every < <(three_ways "$work/threads.txt" "$processors" 1 "$runs")
+    else
+      read -r one one_processor default default_processor every < <(three_ways "$work/threads.txt" "$processors" 10 $((2 * runs + 1)))
+    fi
+    share="$(ratio "$default" "$one")"
+    if [ "$length" -le 10 ]; then
+      target="<= 1.05: $(verdict "$share" 1.05 "<=")"
+    else
+      target="< 1: $(verdict "$share" 0.999 "<=")"
+    fi
+    printf '     %-4s nodes, %-4s s, %-4s classes  one thread %8.4f s  default %8.4f s (processor %8.4f s, one thread %8.4f s)  every thread %8.4f s  default / one %6.3f (target %s)\n' \
+      "$length" "${end:-1e5}" "${classes:-100}" "$one" "$default" "$default_processor" "$one_processor" "$every" "$share" "$target"
+  done
+  for pid in "${busy[@]}"; do kill "$pid" 2>/dev/null; done
+  busy=()
+done
+launch=()
 echo
 echo "Load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -20,6 +20,7 @@
 #include "foundation/error.h"
 #include "foundation/input.h"
 #include "node/kalinor.h"
+#include "run/pool_choice.h"
 #include "run/worker_pool.h"
 
 // Work copies of one node's trial steps, kept across attempts (and nodes) so
@@ -158,14 +159,18 @@ public:
   // naming the node; and fatal when the amount of a solute over the nodes
   // (LostSolute) moved from its start. Prints
   // the progress lines and the step counters unless notVerbose. Unconnected
-  // nodes run in parallel on threadCount threads; what the run writes,
-  // prints and logs is the same as when they run one after the other.
+  // nodes run in parallel on threadCount threads; connected ones run the
+  // nodes' parts of each common step side by side on them, at every step,
+  // or with threadsMeasured at the steps where that is measured to be
+  // faster (PoolChoice), on as many of them as processors were free for
+  // the run (ProcessorUse). What the run writes, prints and logs is the
+  // same as when the nodes run one after the other.
   void Run();
 
   // threadCount from the environment variable KALINOR_THREADS: a whole
   // number >= 1 (1 runs every node on the calling thread, for debugging);
   // unset or empty, the number of processors the process may run on (its
-  // CPU affinity). Fatal on any other value.
+  // CPU affinity), with threadsMeasured set. Fatal on any other value.
   void InitializeThreadCount();
 
   // Largest factor of the exchange bound under which an explicit exchange
@@ -196,6 +201,10 @@ public:
   bool soluteExchanged = false;        // the last accepted flux step moved solute
   std::size_t fluxLimitingNode = 0;    // node whose bound or range the last rejected flux step failed
   std::size_t threadCount = 1;         // >= 1, threads that run the nodes
+  // Connected nodes use their threads only for the steps where
+  // lockStepChoice measures them to be faster; else always.
+  bool threadsMeasured = false;
+  PoolChoice lockStepChoice;
   std::vector<double> soluteAtStart;   // atoms of each solute over the nodes at the start (SoluteAmounts)
 
 private:
@@ -240,7 +249,9 @@ private:
   // their files may hold what their tasks wrote).
   void ForEachNode(std::size_t count, std::function<void(std::size_t)> const& task);
 
-  // The lock-step threads (none on one thread) and one capture per node.
+  // The lock-step threads (none on one thread) and one capture per node;
+  // whether the current common step runs on them.
   std::unique_ptr<WorkerPool> lockStepPool;
   std::vector<NodeDiagnostics> nodeDiagnostics;
+  bool stepOnPool = false;
 };

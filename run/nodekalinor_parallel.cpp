@@ -15,7 +15,8 @@
 
 void NodeKalinor::InitializeThreadCount() {
   char const* const value = std::getenv("KALINOR_THREADS");
-  if (value == nullptr || *value == '\0') {
+  threadsMeasured = value == nullptr || *value == '\0';
+  if (threadsMeasured) {
     // The processors the program may run on (taskset, a container's CPU
     // set), not the machine's: more threads than those only compete.
     cpu_set_t allowed;

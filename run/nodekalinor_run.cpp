@@ -1,16 +1,19 @@
 // The time loop of the run: node by node without connections, in lock-step
 // with them, then the uncoupled hardening pass.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <iostream>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
 #include "foundation/checks.h"
 #include "foundation/number_text.h"
 #include "run/nodekalinor.h"
+#include "run/processor_use.h"
 #include "run/worker_pool.h"
 
 namespace {
@@ -145,7 +148,7 @@ void NodeKalinor::RunNode(std::size_t k, NodeWork& work, std::atomic<bool> const
 }
 
 void NodeKalinor::ForEachNode(std::size_t count, std::function<void(std::size_t)> const& task) {
-  if (!lockStepPool || count > nodeDiagnostics.size()) {
+  if (!stepOnPool || count > nodeDiagnostics.size()) {
     for (std::size_t i = 0; i < count; ++i) task(i);
     return;
   }
@@ -161,13 +164,21 @@ void NodeKalinor::RunLockStep() {
   if (count == 0) return;
   // On several threads the nodes' parts of a common step run side by side;
   // each node's lines are captured and replayed in node order, and the
-  // outcome is decided in node order, as on one thread.
+  // outcome is decided in node order, as on one thread. With the thread
+  // count left to the run, each step goes on the threads or not as the
+  // steps before measured to be faster: the results are the same either way.
   std::size_t const workers = std::min<std::size_t>(threadCount, count);
+  bool const measured = threadsMeasured && workers > 1;
   if (workers > 1) {
-    lockStepPool = std::make_unique<WorkerPool>(workers);
+    // Measured, the threads are started when the steps go onto them, as
+    // many as processors were free for the run since they last did: a
+    // short run never starts them.
+    if (!measured) lockStepPool = std::make_unique<WorkerPool>(workers);
     std::vector<NodeDiagnostics>(count).swap(nodeDiagnostics);
   }
-  bool const parallel = lockStepPool != nullptr;
+  std::optional<ProcessorUse> processorUse;
+  if (measured) processorUse.emplace();
+  bool const parallel = workers > 1;
   std::vector<std::vector<Precipitate>> workPrecipitates(count);
   std::vector<std::vector<Element>> workElements(count);
   std::vector<Matrix> workMatrices(count);
@@ -211,10 +222,23 @@ void NodeKalinor::RunLockStep() {
   double const endTime = Kalinor::temperature.GetTotalTime();
   std::string const ofEndTime = OfEndTime(endTime);
   while (RunGoesOn(nodes[0].time, endTime)) {
+    bool const wasOnPool = stepOnPool;
+    stepOnPool = parallel && (!measured || lockStepChoice.UsePool());
+    if (measured && stepOnPool && !wasOnPool) {
+      // Other programs hold the processors that were not free: threads put
+      // there would wait for them.
+      std::size_t const threads = lockStepChoice.PoolThreads(processorUse->FreeForThisProcess(), workers);
+      if (threads < 2) {
+        stepOnPool = false;
+      } else if (!lockStepPool || lockStepPool->Size() != threads) {
+        lockStepPool = std::make_unique<WorkerPool>(threads);
+      }
+    }
+    auto const stepStart = measured ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
     bool accepted = true;
     bool rejectedByNode = false;
     std::size_t rejectingNode = 0;
-    if (!parallel) {
+    if (!stepOnPool) {
       for (std::size_t i = 0; i < count && accepted; ++i) {
         if (!tryNode(i)) {
           accepted = false;
@@ -318,6 +342,12 @@ void NodeKalinor::RunLockStep() {
       for (std::size_t i = 0; i < count; ++i) {
         if (proposals[i] < commonTimeStep) commonTimeStep = proposals[i];
       }
+      // Accepted steps alone are timed: on one thread a refused step ends
+      // at the node that refuses it, and would make the ways differ for no
+      // cost of theirs.
+      if (measured) {
+        lockStepChoice.Record(std::chrono::duration<double>(std::chrono::steady_clock::now() - stepStart).count());
+      }
       ++step;
       lastTimeStepRejected = false;
       if (!notVerbose) {
@@ -354,6 +384,7 @@ void NodeKalinor::RunLockStep() {
   }
   lockStepPool.reset();
   nodeDiagnostics.clear();
+  stepOnPool = false;
   // The end state, as a run of one node writes it: its rows, or under
   // timeStepManagement 3, whose last row is already the end of the last
   // step, its size-distribution blocks alone.

@@ -109,6 +109,17 @@ TEST(ParallelRun, LockStepOnSeveralThreadsIsTheRunOnOne) {
   EXPECT_NE(serial.console.find("rejected by node 2"), std::string::npos);
   EXPECT_NE(serial.files.at("log.log").find("Time step < lowerLimite. Node : 3"), std::string::npos);
   ExpectSame(serial, RunOn(3, data, gradient, forceNode3), AllFiles(serial));
+  // As by default: steps on one thread and on the threads in turn, as
+  // measurements choose, from the first block on, however busy the
+  // machine. The run is long enough for a block each way.
+  std::size_t const steps = std::stoul(serial.console.substr(serial.console.rfind("Time steps: ") + 12));
+  EXPECT_GT(steps, 3 * PoolChoice::maxSamples);
+  ExpectSame(serial, RunOn(2, data, gradient, [&](NodeKalinor& run) {
+               forceNode3(run);
+               run.threadsMeasured = true;
+               run.lockStepChoice = PoolChoice(0.0, 0.0);
+             }),
+             AllFiles(serial));
 }
 
 // A node that warns at every step, run while others take their turn: its
@@ -180,9 +191,28 @@ TEST(ParallelRun, TheDefaultThreadCountIsTheNumberOfAllowedProcessors) {
       unsetenv("KALINOR_THREADS");
       NodeKalinor run;
       run.InitializeThreadCount();
-      _exit(run.threadCount == count ? 0 : 2);
+      _exit(run.threadCount == count && run.threadsMeasured ? 0 : 2);
     });
     EXPECT_EQ(result.exitStatus, 0) << count << " processors";
+  }
+}
+
+// A count the user sets is used at every step of connected nodes; unset or
+// empty, the threads are used where they are measured to be faster.
+TEST(ParallelRun, OnlyTheDefaultThreadCountIsMeasured) {
+  struct Case {
+    char const* value;
+    bool measured;
+  };
+  for (Case const& c : {Case{"1", false}, Case{"3", false}, Case{"", true}}) {
+    testsupport::ProcessResult const result = testsupport::runInChild([&] {
+      setenv("KALINOR_THREADS", c.value, 1);
+      NodeKalinor run;
+      run.InitializeThreadCount();
+      bool const count = *c.value == '\0' || run.threadCount == std::stoul(c.value);
+      _exit(count && run.threadsMeasured == c.measured ? 0 : 2);
+    });
+    EXPECT_EQ(result.exitStatus, 0) << "KALINOR_THREADS=" << c.value;
   }
 }
 

@@ -1,0 +1,34 @@
+// How many of the processors the run may use were free for it over a
+// stretch of time: idle, or running this process. Other programs on the
+// machine take the rest, and a thread of the run put on one of those waits
+// for it: the threads of connected nodes are sized to the free ones.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+// Idle processors on average between two readings of /proc/stat (before and
+// after: its text), over the processors listed (numbers of its "cpuN"
+// lines): the sum over them of the share of their time spent idle or
+// waiting for input and output, each share in [0, 1]. A processor missing
+// from either reading, or whose time did not move, adds nothing.
+double IdleProcessors(std::string const& before, std::string const& after, std::vector<int> const& processors);
+
+class ProcessorUse {
+public:
+  // Starts the first stretch, over the processors of the process's CPU
+  // affinity.
+  ProcessorUse();
+
+  // Processors idle or running this process, on average since the last
+  // call (or the start), at most the number the process may use; starts
+  // the next stretch. Negative when the system does not tell.
+  double FreeForThisProcess();
+
+private:
+  std::vector<int> processors;  // those the process may run on
+  std::string stat;             // /proc/stat at the start of the stretch
+  double processTime = 0.0;     // s of processor time of the process then
+  std::chrono::steady_clock::time_point start;
+};
