@@ -220,8 +220,8 @@ void Kalinor::CheckInitialState() const {
   if (!broken.empty()) NodeFatal(error, nodeIndex, time, broken + "; " + kInitialHint);
 }
 
-void Kalinor::CountAcceptedStep(double dt) {
-  if (progress.Advances(time, dt, temperature.GetTotalTime(), smallestTimeStep)) return;
+void Kalinor::CountAcceptedStep(double dt, bool cutOntoPoint) {
+  if (progress.Advances(time, dt, temperature.GetTotalTime(), smallestTimeStep, cutOntoPoint)) return;
   NodeFatal(error, nodeIndex, time, progress.Message(smallestTimeStep));
 }
 

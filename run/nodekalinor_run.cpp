@@ -104,12 +104,15 @@ void NodeKalinor::RunNode(std::size_t k, NodeWork& work, std::atomic<bool> const
     work.matrix = node.matrix;
     T = node.temperature.GetTemperature(node.time);
     line.clear();
+    // The step that the last accepted one proposed was cut onto a point; a
+    // retry after a refusal is shorter.
+    bool const cutOntoPoint = !rejected && (node.temperatureTimeReached || node.mechanicalTimeReached);
     if (node.ValidNuclGrowthDiss(work.matrix, work.elements, work.precipitates, T, step)) {
       double const taken = node.timeStep;
       node.mechanicalComputation(false, false, 0, work.matrix, work.elements, work.precipitates, T);
       timeStep = node.PostNuclGrowthDiss(work.matrix, work.elements, work.precipitates, T, step,
                                          rejected);
-      node.CountAcceptedStep(taken);
+      node.CountAcceptedStep(taken, cutOntoPoint);
       ++step;
       rejected = false;
       if (!notVerbose) {
@@ -120,7 +123,7 @@ void NodeKalinor::RunNode(std::size_t k, NodeWork& work, std::atomic<bool> const
       }
     } else {
       ++rejections;
-      node.progress.Refused(true);
+      node.progress.RefusedByNode();
       timeStep *= reduceDT;
       rejected = true;
       if (!notVerbose) {
@@ -184,6 +187,9 @@ void NodeKalinor::RunLockStep() {
   // the common step down.
   std::size_t holdingNode = 0;
   StepProgress progress;
+  // The common step is cut onto a point of a node's profile or strain
+  // loading: it is the proposal of a node that cut its own.
+  bool commonStepCut = false;
   std::string line;
   // The temperatures of the last attempt go with the end-state output; a
   // run that takes no step writes it at the start.
@@ -211,6 +217,7 @@ void NodeKalinor::RunLockStep() {
   double const endTime = Kalinor::temperature.GetTotalTime();
   std::string const ofEndTime = OfEndTime(endTime);
   while (RunGoesOn(nodes[0].time, endTime)) {
+    bool const cutOntoPoint = commonStepCut;
     bool accepted = true;
     bool rejectedByNode = false;
     std::size_t rejectingNode = 0;
@@ -318,6 +325,11 @@ void NodeKalinor::RunLockStep() {
       for (std::size_t i = 0; i < count; ++i) {
         if (proposals[i] < commonTimeStep) commonTimeStep = proposals[i];
       }
+      commonStepCut = false;
+      for (std::size_t i = 0; i < count; ++i) {
+        bool const cut = nodes[i].temperatureTimeReached || nodes[i].mechanicalTimeReached;
+        commonStepCut = commonStepCut || (cut && proposals[i] == commonTimeStep);
+      }
       ++step;
       lastTimeStepRejected = false;
       if (!notVerbose) {
@@ -326,7 +338,12 @@ void NodeKalinor::RunLockStep() {
         line += ofEndTime;
       }
     } else {
-      progress.Refused(rejectedByNode);
+      if (rejectedByNode) {
+        progress.RefusedByNode();
+      } else {
+        progress.RefusedByExchange(stepTaken, smallestTimeStep);
+      }
+      commonStepCut = false;
       commonTimeStep *= reduceDT;
       lastTimeStepRejected = true;
       // A rejection by the flux test has no node to name and prints nothing.
@@ -340,7 +357,7 @@ void NodeKalinor::RunLockStep() {
       ConsoleWrite(line);
     }
     for (Kalinor& node : nodes) node.timeStep = commonTimeStep;
-    if (accepted && !progress.Advances(nodes[0].time, stepTaken, endTime, smallestTimeStep)) {
+    if (accepted && !progress.Advances(nodes[0].time, stepTaken, endTime, smallestTimeStep, cutOntoPoint)) {
       std::ostringstream message;
       // Without a refusal in the judged steps no node held them down.
       if (progress.HeldDown()) {
