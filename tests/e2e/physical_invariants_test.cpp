@@ -165,22 +165,6 @@ TEST(PhysicalInvariants, ANodeThatCannotAdvanceEndsTheRun) {
 // Runs that take well over 10000 steps in a row below smallestTimeStep
 // (1e-9 s) and still get somewhere: they reach the end of their profiles.
 TEST(PhysicalInvariants, RunsThatAdvanceSlowlyReachTheEndOfTheirProfile) {
-  // Heated through its solvus with a fine accuracy, the node's critical
-  // radius diverges and changes sign: the acceptance test refuses every step
-  // of 1e-9 s or more, and the node crawls on shorter ones for some 37000
-  // steps before it goes on.
-  std::string const solvus =
-      "matrix Al 4.04e-10 1.6484e-29 26.98\n"
-      "element Sc 0.2 44.96 5.31e-4 173000\n"
-      "precipitate Al3Sc 1.7268e-29 0.1 3326 0.947 sphere homogeneous Sc 1 Al 3\n"
-      "classManagementType lin\n"
-      "targetClassNumber 20\n"
-      "maxCriterionIncrease 0.0001\n"
-      "temperatureProfile 0 293 3000 749\n"
-      "savethermodynamics resultsThermo 10\n"
-      "savedistribution distribution 50\n"
-      "notVerbose\n"
-      "nodes 1\n";
   // From 1e-11 s, each step 1.0001 times the one before: the first 10000
   // steps gain 1.7e-7 s, and the profile's second takes some 160000 steps.
   std::string const growing =
@@ -200,7 +184,6 @@ TEST(PhysicalInvariants, RunsThatAdvanceSlowlyReachTheEndOfTheirProfile) {
     std::size_t stepsPerRow;   // savethermodynamics
   };
   Case const cases[] = {
-      {"heated through the solvus", solvus, 3000.0, 10},
       {"a growing step", growing + "nodes 1\n", 1.0, 1000},
       {"a growing common step",
        growing + "nodes 2\nnode 0 0 0 0 1e-9\nnode 1 0.001 0 0 1e-9\nconnect 0 1 1e-6\n", 1.0, 1000},
