@@ -212,10 +212,11 @@ public:
   // Ends the run unless the node's own state holds the invariants above,
   // contents included: for the initial state, before anything is written.
   void CheckInitialState() const;
-  // Counts an accepted step of dt (s) that ended at the node's time; fatal,
+  // Counts an accepted step of dt (s) that ended at the node's time, cut
+  // onto a point of the profile or of the strain loading or not; fatal,
   // naming the node, its time and why (StepProgress::Message), once the node
   // cannot advance to the end of its profile.
-  void CountAcceptedStep(double dt);
+  void CountAcceptedStep(double dt, bool cutOntoPoint);
 
   // ---- Mechanical coupling -------------------------------------------------
   // Under strong or semi coupling the strain loading must start and end at

@@ -82,6 +82,37 @@ std::string LargestPhase(std::vector<Precipitate> const& phases) {
   return name;
 }
 
+// A critical radius beyond this many times the largest class of its phase,
+// and beyond farRadius, nucleates nothing (the barrier of a nucleus of
+// 0.1 um is some 3e6 f gamma kT at 1000 K, gamma in J/m2) and sets no
+// class's growth, which the class's own radius sets. Near a solvus the phase's R* diverges
+// as ln S passes 0, and its relative change over a step is the small
+// difference of two large moves, the solvus with the temperature and the
+// solid solution following it: judged as it stands it would hold the step
+// at the floor.
+double const farFactor = 1000.0;
+double const farRadius = 1e-7;  // m
+
+// Whether a critical radius that went from reference to value (m) over a
+// trial step, a larger relative change than maxChange, is far beyond the
+// classes of phase and changed 1/R* by at most maxChange over the far
+// radius: 1/R* is proportional to kT ln S, which the classes' growth
+// follows, and the largest class's drive, 1/R - 1/R*, then changes by at
+// most maxChange / farFactor of itself.
+bool FarAndSteady(double reference, double value, Precipitate const& phase, double maxChange) {
+  double const inverseChange = std::fabs(1.0 / value - 1.0 / reference);
+  // The far radius is at least farRadius: most refused trials end here,
+  // before the classes are scanned. A trial exactly on the solvus, whose R*
+  // is infinite, cannot be written: a shorter one misses it.
+  if (!(std::fabs(value) > farRadius && std::isfinite(value) && inverseChange * farRadius <= maxChange)) {
+    return false;
+  }
+  double largest = 0.0;
+  for (std::size_t j = 0; j < phase.GetNumberOfClass(); ++j) largest = std::max(largest, phase.GetRadius(j));
+  double const far = std::max(farFactor * largest, farRadius);
+  return std::fabs(value) > far && inverseChange * far <= maxChange;
+}
+
 }  // namespace
 
 void Kalinor::RequireFinite(double rowTime, std::string const& quantity, double value) const {
@@ -220,8 +251,8 @@ void Kalinor::CheckInitialState() const {
   if (!broken.empty()) NodeFatal(error, nodeIndex, time, broken + "; " + kInitialHint);
 }
 
-void Kalinor::CountAcceptedStep(double dt) {
-  if (progress.Advances(time, dt, temperature.GetTotalTime(), smallestTimeStep)) return;
+void Kalinor::CountAcceptedStep(double dt, bool cutOntoPoint) {
+  if (progress.Advances(time, dt, temperature.GetTotalTime(), smallestTimeStep, cutOntoPoint)) return;
   NodeFatal(error, nodeIndex, time, progress.Message(smallestTimeStep));
 }
 
@@ -350,7 +381,9 @@ bool Kalinor::validTimeStep(std::vector<Element> const& workElements,
         double const value =
             endTemperature == T ? precipitate.GetRStar() : precipitate.RStarAt(workElements, endTemperature);
         double const change = std::fabs((reference - value) / reference);
-        if (change > maxCriterionIncrease) return false;
+        if (change > maxCriterionIncrease && !FarAndSteady(reference, value, precipitate, maxCriterionIncrease)) {
+          return false;
+        }
       }
     } else if (criterion == 2) {
       for (std::size_t i = 0; i < workElements.size(); ++i) {

@@ -24,7 +24,7 @@ double StepsToCover(double left, double first, double second, bool grows) {
 
 }  // namespace
 
-bool StepProgress::Advances(double time, double dt, double endTime, double smallest) {
+bool StepProgress::Advances(double time, double dt, double endTime, double smallest, bool cutOntoPoint) {
   // The pace is taken every half window over the last two halves, so that
   // their ratio tells a step that keeps growing from one held down.
   if (steps == 0) {
@@ -32,12 +32,12 @@ bool StepProgress::Advances(double time, double dt, double endTime, double small
     lastTime = halfStart;
   }
   ++steps;
-  // A step above the floor that moved the clock was accepted by what
-  // controls it, a bound such as a profile's dense points or the exchange's
-  // that may loosen later: its pace says nothing about the steps after it.
-  // Only a step forced through at the floor, or one lost in the rounding of
-  // the time, may be stuck.
-  if (dt > smallest && time > lastTime) controlledInHalf = true;
+  // A step that the points of the profile or of the strain loading, or the
+  // exchange's bound, cut short says nothing about the steps after it: a
+  // dense record or a bound that loosens later. A step forced through at the
+  // floor, or lost in the rounding of the time, follows nothing.
+  if ((cutOntoPoint || exchangeBound) && dt > smallest && time > lastTime) followedDataInHalf = true;
+  exchangeBound = false;
   lastTime = time;
   if (++inHalf < halfWindow) return true;
   double const halfGain = time - halfStart;
@@ -45,21 +45,19 @@ bool StepProgress::Advances(double time, double dt, double endTime, double small
   // Only a step that no refusal holds down keeps growing by increaseDT.
   bool const grows = !refusedInHalf && !refusedInLastHalf;
   bool const heldByNode = refusedByNodeInHalf || refusedByNodeInLastHalf;
-  bool const controlled = controlledInHalf || controlledInLastHalf;
+  bool const followedData = followedDataInHalf || followedDataInLastHalf;
   lastHalfGain = halfGain;
   refusedInLastHalf = refusedInHalf;
   refusedInHalf = false;
   refusedByNodeInLastHalf = refusedByNodeInHalf;
   refusedByNodeInHalf = false;
-  controlledInLastHalf = controlledInHalf;
-  controlledInHalf = false;
+  followedDataInLastHalf = followedDataInHalf;
+  followedDataInHalf = false;
   inHalf = 0;
   halfStart = time;
-  if (firstGain < 0.0) return true;
-  if (controlled) {
-    stalled = false;
-    return true;
-  }
+  // Neither for nor against the run: a slow pace before such a window and
+  // after it is one and the same.
+  if (firstGain < 0.0 || followedData) return true;
 
   gain = firstGain + halfGain;
   lastStep = dt;
@@ -70,17 +68,18 @@ bool StepProgress::Advances(double time, double dt, double endTime, double small
     stalled = false;
     return true;
   }
-  if (!stalled) {
+  if (stalled) {
+    slowSteps += halfWindow;
+  } else {
     stalled = true;
     stallStart = steps - window;
+    slowSteps = window;
   }
-  // A node's kinetics may crawl through a passage that its acceptance test
-  // finds hard, such as a solvus crossed in a ramp, on steps forced through
-  // at the floor for hundreds of thousands of steps, and for more the more
-  // steps its accuracy asks for anyway. A forced step that nothing refuses
-  // and that does not grow, or that only the exchange refuses, keeps its
-  // pace.
-  std::uint64_t const slowSteps = steps - stallStart;
+  // A node's kinetics may pass slowly through a stretch that its acceptance
+  // test finds hard, such as the nucleation of a fast diffuser, for
+  // hundreds of thousands of steps, and for more the more steps its
+  // accuracy asks for anyway. A step that nothing refuses and that does not
+  // grow, or that only the exchange refuses, keeps its pace.
   std::uint64_t const allowed = heldByNode ? std::uint64_t{crawlWindows} * window : window;
   return slowSteps < allowed || slowSteps < stallStart;
 }
@@ -95,6 +94,6 @@ std::string StepProgress::Message(double smallest) const {
   } else {
     what << "forever";
   }
-  what << ", and it has kept such a pace for " << steps - stallStart << " steps; the run cannot advance";
+  what << ", and it has kept such a pace for " << slowSteps << " steps; the run cannot advance";
   return what.str();
 }

@@ -17,27 +17,38 @@ public:
   // stay too slow.
   static constexpr unsigned int crawlWindows = 100;
 
-  // A refused attempt: by a node's acceptance test (byNode) or by the
-  // exchange between connected nodes.
-  void Refused(bool byNode) {
+  // An attempt refused by a node's acceptance test, which holds down the
+  // retry and the steps that grow back after it.
+  void RefusedByNode() {
     refusedInHalf = true;
-    refusedByNodeInHalf = refusedByNodeInHalf || byNode;
+    refusedByNodeInHalf = true;
+    exchangeBound = false;
+  }
+  // An attempt of dt (s) refused by the exchange between connected nodes,
+  // with smallestTimeStep smallest (s): above it the exchange's bound holds
+  // the step as the data ask; at or below, only the range of the contents.
+  void RefusedByExchange(double dt, double smallest) {
+    refusedInHalf = true;
+    exchangeBound = dt > smallest;
   }
 
   // An accepted step of dt (s) that brought the run to time (s), in a
-  // profile that ends at endTime (s), with smallestTimeStep smallest (s).
-  // A step longer than smallest that moved the clock was accepted by what
-  // controls the step (a node's acceptance test, the points of the profile or
-  // of the strain loading, the exchange's bound): a window that holds one
-  // advances as the data ask, however slowly. False once the run cannot
-  // advance: every one of its last window steps was at most smallest, forced
-  // through, or lost in the rounding of the time; at their pace (growing as
-  // it grew, when none of them was refused) it would need more than
-  // reachableSteps steps to reach endTime; and it has kept to such windows,
-  // counted from the first of them, for as many steps as it had taken
-  // before and for at least window steps, or crawlWindows windows when a
-  // node's acceptance test refused a step in the last window. No allocation.
-  bool Advances(double time, double dt, double endTime, double smallest);
+  // profile that ends at endTime (s), with smallestTimeStep smallest (s);
+  // cutOntoPoint when the step was cut to end on a point of the profile or
+  // of the strain loading. A step longer than smallest that moved the clock
+  // and was cut onto a point, or taken after the exchange's bound refused a
+  // longer one, follows the data: a window that holds one is not judged,
+  // and its steps count neither for nor against the run. Every other step
+  // is judged, whatever its length: forced through below smallest, held
+  // down by a node's acceptance test, growing by increaseDT, or lost in the
+  // rounding of the time. False once the run cannot advance: at the pace of
+  // the last window steps, all judged (growing as it grew, when none of
+  // them was refused), it would need more than reachableSteps steps to
+  // reach endTime; and it has kept to such windows, counting the judged
+  // steps from the first of them, for as many steps as it had taken before
+  // and for at least window steps, or crawlWindows windows when a node's
+  // acceptance test refused a step in the last window. No allocation.
+  bool Advances(double time, double dt, double endTime, double smallest, bool cutOntoPoint);
 
   // Whether an attempt was refused within the window of a false Advances.
   bool HeldDown() const { return heldDown; }
@@ -56,11 +67,13 @@ private:
   bool refusedInLastHalf = false; // one was in the half before
   bool refusedByNodeInHalf = false;      // a node refused an attempt in the current half
   bool refusedByNodeInLastHalf = false;  // one did in the half before
+  bool exchangeBound = false;     // the exchange's bound refused the last attempt
   double lastTime = 0.0;          // s, time after the step before
-  bool controlledInHalf = false;      // a step above the floor moved the clock in the current half
-  bool controlledInLastHalf = false;  // one did in the half before
+  bool followedDataInHalf = false;      // a step of the current half followed the data
+  bool followedDataInLastHalf = false;  // one of the half before did
   bool stalled = false;           // the last judged window kept too slow a pace
   std::uint64_t stallStart = 0;   // accepted steps before the slow pace began
+  std::uint64_t slowSteps = 0;    // judged steps since then
   // Of the last judged window, for the message.
   double gain = 0.0;              // s, time gained
   double lastStep = 0.0;          // s, its last step

@@ -107,12 +107,15 @@ void NodeKalinor::RunNode(std::size_t k, NodeWork& work, std::atomic<bool> const
     work.matrix = node.matrix;
     T = node.temperature.GetTemperature(node.time);
     line.clear();
+    // The step that the last accepted one proposed was cut onto a point; a
+    // retry after a refusal is shorter.
+    bool const cutOntoPoint = !rejected && (node.temperatureTimeReached || node.mechanicalTimeReached);
     if (node.ValidNuclGrowthDiss(work.matrix, work.elements, work.precipitates, T, step)) {
       double const taken = node.timeStep;
       node.mechanicalComputation(false, false, 0, work.matrix, work.elements, work.precipitates, T);
       timeStep = node.PostNuclGrowthDiss(work.matrix, work.elements, work.precipitates, T, step,
                                          rejected);
-      node.CountAcceptedStep(taken);
+      node.CountAcceptedStep(taken, cutOntoPoint);
       ++step;
       rejected = false;
       if (!notVerbose) {
@@ -123,7 +126,7 @@ void NodeKalinor::RunNode(std::size_t k, NodeWork& work, std::atomic<bool> const
       }
     } else {
       ++rejections;
-      node.progress.Refused(true);
+      node.progress.RefusedByNode();
       timeStep *= reduceDT;
       rejected = true;
       if (!notVerbose) {
@@ -195,6 +198,9 @@ void NodeKalinor::RunLockStep() {
   // the common step down.
   std::size_t holdingNode = 0;
   StepProgress progress;
+  // The common step is cut onto a point of a node's profile or strain
+  // loading: it is the proposal of a node that cut its own.
+  bool commonStepCut = false;
   std::string line;
   // The temperatures of the last attempt go with the end-state output; a
   // run that takes no step writes it at the start.
@@ -235,6 +241,7 @@ void NodeKalinor::RunLockStep() {
       }
     }
     auto const stepStart = measured ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
+    bool const cutOntoPoint = commonStepCut;
     bool accepted = true;
     bool rejectedByNode = false;
     std::size_t rejectingNode = 0;
@@ -348,6 +355,11 @@ void NodeKalinor::RunLockStep() {
       if (measured) {
         lockStepChoice.Record(std::chrono::duration<double>(std::chrono::steady_clock::now() - stepStart).count());
       }
+      commonStepCut = false;
+      for (std::size_t i = 0; i < count; ++i) {
+        bool const cut = nodes[i].temperatureTimeReached || nodes[i].mechanicalTimeReached;
+        commonStepCut = commonStepCut || (cut && proposals[i] == commonTimeStep);
+      }
       ++step;
       lastTimeStepRejected = false;
       if (!notVerbose) {
@@ -356,7 +368,12 @@ void NodeKalinor::RunLockStep() {
         line += ofEndTime;
       }
     } else {
-      progress.Refused(rejectedByNode);
+      if (rejectedByNode) {
+        progress.RefusedByNode();
+      } else {
+        progress.RefusedByExchange(stepTaken, smallestTimeStep);
+      }
+      commonStepCut = false;
       commonTimeStep *= reduceDT;
       lastTimeStepRejected = true;
       // A rejection by the flux test has no node to name and prints nothing.
@@ -370,7 +387,7 @@ void NodeKalinor::RunLockStep() {
       ConsoleWrite(line);
     }
     for (Kalinor& node : nodes) node.timeStep = commonTimeStep;
-    if (accepted && !progress.Advances(nodes[0].time, stepTaken, endTime, smallestTimeStep)) {
+    if (accepted && !progress.Advances(nodes[0].time, stepTaken, endTime, smallestTimeStep, cutOntoPoint)) {
       std::ostringstream message;
       // Without a refusal in the judged steps no node held them down.
       if (progress.HeldDown()) {

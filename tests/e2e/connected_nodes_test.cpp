@@ -373,8 +373,9 @@ TEST(ConnectedNodes, TwoConnectedNodesNeverSwapTheOrderOfTheirContents) {
 // relax them in far less than smallestTimeStep: through an area of 1e30 m2,
 // or into a node of 1e-30 m3; the node whose exchange refused the last step
 // is named. A common step of 1e-10 s that never grows is refused by nothing:
-// no node held it down.
-TEST(ConnectedNodes, ACommonStepThatStaysBelowSmallestTimeStepEndsTheRun) {
+// no node held it down. Nor is one just above smallestTimeStep, which
+// nothing that follows the data cut short.
+TEST(ConnectedNodes, ACommonStepThatStaysAtSmallestTimeStepEndsTheRun) {
   struct Case {
     char const* name;
     char const* nodes;
@@ -386,6 +387,9 @@ TEST(ConnectedNodes, ACommonStepThatStaysBelowSmallestTimeStepEndsTheRun) {
       {"tiny volume", "node 0 0 0 0 1e-09\nnode 1 0.001 0 0 1e-30\nconnect 0 1 1e-06\n", "1e-06", "Node [01]"},
       {"unrefused step",
        "node 0 0 0 0 1e-09\nnode 1 0.001 0 0 1e-09\nconnect 0 1 1e-06\ninitialDT 1e-10\nincreaseDT 1\n", "1e-09",
+       "The connected nodes"},
+      {"unrefused step just above smallestTimeStep",
+       "node 0 0 0 0 1e-09\nnode 1 0.001 0 0 1e-09\nconnect 0 1 1e-06\ninitialDT 1.0001e-09\nincreaseDT 1\n", "1e-09",
        "The connected nodes"},
   };
   for (Case const& c : cases) {

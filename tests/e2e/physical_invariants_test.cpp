@@ -123,47 +123,48 @@ TEST(PhysicalInvariants, AnImpossibleInitialStateIsRefusedBeforeAnyResultIsWritt
 }
 
 TEST(PhysicalInvariants, ANodeThatCannotAdvanceEndsTheRun) {
-  // A step that never grows and stays below smallestTimeStep (1e-9 s):
-  // every step is forced through, and the profile's second would take ten
-  // billion of them.
-  ScopedTempDir dir;
-  auto const result = e2e::runData(
-      "matrix Al 4.04e-10 1.6484e-29 26.98\n"
-      "element Sc 0.2 44.96 5.31e-4 173000\n"
-      "noPrecipitation\n"
-      "temperatureProfile 0 623 1 623\n"
-      "initialDT 1e-10\n"
-      "increaseDT 1\n"
-      "savethermodynamics resultsThermo 1000\n"
-      "savedistribution distribution 1000\n"
-      "notVerbose\n"
-      "nodes 1\n");
-  e2e::ExpectFatal(result,
-                   "Node 0 at time 1e-06 s: its last 10000 steps gained 1e-06 s (last time step 1e-10 s, "
-                   "smallestTimeStep 1e-09 s), a pace at which the 0.999999 s left to the end of the profile "
-                   "would take 9.99999e+09 more steps (more than 1e+09), and it has kept such a pace for 10000 "
-                   "steps; the run cannot advance");
+  // A step that never grows, below smallestTimeStep (1e-9 s) or just above
+  // it: nothing refuses it and no profile point cuts it, and the profile
+  // would take ten billion of them.
+  struct Case {
+    char const* initialDT;
+    char const* endTime;
+    char const* message;
+  };
+  Case const cases[] = {
+      {"1e-10", "1",
+       "Node 0 at time 1e-06 s: its last 10000 steps gained 1e-06 s (last time step 1e-10 s, smallestTimeStep "
+       "1e-09 s), a pace at which the 0.999999 s left to the end of the profile would take 9.99999e+09 more "
+       "steps (more than 1e+09), and it has kept such a pace for 10000 steps; the run cannot advance"},
+      {"1.0001e-9", "10",
+       "Node 0 at time 1.0001e-05 s: its last 10000 steps gained 1.0001e-05 s (last time step 1.0001e-09 s, "
+       "smallestTimeStep 1e-09 s), a pace at which the 9.99999 s left to the end of the profile would take "
+       "9.99899e+09 more steps (more than 1e+09), and it has kept such a pace for 10000 steps; the run cannot "
+       "advance"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.initialDT);
+    ScopedTempDir dir;
+    testsupport::writeFile("data",
+                           "matrix Al 4.04e-10 1.6484e-29 26.98\n"
+                           "element Sc 0.2 44.96 5.31e-4 173000\n"
+                           "noPrecipitation\n"
+                           "temperatureProfile 0 623 " + std::string(c.endTime) + " 623\n"
+                           "initialDT " + c.initialDT + "\n"
+                           "increaseDT 1\n"
+                           "savethermodynamics resultsThermo 1000\n"
+                           "savedistribution distribution 1000\n"
+                           "notVerbose\n"
+                           "nodes 1\n");
+    // Under a time limit: a run that is never ended fails the test instead
+    // of holding up the suite.
+    e2e::ExpectFatal(testsupport::runProgram("/usr/bin/timeout", {"60", KALINOR_BINARY}), c.message);
+  }
 }
 
 // Runs that take well over 10000 steps in a row below smallestTimeStep
 // (1e-9 s) and still get somewhere: they reach the end of their profiles.
 TEST(PhysicalInvariants, RunsThatAdvanceSlowlyReachTheEndOfTheirProfile) {
-  // Heated through its solvus with a fine accuracy, the node's critical
-  // radius diverges and changes sign: the acceptance test refuses every step
-  // of 1e-9 s or more, and the node crawls on shorter ones for some 37000
-  // steps before it goes on.
-  std::string const solvus =
-      "matrix Al 4.04e-10 1.6484e-29 26.98\n"
-      "element Sc 0.2 44.96 5.31e-4 173000\n"
-      "precipitate Al3Sc 1.7268e-29 0.1 3326 0.947 sphere homogeneous Sc 1 Al 3\n"
-      "classManagementType lin\n"
-      "targetClassNumber 20\n"
-      "maxCriterionIncrease 0.0001\n"
-      "temperatureProfile 0 293 3000 749\n"
-      "savethermodynamics resultsThermo 10\n"
-      "savedistribution distribution 50\n"
-      "notVerbose\n"
-      "nodes 1\n";
   // From 1e-11 s, each step 1.0001 times the one before: the first 10000
   // steps gain 1.7e-7 s, and the profile's second takes some 160000 steps.
   std::string const growing =
@@ -183,7 +184,6 @@ TEST(PhysicalInvariants, RunsThatAdvanceSlowlyReachTheEndOfTheirProfile) {
     std::size_t stepsPerRow;   // savethermodynamics
   };
   Case const cases[] = {
-      {"heated through the solvus", solvus, 3000.0, 10},
       {"a growing step", growing + "nodes 1\n", 1.0, 1000},
       {"a growing common step",
        growing + "nodes 2\nnode 0 0 0 0 1e-9\nnode 1 0.001 0 0 1e-9\nconnect 0 1 1e-6\n", 1.0, 1000},

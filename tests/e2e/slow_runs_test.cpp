@@ -110,6 +110,10 @@ TEST(SlowRuns, DenseTemperatureRecordsRunToTheEndOfTheHoldAfterThem) {
        Record(20001, 1e-2, RoomTemperature, 1e8, 293.0), "initialDT 0.01\n" + threeNodes, 3, 1e8},
       {"a weld cycle every 10 ms for 60 s, then ageing to 1e7 s", Record(6001, 1e-2, WeldCycle, 1e7, 293.0),
        "nodes 1\n", 1, 1e7},
+      {"every 10 ms for 200 s on two connected nodes, then to 1e8 s", Record(20001, 1e-2, RoomTemperature, 1e8, 293.0),
+       "initialDT 0.01\nnodes 2\nnode 0 0 0 0 1e-9\nnode 1 0.001 0 0 1e-9\nconnect 0 1 1e-6\n"
+       "nodeProperty 1 1 element Sc 0.1 44.96 5.31e-4 173000\n",
+       2, 1e8},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);

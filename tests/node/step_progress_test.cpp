@@ -1,6 +1,7 @@
 // When a run counts as unable to advance, on made-up step sequences whose
-// extrapolation is known by hand: only steps forced through at the floor
-// (at most smallestTimeStep) are judged, at their pace.
+// extrapolation is known by hand: steps that follow the data (cut onto a
+// point, or bounded by the exchange, above smallestTimeStep) are not
+// judged; every other step is, at its pace.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,6 +11,14 @@
 
 namespace {
 
+// What happens around the steps of a run.
+enum class Around {
+  nothing,           // taken as proposed
+  refusedByNode,     // an attempt refused by a node's acceptance test before every refuseEvery-th step
+  refusedByExchange, // the same by the exchange, at the step's length
+  cut,               // every step cut onto a point
+};
+
 // A run that takes steps one by one and may refuse attempts.
 struct Steps {
   StepProgress progress;
@@ -18,16 +27,19 @@ struct Steps {
   std::uint64_t steps = 0;
 
   // Takes count steps of dt (s), growing by growth after each, towards
-  // endTime (s), with refusals (by a node or by the exchange) every
-  // refuseEvery steps when it is not 0; the step at which the run was found
-  // unable to advance, or 0.
+  // endTime (s), with around them what is given (refusals every
+  // refuseEvery steps); the step at which the run was found unable to
+  // advance, or 0.
   std::uint64_t Take(std::uint64_t count, double& dt, double endTime, double growth = 1.0,
-                     unsigned int refuseEvery = 0, bool byNode = true) {
+                     Around around = Around::nothing, unsigned int refuseEvery = 100) {
     for (std::uint64_t i = 0; i < count; ++i) {
-      if (refuseEvery != 0 && steps % refuseEvery == 0) progress.Refused(byNode);
+      if (steps % refuseEvery == 0) {
+        if (around == Around::refusedByNode) progress.RefusedByNode();
+        if (around == Around::refusedByExchange) progress.RefusedByExchange(dt / 0.5, smallest);
+      }
       time += dt;
       ++steps;
-      if (!progress.Advances(time, dt, endTime, smallest)) return steps;
+      if (!progress.Advances(time, dt, endTime, smallest, around == Around::cut)) return steps;
       dt *= growth;
     }
     return 0;
@@ -61,38 +73,49 @@ TEST(StepProgress, ARunAtTheFloorEndsWhenItsPaceWouldNeedMoreThanABillionStepsTo
             "1e+09), and it has kept such a pace for 10000 steps; the run cannot advance");
 }
 
-TEST(StepProgress, AStepThatWhatControlsItAcceptedNeverEndsTheRunHoweverSlow) {
-  // Steps of 1 ms towards 1e7 s: at their pace 1e10 steps to go. Accepted
-  // above smallestTimeStep they follow the points of a dense record or the
-  // exchange's bound, which may loosen any time.
+TEST(StepProgress, OnlyAStepThatFollowsTheDataIsNeverCountedAgainstTheRun) {
+  // Steps as far from the end as 1e10 of them. Cut onto the points of a
+  // dense record, or taken after the exchange's bound refused a longer one,
+  // above smallestTimeStep, they follow the data, which may loosen any
+  // time. Any other step is judged at its pace, whatever its length: held
+  // down by a node, for crawlWindows windows; refused by nothing, or only
+  // by the exchange at the floor, for one.
+  std::uint64_t const crawl = std::uint64_t{StepProgress::crawlWindows} * StepProgress::window;
   struct Case {
     char const* name;
-    double dt;             // s
-    double endTime;        // s
-    unsigned int refuseEvery;
-    bool byNode;
+    double dt;       // s
+    double endTime;  // s
+    Around around;
     std::uint64_t endedAt;
   };
   Case const cases[] = {
-      {"unrefused", 1e-3, 1e7, 0, true, 0u},
-      {"refused by a node", 1e-3, 1e7, 100, true, 0u},
-      {"refused by the exchange", 1e-3, 1e7, 100, false, 0u},
-      // As far from the end on steps of 1e-9 s, forced through.
-      {"forced through", 1e-9, 10.0, 100, false, StepProgress::window},
+      {"cut onto points", 1e-3, 1e7, Around::cut, 0u},
+      {"after the exchange's bound refused", 1e-3, 1e7, Around::refusedByExchange, 0u},
+      {"held down by a node", 1e-3, 1e7, Around::refusedByNode, crawl},
+      {"held down by a node just above the floor", 1.05e-9, 10.0, Around::refusedByNode, crawl},
+      {"refused by nothing just above the floor", 1.0001e-9, 1e7, Around::nothing, StepProgress::window},
+      {"refused by nothing", 1e-3, 1e7, Around::nothing, StepProgress::window},
+      // Forced through: a cut or the exchange's bound gave no step above it.
+      {"cut onto points at the floor", 1e-9, 10.0, Around::cut, StepProgress::window},
+      {"at the floor after the exchange's bound refused", 1e-9, 10.0, Around::refusedByExchange,
+       StepProgress::window},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
     Steps run;
     double dt = c.dt;
-    EXPECT_EQ(run.Take(200 * StepProgress::window, dt, c.endTime, 1.0, c.refuseEvery, c.byNode), c.endedAt);
+    EXPECT_EQ(run.Take(2 * crawl, dt, c.endTime, 1.0, c.around), c.endedAt);
   }
-  // Forced steps of 1e-10 s with one of 2e-9 s in each half window, then
-  // forced steps alone: those end the run, once they have lasted as long as
-  // the run before them.
+}
+
+TEST(StepProgress, AWindowThatFollowsTheDataNeitherEndsNorExcusesASlowPace) {
+  // Forced steps of 1e-10 s with one cut onto a point, of 2e-9 s, in each
+  // half window, then forced steps alone: those end the run, once they
+  // have lasted as long as the run before them.
   Steps mixed;
   for (unsigned int half = 0; half < 8; ++half) {
     double dt = 2e-9;
-    ASSERT_EQ(mixed.Take(1, dt, 1e7), 0u);
+    ASSERT_EQ(mixed.Take(1, dt, 1e7, 1.0, Around::cut), 0u);
     dt = 1e-10;
     ASSERT_EQ(mixed.Take(StepProgress::window / 2 - 1, dt, 1e7), 0u);
   }
@@ -101,6 +124,26 @@ TEST(StepProgress, AStepThatWhatControlsItAcceptedNeverEndsTheRunHoweverSlow) {
   std::uint64_t const endedAt = mixed.Take(10 * before, dt, 1e7);
   EXPECT_GE(endedAt, 2 * before - StepProgress::window);
   EXPECT_LE(endedAt, 2 * before + StepProgress::window);
+
+  // A node holds steps of 1.05e-9 s down, towards 10 s; every third half
+  // window one step, of 2e-9 s, is cut onto a point. The two windows that
+  // hold it are not judged, and the third is: its steps count. The first
+  // judged window counts whole, each later one half a window, until
+  // crawlWindows windows are counted.
+  std::uint64_t const half = StepProgress::window / 2;
+  std::uint64_t const crawl = std::uint64_t{StepProgress::crawlWindows} * StepProgress::window;
+  std::uint64_t const judged = (crawl - StepProgress::window) / half + 1;
+  Steps crawling;
+  std::uint64_t ended = 0;
+  while (ended == 0 && crawling.steps < 2 * 3 * crawl) {
+    double dt = 2e-9;
+    ended = crawling.Take(1, dt, 10.0, 1.0, Around::cut);
+    dt = 1.05e-9;
+    if (ended == 0) ended = crawling.Take(3 * half - 1, dt, 10.0, 1.0, Around::refusedByNode);
+  }
+  EXPECT_EQ(ended, 3 * half * judged);
+  std::string const message = crawling.progress.Message(crawling.smallest);
+  EXPECT_NE(message.find("kept such a pace for " + std::to_string(crawl) + " steps"), std::string::npos) << message;
 }
 
 TEST(StepProgress, ASlowStretchMayLastAsLongAsTheRunBeforeIt) {
@@ -133,7 +176,8 @@ TEST(StepProgress, AStepThatANodeRefusesMayCrawlForAHundredWindows) {
     SCOPED_TRACE(c.name);
     Steps run;
     double dt = 1e-9;
-    std::uint64_t const endedAt = run.Take(2 * crawl, dt, 10.0, 1.0, 100, c.byNode);
+    std::uint64_t const endedAt =
+        run.Take(2 * crawl, dt, 10.0, 1.0, c.byNode ? Around::refusedByNode : Around::refusedByExchange);
     EXPECT_GE(endedAt, c.least);
     EXPECT_LE(endedAt, c.most);
     EXPECT_TRUE(run.progress.HeldDown());
@@ -152,24 +196,27 @@ TEST(StepProgress, AStepThatGrowsUnrefusedReachesAFarEnd) {
   // Held down by refusals, the same steps cannot be counted on to grow.
   Steps held;
   dt = 1e-11;
-  EXPECT_EQ(held.Take(400000, dt, 1e6, 1.0001, 1000, false), StepProgress::window);
+  EXPECT_EQ(held.Take(400000, dt, 1e6, 1.0001, Around::refusedByExchange, 1000), StepProgress::window);
 }
 
 TEST(StepProgress, AStepLostInTheRoundingOfTheTimeNeverGetsThere) {
   // Below half an ulp of 1e6 s (1.2e-10 s), forced through or above the
-  // floor: the clock stands still.
+  // floor, even cut onto a point: the clock stands still.
   struct Case {
     char const* name;
     double smallest;  // s
+    Around around;
   };
-  Case const cases[] = {{"forced through", 1e-9}, {"above the floor", 1e-13}};
+  Case const cases[] = {{"forced through", 1e-9, Around::nothing},
+                        {"above the floor", 1e-13, Around::nothing},
+                        {"cut onto points above the floor", 1e-13, Around::cut}};
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
     Steps run;
     run.time = 1e6;
     run.smallest = c.smallest;
     double dt = 1e-12;
-    ASSERT_EQ(run.Take(100000, dt, 2e6), StepProgress::window);
+    ASSERT_EQ(run.Take(100000, dt, 2e6, 1.0, c.around), StepProgress::window);
     std::string const message = run.progress.Message(c.smallest);
     EXPECT_NE(message.find("gained 0 s"), std::string::npos) << message;
     EXPECT_NE(message.find("would take forever"), std::string::npos) << message;

@@ -390,6 +390,58 @@ TEST_F(Stepping, InARampTheTrialIsJudgedAtTheEndOfTheStepAgainstTheStartOfTheSte
   }
 }
 
+TEST_F(Stepping, ACriticalRadiusFarBeyondTheClassesIsJudgedByItsInverse) {
+  // Beyond 1000 times the largest class, and beyond 0.1 um, R* nucleates
+  // nothing and sets no class's growth: the trial is judged by the change
+  // of 1/R* times that far radius, not by the relative change of R*, which
+  // is the change of 1/R* times |R*|. The contents of the trial are set for
+  // a given R* at 600 K, the reference for a given change of 1/R*, in units
+  // of maxCriterionIncrease (0.01) over the far radius.
+  struct Case {
+    std::vector<double> radii;  // m, the classes of the phase
+    double value;               // m, R* of the trial
+    double far;                 // m, 1000 times the largest class, at least 1e-7 m
+    double shift;               // (1/R - 1/value) far / maxCriterionIncrease
+    bool accepted;
+    char const* why;
+  } const cases[] = {
+      {{2e-9}, 2e-5, 2e-6, 0.99, true, "ten times the far radius, 1/R* within the bound"},
+      {{2e-9}, 2e-5, 2e-6, 1.01, false, "ten times the far radius, 1/R* beyond the bound"},
+      {{2e-9}, 2e-5, 2e-6, -1.01, false, "the same, the other way"},
+      {{2e-9}, -1e-3, 2e-6, 0.99, true, "across the solvus, R* from +2.5e-4 m to -1e-3 m"},
+      {{2e-9}, -1e-3, 2e-6, 1.01, false, "across the solvus, 1/R* beyond the bound"},
+      {{2e-9}, 1e-6, 2e-6, 1.9, true, "half the far radius: R* changes by 0.95 %"},
+      {{2e-9}, 1e-6, 2e-6, 2.1, false, "half the far radius: R* changes by 1.05 %"},
+      {{1e-9, 3e-9}, 2e-6, 3e-6, 1.6, false, "beyond 1000 times a class, not the largest: R* changes by 1.07 %"},
+      {{1e-11}, 1e-6, 1e-7, 0.99, true, "ten times 0.1 um, 1e5 times the class"},
+      {{1e-11}, 5e-8, 1e-7, 2.1, false, "5000 times the class, half of 0.1 um: R* changes by 1.05 %"},
+  };
+  double const maxChange = node.maxCriterionIncrease;
+  ASSERT_EQ(maxChange, 0.01);
+  node.time = 5.0;
+  node.timeStep = 1.0;
+  node.criterionTemperature = 600.0;
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::vector<Precipitate> precipitates = node.precipitates;
+    precipitates[0].SetSurfaceEnergy(0.12);
+    precipitates[0].DefineInitialDistribution(c.radii, std::vector<double>(c.radii.size(), 1e20));
+    // R* = A / ln S, and ln S = ln X_Sc + constant: A from R* at two
+    // contents, then the content for the wanted R*.
+    std::vector<Element> elements = node.elements;
+    double const content = elements[0].GetSolidSolContent();
+    double const first = precipitates[0].RStarAt(elements, 600.0);
+    elements[0].SetSolidSolContent(content * std::exp(0.01));
+    double const A = 0.01 / (1.0 / precipitates[0].RStarAt(elements, 600.0) - 1.0 / first);
+    elements[0].SetSolidSolContent(content * std::exp(A / c.value - A / first));
+    double const value = precipitates[0].RStarAt(elements, 600.0);
+    ASSERT_NEAR(value / c.value, 1.0, 1e-6);
+    node.criterionValues = {1.0 / (1.0 / value + c.shift * maxChange / c.far)};
+    EXPECT_EQ(node.validTimeStep(elements, precipitates, 600.0, 2), c.accepted)
+        << "R* from " << node.criterionValues[0] << " m to " << value << " m";
+  }
+}
+
 TEST_F(Stepping, SolidSolutionCriterionLetsSmallAbsoluteChangesThroughAtTheFirstStep) {
   node.criterion = 2;
   node.timeStep = 1.0;
