@@ -56,73 +56,151 @@ bool HasStrictDescent(std::vector<double> const& radius, std::size_t n) {
   return false;
 }
 
-// Whether two neighbouring classes are better taken as one class by a grid
-// of step dR: together they hold pairNumber over pairWidth, and `sampled` of
-// it is spread over the gap between them. A class nucleated a sliver above
-// an older one (the first class of the last grid) leaves the older class's
-// number over that sliver: read there, its number per unit radius
-// f = sampled / gap gives a grid class many times what the pair holds, the
+// Whether neighbouring classes are better taken as one class by a grid of
+// step dR: together they hold groupNumber over groupWidth, and `sampled` of
+// it is spread over a gap between two of them. A class nucleated a sliver
+// above an older one (the first class of the last grid) leaves the older
+// class's number over that sliver: read there, its number per unit radius
+// f = sampled / gap gives a grid class many times what the classes hold, the
 // mean-radius rescaling then stretches every radius, and re-grid after
 // re-grid a class ends far below an atom, where the growth rate is not a
-// number. The pair is one class when (f - fp) dR > pairNumber, with
-// fp = pairNumber / pairWidth: the sliver would create more precipitates
-// than the pair holds; and when f > 2 fp, which gaps of equal width never
-// give, so that a steep but resolved change of the numbers is no sliver.
-bool SliverPair(double sampled, double gap, double pairNumber, double pairWidth, double dR) {
-  // Both tests multiplied by gap * pairWidth > 0; the cheaper one first.
-  return sampled * pairWidth > 2.0 * pairNumber * gap &&
-         sampled * dR * pairWidth > pairNumber * gap * (pairWidth + dR);
+// number. The classes are one when (f - fp) dR > groupNumber, with
+// fp = groupNumber / groupWidth: the sliver would create more precipitates
+// than they hold; and when f > 2 fp, which gaps of equal width never give,
+// so that a steep but resolved change of the numbers is no sliver.
+bool OneClass(double sampled, double gap, double groupNumber, double groupWidth, double dR) {
+  // Both tests multiplied by gap * groupWidth > 0; the cheaper one first.
+  return sampled * groupWidth > 2.0 * groupNumber * gap &&
+         sampled * dR * groupWidth > groupNumber * gap * (groupWidth + dR);
 }
 
-// Whether MergeSliverPairs would merge anything: every pair is judged as the
-// list stands until a first merge, so a scan that writes nothing finds it,
-// and the re-grid that has no sliver, the common one, pays only that scan.
-bool HasSliverPair(std::vector<double> const& radius, std::vector<double> const& number, std::size_t m,
-                   double dR) {
-  for (std::size_t j = 0; j + 2 < m; ++j) {
-    if (SliverPair(number[j], radius[j + 1] - radius[j], number[j] + number[j + 1], radius[j + 2] - radius[j],
-                   dR)) {
-      return true;
+// Whether the classes kept - 3 to kept - 1 span less than a grid step dR,
+// the least that a cluster of slivers below the next class needs.
+inline bool Crowded(std::vector<double> const& radius, std::size_t kept, double dR) {
+  return kept >= 3 && radius[kept - 1] - radius[kept - 3] < dR;
+}
+
+// Keeps in (sampled, gap) the denser of the two: number per unit radius
+// sampled / gap against number / width.
+void KeepDensest(double number, double width, double& sampled, double& gap) {
+  if (number * gap > sampled * width) {
+    sampled = number;
+    gap = width;
+  }
+}
+
+// Sum of number[first] to number[last - 1], last - first >= 2, taken from the
+// top pair down, as the judgements below take it.
+double GroupNumber(std::vector<double> const& number, std::size_t first, std::size_t last) {
+  double sum = number[last - 2] + number[last - 1];
+  for (std::size_t j = last - 2; j > first;) sum += number[--j];
+  return sum;
+}
+
+// A cluster of slivers: three classes or more, crowded into less than a grid
+// step and less than the gap that parts them from the next class. Every pair
+// of it can fail OneClass: measured against a class of the same cluster, its
+// density is no higher than the pair's own, and measured against the next
+// class, a class at the cluster's edge may hold so much that the pair's
+// density looks ordinary, while a sliver inside still reads as many times
+// what the cluster holds. So a cluster is judged whole, over its densest gap.
+// This is the judgement of the clusters that end with class kept - 1 below
+// the class at `next`, the classes j to kept - 1 from j = kept - 3 down, each
+// as one class with j over the width up to `next`: the first j that is one,
+// kept when none is.
+std::size_t SliverClusterBelow(std::vector<double> const& radius, std::vector<double> const& number,
+                               std::size_t kept, double next, double dR) {
+  double const top = radius[kept - 1];
+  // The span grows as j goes down while both of its bounds stay: the first
+  // class that a cluster cannot take ends them all.
+  double const bound = std::min(dR, next - top);
+  std::size_t j = kept - 2;
+  double groupNumber = number[j] + number[j + 1];
+  double sampled = number[j];
+  double gap = top - radius[j];
+  while (j > 0 && top - radius[j - 1] < bound) {
+    --j;
+    groupNumber += number[j];
+    KeepDensest(number[j], radius[j + 1] - radius[j], sampled, gap);
+    if (OneClass(sampled, gap, groupNumber, next - radius[j], dR)) return j;
+  }
+  return kept;
+}
+
+// The judgement of MergeSlivers as the class at radius `next` comes above the
+// first kept >= 2 sorted distinct classes: a class j such that the classes j
+// to kept - 1 are one class with j, spread up to `next`; kept when there is
+// none. First the top pair, over its lower gap; then, where the top three
+// classes are crowded (crowded = Crowded(radius, kept, dR)), the clusters.
+inline std::size_t SliverBelow(std::vector<double> const& radius, std::vector<double> const& number,
+                               std::size_t kept, double next, double dR, bool crowded) {
+  std::size_t const j = kept - 2;
+  if (OneClass(number[j], radius[j + 1] - radius[j], number[j] + number[j + 1], next - radius[j], dR)) return j;
+  return crowded ? SliverClusterBelow(radius, number, kept, next, dR) : kept;
+}
+
+// The judgement at the top of the first kept sorted distinct classes, once
+// every class has come: a class a such that the classes a to kept - 1 are one
+// class with the last, spread down to the class below a; kept when there is
+// none. First the top pair, both classes spread over the gap between them;
+// then the clusters of slivers (SliverClusterBelow) that end with the last
+// class, each against the gap below it.
+std::size_t SliverAtTop(std::vector<double> const& radius, std::vector<double> const& number, std::size_t kept,
+                        double dR) {
+  if (kept < 3) return kept;
+  std::size_t a = kept - 2;
+  double const last = radius[kept - 1];
+  double groupNumber = number[a] + number[a + 1];
+  double sampled = std::max(number[a], number[a + 1]);
+  double gap = last - radius[a];
+  if (OneClass(sampled, gap, groupNumber, last - radius[a - 1], dR)) return a;
+  // The gap below a cluster changes with its lowest class: only the grid step
+  // bounds the walk.
+  while (a > 1 && last - radius[a - 1] < dR) {
+    --a;
+    groupNumber += number[a];
+    KeepDensest(number[a], radius[a + 1] - radius[a], sampled, gap);
+    if (last - radius[a] < radius[a] - radius[a - 1] &&
+        OneClass(sampled, gap, groupNumber, last - radius[a - 1], dR)) {
+      return a;
     }
   }
-  if (m < 3) return false;
-  std::size_t const j = m - 2;
-  return SliverPair(std::max(number[j], number[j + 1]), radius[j + 1] - radius[j], number[j] + number[j + 1],
-                    radius[j + 1] - radius[j - 1], dR);
+  return kept;
 }
 
-// Merges the sliver pairs (SliverPair) among the first m sorted distinct
-// classes, radius[j] and number[j], in place, and returns the new count.
-// Each class j takes its upper neighbour, keeping its radius, over the width
-// up to the class after; the top pair goes into the last class, over the
-// width down to the class below, so that the first and the last radius stay.
-// A pair formed by a merge is judged again.
-std::size_t MergeSliverPairs(std::vector<double>& radius, std::vector<double>& number, std::size_t m,
-                             double dR) {
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < m; ++i) {
+// Merges the slivers (SliverBelow, SliverAtTop) among the first m sorted
+// distinct classes, radius[j] and number[j], in place, and returns the new
+// count. A group below a class takes the radius of its lowest class and the
+// width up to that class; a group at the top goes into the last class, over
+// the width down to the class below it, so that the first and the last
+// radius stay. A class formed by a merge is judged again.
+std::size_t MergeSlivers(std::vector<double>& radius, std::vector<double>& number, std::size_t m, double dR) {
+  // Until a first merge the classes kept are the list as it stands, so a
+  // scan that writes nothing finds it, and the re-grid without a sliver, the
+  // common one, pays only that scan. Its Crowded is the width of the pair
+  // just judged, already at hand.
+  std::size_t i = 2;
+  for (bool crowded = false; i < m; ++i) {
+    if (SliverBelow(radius, number, i, radius[i], dR, crowded) < i) break;
+    crowded = Crowded(radius, i + 1, dR);
+  }
+  if (i == m && SliverAtTop(radius, number, m, dR) == m) return m;
+  std::size_t kept = i;
+  for (; i < m; ++i) {
     while (kept >= 2) {
-      std::size_t const j = kept - 2;
-      double const pairNumber = number[j] + number[j + 1];
-      if (!SliverPair(number[j], radius[j + 1] - radius[j], pairNumber, radius[i] - radius[j], dR)) break;
-      number[j] = pairNumber;
-      --kept;
+      std::size_t const j = SliverBelow(radius, number, kept, radius[i], dR, Crowded(radius, kept, dR));
+      if (j == kept) break;
+      number[j] = GroupNumber(number, j, kept);
+      kept = j + 1;
     }
     radius[kept] = radius[i];
     number[kept] = number[i];
     ++kept;
   }
-  while (kept >= 3) {
-    std::size_t const j = kept - 2;
-    double const pairNumber = number[j] + number[j + 1];
-    // Both classes of the top pair are spread over the gap between them.
-    if (!SliverPair(std::max(number[j], number[j + 1]), radius[j + 1] - radius[j], pairNumber,
-                    radius[j + 1] - radius[j - 1], dR)) {
-      break;
-    }
-    radius[j] = radius[j + 1];
-    number[j] = pairNumber;
-    --kept;
+  for (std::size_t a = SliverAtTop(radius, number, kept, dR); a < kept; a = SliverAtTop(radius, number, kept, dR)) {
+    number[a] = GroupNumber(number, a, kept);
+    radius[a] = radius[kept - 1];
+    kept = a + 1;
   }
   return kept;
 }
@@ -131,7 +209,7 @@ std::size_t MergeSliverPairs(std::vector<double>& radius, std::vector<double>& n
 // gap to its upper neighbour, the last over the gap below it, for a grid of
 // T classes over the same radii. Classes of equal radius count as one class
 // (their numbers summed), since a zero-width gap has no density, and so do
-// the sliver pairs of MergeSliverPairs. Fills the first m entries of
+// the slivers of MergeSlivers. Fills the first m entries of
 // oldRadius and density with the radii kept and their densities, and returns
 // m; entries past m mean nothing.
 std::size_t BuildDensities(std::vector<double> const& radius, std::vector<double> const& number,
@@ -152,7 +230,7 @@ std::size_t BuildDensities(std::vector<double> const& radius, std::vector<double
   if (m < 2) return m;
   // The step of the grid that BuildGrid lays over these radii.
   double const dR = (oldRadius[m - 1] - oldRadius[0]) / static_cast<double>(T - 1u);
-  if (HasSliverPair(oldRadius, density, m, dR)) m = MergeSliverPairs(oldRadius, density, m, dR);
+  m = MergeSlivers(oldRadius, density, m, dR);
   for (std::size_t j = 0; j + 1 < m; ++j) density[j] = density[j] / std::fabs(oldRadius[j + 1] - oldRadius[j]);
   density[m - 1] = density[m - 1] / std::fabs(oldRadius[m - 1] - oldRadius[m - 2]);
   return m;
