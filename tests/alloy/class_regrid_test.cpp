@@ -3,8 +3,10 @@
 // volume fraction.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -328,8 +330,11 @@ TEST(QuadClassManagement, CloseSmallPairDoesNotInflateTheSmallClasses) {
 // nucleated a sliver (1e-3 nm) beside another counts with it: read over the
 // sliver, the other's number per unit radius would give its grid class a
 // thousand times its number, and the mean-radius rescaling would then move
-// every radius. A drop of the numbers by 100 over equal gaps is resolved and
-// re-gridded as it stands.
+// every radius. So does a cluster of slivers, where every pair of it looks
+// resolved: the slivers are measured against one another, or the class at
+// the cluster's top holds so much that the pair below it looks ordinary.
+// A drop of the numbers by 100 over equal gaps is resolved and re-gridded as
+// it stands.
 TEST(RegridSchemes, AClassASliverBesideAnotherCountsWithIt) {
   struct Case {
     char const* name;
@@ -345,6 +350,19 @@ TEST(RegridSchemes, AClassASliverBesideAnotherCountsWithIt) {
        {4e20, 3e20, 2e20, 1e20, 5.1e19}, 1e-5},
       {"sliver inside", {1, 2, 2.001, 3, 4, 5}, {4e20, 3e20, 1e18, 2e20, 1e20, 5e19},
        {4e20, 3.01e20, 2e20, 1e20, 5e19}, 1e-5},
+      // Equal densities below the last class: the pair at the top is measured
+      // against a sliver. 2.05e21 in the last class before, twice the phase.
+      {"two slivers below the last class", {1, 2, 3, 4, 4.998, 4.999, 5},
+       {4e20, 3e20, 2e20, 1e20, 1e18, 1e18, 5e19}, {4e20, 3e20, 2e20, 1e20, 5.2e19}, 1e-5},
+      // The slivers of the cases below, taken to their host's radius, move
+      // M0 by up to 5e-6 and the numbers, through the radii cubed, by three
+      // times that.
+      {"three slivers below the last class", {1, 2, 3, 4, 4.997, 4.998, 4.999, 5},
+       {4e20, 3e20, 2e20, 1e20, 1e18, 1e18, 1e18, 5e19}, {4e20, 3e20, 2e20, 1e20, 5.3e19}, 5e-5},
+      {"slivers above the first class, the upper one holding more", {1, 1.0001, 1.0002, 2, 3, 4, 5},
+       {4e20, 1e16, 5e19, 3e20, 2e20, 1e20, 5e19}, {4.5001e20, 3e20, 2e20, 1e20, 5e19}, 5e-5},
+      {"slivers inside, the upper one holding more", {1, 2, 2.0001, 2.0002, 3, 4, 5},
+       {4e20, 3e20, 1e16, 5e19, 2e20, 1e20, 5e19}, {4e20, 3.5001e20, 2e20, 1e20, 5e19}, 5e-5},
       // Rounding of the grid and of the two rescalings.
       {"steep drop over equal gaps", {1, 2, 3, 4, 5}, {1e20, 1e20, 1e18, 1e18, 1e18},
        {1e20, 1e20, 1e18, 1e18, 1e18}, 1e-12},
@@ -362,6 +380,132 @@ TEST(RegridSchemes, AClassASliverBesideAnotherCountsWithIt) {
       for (std::size_t k = 0; k < 5; ++k) {
         EXPECT_NEAR(Access::radius(p)[k], (k + 1) * nm, c.tolerance * (k + 1) * nm) << "class " << k;
         EXPECT_NEAR(Access::number(p)[k], c.regridded[k], c.tolerance * c.regridded[k]) << "class " << k;
+      }
+    }
+  }
+}
+
+// A cluster crowded into less than a grid step and less than the gap beyond
+// it is one class; across either bound its classes are read as they stand.
+// Each side on lin, checked by the ratio of the first grid class to the
+// fourth (at 4 nm), which neither rescaling changes: the densities of the
+// classes at 1 nm and 4 nm. The cluster holds 2e20 at 1 nm, 1e16 in the
+// middle and 5e19 (1e20 in the last two cases) at its top.
+TEST(LinClassManagement, AClusterIsOneClassWithinAGridStepAndTheGapBeyond) {
+  struct Case {
+    char const* name;
+    std::vector<double> radius;  // nm
+    std::vector<double> number;
+    double ratio;                // n[0] / n[3]
+  } const cases[] = {
+      // 0.98 nm, under the grid step of 1 nm: one class of 2.5001e20 over the
+      // 3 nm up to 4 nm, against 3e20 over 1 nm.
+      {"spanning just under a grid step", {1, 1.49, 1.98, 4, 5}, {2e20, 1e16, 5e19, 3e20, 1e20},
+       (2.5001e20 / 3.0) / 3e20},
+      // 1.02 nm: the first class keeps its gap of 0.51 nm.
+      {"spanning just over a grid step", {1, 1.51, 2.02, 4, 5}, {2e20, 1e16, 5e19, 3e20, 1e20},
+       (2e20 / 0.51) / 3e20},
+      // 0.6 nm below a gap of 0.61 nm: one class of 3.0001e20 over 1.21 nm.
+      {"narrower than the gap above", {1, 1.3, 1.6, 2.21, 4, 5}, {2e20, 1e16, 1e20, 3e20, 3e20, 1e20},
+       (3.0001e20 / 1.21) / 3e20},
+      // Below a gap of 0.59 nm: the first class keeps its gap of 0.3 nm.
+      {"wider than the gap above", {1, 1.3, 1.6, 2.19, 4, 5}, {2e20, 1e16, 1e20, 3e20, 3e20, 1e20},
+       (2e20 / 0.3) / 3e20},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<double> radius = c.radius;
+    for (double& r : radius) r *= nm;
+    Precipitate p = MakePhase(radius, c.number, 5);
+    const double m0 = p.MeanRadius();
+    const double v0 = p.VolumeFraction();
+    const double n0 = p.TotalNumberOfPrecipitates();
+    p.LinClassManagement();
+    ExpectRegridded(p, 5, m0, v0, "lin");
+    std::vector<double> const& n = Access::number(p);
+    // Two densities and a quotient: 1e-13 relative.
+    EXPECT_NEAR(n[0] / n[3], c.ratio, 1e-13 * c.ratio);
+    for (std::size_t k = 0; k < 5; ++k) EXPECT_LE(n[k], n0) << "class " << k;
+  }
+}
+
+// Random smooth distributions of 5 to 44 classes, evenly spaced within 10 %,
+// with a cluster of 2 to 6 slivers (spaced 1e-5 to 1e-2 of a gap) beside the
+// first class, an inner one or the last: of equal number per unit radius
+// (equal numbers, equal spacing), or of numbers spread from 10 times to 1e-5
+// times their host's, unevenly spaced. Re-gridded by lin and quad on 1 to 2
+// times as many classes, no grid class may hold more than the phase, and the
+// grid must be that of the distribution with the cluster as one class at its
+// edge radius, to within the cluster's span over the grid step: its number
+// moved by that span, the densities read at the grid radii shift by at most
+// that fraction of a class, and so do the mean radius, which fixes the first
+// and the last radius, and the total number.
+TEST(RegridSchemes, AClusterOfSliversReGridsAsOneClass) {
+  std::mt19937 engine(20261215u);
+  auto uniform = [&engine] { return (engine() + 0.5) / 4294967296.0; };
+  enum Where { kBottom, kMiddle, kTop };
+  for (Where where : {kBottom, kMiddle, kTop}) {
+    for (bool equal : {true, false}) {
+      for (int trial = 0; trial < 100; ++trial) {
+        const int classes = 5 + static_cast<int>(uniform() * 40);
+        const int slivers = 2 + trial % 5;
+        std::vector<double> radius;
+        std::vector<double> number;
+        const double gap = (0.05 + 0.5 * uniform()) * nm;
+        const double peak = uniform();
+        const double width = 0.2 + 0.5 * uniform();
+        double r = (0.5 + uniform()) * nm;
+        for (int i = 0; i < classes; ++i) {
+          const double z = (i / (classes - 1.0) - peak) / width;
+          radius.push_back(r);
+          number.push_back(1e21 * (std::exp(-z * z) * (0.8 + 0.4 * uniform()) + 1e-3));
+          r += gap * (0.9 + 0.2 * uniform());
+        }
+        const int host = where == kBottom ? 0 : where == kTop ? classes - 1 : 1 + trial % (classes - 2);
+        const double spacing = gap * std::pow(10.0, -2.0 - 3.0 * uniform());
+        std::vector<double> clusterRadius;
+        std::vector<double> clusterNumber;
+        double offset = 0.0;
+        for (int k = 0; k < slivers; ++k) {
+          offset += equal ? spacing : spacing * (0.1 + uniform());
+          clusterRadius.push_back(where == kTop ? radius[host] - offset : radius[host] + offset);
+          clusterNumber.push_back(equal ? number[host] : number[host] * std::pow(10.0, 1.0 - 6.0 * uniform()));
+        }
+        // The list in increasing order, and the one with the cluster as one class.
+        std::vector<double> withRadius(radius.begin(), radius.begin() + host + (where == kTop ? 0 : 1));
+        std::vector<double> withNumber(number.begin(), number.begin() + host + (where == kTop ? 0 : 1));
+        for (int k = 0; k < slivers; ++k) {
+          const int at = where == kTop ? slivers - 1 - k : k;
+          withRadius.push_back(clusterRadius[at]);
+          withNumber.push_back(clusterNumber[at]);
+        }
+        withRadius.insert(withRadius.end(), radius.begin() + host + (where == kTop ? 0 : 1), radius.end());
+        withNumber.insert(withNumber.end(), number.begin() + host + (where == kTop ? 0 : 1), number.end());
+        std::vector<double> asOne = number;
+        for (double v : clusterNumber) asOne[host] += v;
+
+        const unsigned int target = classes + static_cast<unsigned int>(uniform() * classes);
+        const double step = (withRadius.back() - withRadius.front()) / (target - 1);
+        const double tolerance = offset / step;
+        for (NamedScheme scheme : {kLin, kQuad}) {
+          SCOPED_TRACE(std::string(scheme.name) + (where == kBottom ? ", bottom" : where == kTop ? ", top" : ", inside") +
+                       (equal ? ", equal densities" : ", unequal") + ", trial " + std::to_string(trial));
+          Precipitate p = MakePhase(withRadius, withNumber, target);
+          Precipitate one = MakePhase(radius, asOne, target);
+          const double m0 = p.MeanRadius();
+          const double v0 = p.VolumeFraction();
+          const double n0 = p.TotalNumberOfPrecipitates();
+          (p.*scheme.run)();
+          (one.*scheme.run)();
+          ExpectRegridded(p, target, m0, v0, scheme.name);
+          std::vector<double> const& n = Access::number(p);
+          EXPECT_LE(*std::max_element(n.begin(), n.end()), n0);
+          std::vector<double> const& rOne = Access::radius(one);
+          EXPECT_NEAR(Access::radius(p).front(), rOne.front(), tolerance * rOne.front());
+          EXPECT_NEAR(Access::radius(p).back(), rOne.back(), tolerance * rOne.back());
+          const double total = one.TotalNumberOfPrecipitates();
+          EXPECT_NEAR(p.TotalNumberOfPrecipitates(), total, tolerance * total);
+        }
       }
     }
   }
