@@ -236,9 +236,6 @@ public:
 private:
   // Volume fraction per unit sum of R^3 N, by shape family.
   double VolumeShapeFactor() const;
-  // Shared frame of LinClassManagement and QuadClassManagement; fillInterior
-  // (oldR, f, m, T, dR) sets the grid classes 1 to T-2 from the m old radii
-  // oldR and their densities per unit radius f.
   // Pure forms of the thermodynamic chain, shared by the calculations that
   // store their results and by RStarAt: prod(Xss_i^chemistry_i) / Ks(T),
   // sum of chemistry, dGv (J/m3) from ln S, T (K) and the atoms per formula
@@ -247,6 +244,10 @@ private:
   double AtomsPerFormulaUnit() const;
   double DrivingForceOf(double logS, double T, double n) const;
   double RStarOf(double dGv) const;
+  // Shared frame of LinClassManagement and QuadClassManagement; fillInterior
+  // (oldR, f, m, T, dR) sets the grid classes 1 to T-2 from the m old radii
+  // oldR and their densities per unit radius f. A re-grid that would put
+  // more than the phase into a grid class shares the old classes instead.
   template <typename FillInterior>
   void RegridOnEvenGrid(FillInterior fillInterior);
   // Gibbs-Thomson solubility product at one temperature for any radius:

@@ -24,6 +24,8 @@ constexpr double kRadiusSearchMax = 1e-300;
 struct Workspace {
   std::vector<double> radius;
   std::vector<double> value;
+  std::vector<double> keptRadius;
+  std::vector<double> keptNumber;
   std::vector<PrecipitateClass> classes;
 };
 
@@ -210,15 +212,17 @@ std::size_t MergeSlivers(std::vector<double>& radius, std::vector<double>& numbe
 // T classes over the same radii. Classes of equal radius count as one class
 // (their numbers summed), since a zero-width gap has no density, and so do
 // the slivers of MergeSlivers. Fills the first m entries of
-// oldRadius and density with the radii kept and their densities, and returns
-// m; entries past m mean nothing.
+// oldRadius and density with the radii kept and their densities, sets total
+// to the sum of the n numbers, and returns m; entries past m mean nothing.
 std::size_t BuildDensities(std::vector<double> const& radius, std::vector<double> const& number,
                            std::size_t n, unsigned int T, std::vector<double>& oldRadius,
-                           std::vector<double>& density) {
+                           std::vector<double>& density, double& total) {
   if (oldRadius.size() < n) oldRadius.resize(n);
   if (density.size() < n) density.resize(n);
   std::size_t m = 0;
+  total = 0.0;
   for (std::size_t i = 0; i < n; ++i) {
+    total += number[i];
     if (m > 0 && radius[i] == oldRadius[m - 1]) {
       density[m - 1] += number[i];
     } else {
@@ -245,6 +249,27 @@ double BuildGrid(std::vector<double>& radius, std::vector<double>& number, unsig
   number.assign(T, 0.0);
   for (unsigned int k = 0; k < T; ++k) radius[k] = rFirst + static_cast<double>(k) * dR;
   return dR;
+}
+
+// Adds the n sorted classes oldRadius[j], oldNumber[j] to the T >= 2 classes
+// of gridNumber, laid evenly from rFirst (m) over span (m, > 0, at least the
+// reach of the old radii beyond rFirst), each old class shared between the
+// two grid classes that bracket it in proportion to its distance from each.
+// Over the exact span this keeps the number and the first moment, and raises
+// the third moment (r^3 is convex), so that rescaling to the volume fraction
+// can only lower the numbers.
+void ShareBetweenBrackets(std::vector<double> const& oldRadius, std::vector<double> const& oldNumber,
+                          std::size_t n, double rFirst, double span, unsigned int T,
+                          std::vector<double>& gridNumber) {
+  const double last = static_cast<double>(T - 1u);
+  for (std::size_t j = 0; j < n; ++j) {
+    const double x = ((oldRadius[j] - rFirst) / span) * last;
+    // x cannot exceed T - 1; the bound only keeps k + 1 a valid class
+    // should rounding ever land x on T - 1 exactly.
+    const std::size_t k = x < last ? static_cast<std::size_t>(x) : static_cast<std::size_t>(T - 2u);
+    gridNumber[k] += (static_cast<double>(k + 1) - x) * oldNumber[j];
+    gridNumber[k + 1] += (x - static_cast<double>(k)) * oldNumber[j];
+  }
 }
 
 }  // namespace
@@ -375,7 +400,12 @@ void Precipitate::OldClassManagementWithLessClass() {
 // Frame of the grid schemes lin and quad: sorts, turns the classes into
 // densities per unit radius, lays the new grid of targetClassNumber classes
 // with its two end classes, lets fillInterior set the classes between the
-// ends, then restores the mean radius and the volume fraction.
+// ends, then restores the mean radius and the volume fraction. Densities read
+// at the grid radii hold only where the grid resolves the old classes: a
+// class dominant over a narrow gap, a population within one grid step, or
+// many classes onto few can put more than the phase into one grid class. A
+// re-grid that ends so is laid again as distrib lays one, each old class
+// shared between the two grid classes that bracket it, which cannot.
 template <typename FillInterior>
 void Precipitate::RegridOnEvenGrid(FillInterior fillInterior) {
   const std::size_t n = numberOfClass;
@@ -386,17 +416,30 @@ void Precipitate::RegridOnEvenGrid(FillInterior fillInterior) {
   Workspace& scratch = workspace();
   std::vector<double>& oldR = scratch.radius;
   std::vector<double>& f = scratch.value;
-  const std::size_t m = BuildDensities(radius, number, n, T, oldR, f);
+  double N0 = 0.0;
+  const std::size_t m = BuildDensities(radius, number, n, T, oldR, f, N0);
   // All radii equal: no width to spread the classes over.
   if (m < 2) return;
   const double V0 = VolumeFraction();
   const double M0 = MeanRadius();
+  // The old classes as they stand, for the sharing; swapped, not copied, as
+  // the common re-grid never reads them.
+  radius.swap(scratch.keptRadius);
+  number.swap(scratch.keptNumber);
 
   const double dR = BuildGrid(radius, number, T, oldR[0], oldR[m - 1]);
   number[0] = f[0] * dR;
   number[T - 1] = f[m - 1] * dR;
   fillInterior(oldR, f, m, T, dR);
   numberOfClass = T;
+  ScaleTo(radius, M0, MeanRadius());
+  ScaleTo(number, V0, VolumeFraction());
+  if (*std::max_element(number.begin(), number.end()) <= N0) return;
+  // The old list rather than the one with its slivers merged: sharing reads
+  // no density, and the list as it stands keeps the number and the mean
+  // radius exactly, so that the grid keeps its end radii and no class rises.
+  BuildGrid(radius, number, T, oldR[0], oldR[m - 1]);
+  ShareBetweenBrackets(scratch.keptRadius, scratch.keptNumber, n, oldR[0], oldR[m - 1] - oldR[0], T, number);
   ScaleTo(radius, M0, MeanRadius());
   ScaleTo(number, V0, VolumeFraction());
 }
@@ -492,16 +535,7 @@ void Precipitate::DistribClassManagement() {
   BuildGrid(radius, number, T, oldR[0], oldR[n - 1]);
   // The 1e-12 m added to the span keeps every position below T - 1 and the
   // quotient defined when all radii are equal.
-  const double span = (oldR[n - 1] - oldR[0]) + 1e-12;
-  const double last = static_cast<double>(T - 1u);
-  for (std::size_t j = 0; j < n; ++j) {
-    const double x = ((oldR[j] - oldR[0]) / span) * last;
-    // x cannot exceed T - 1; the bound only keeps k + 1 a valid class
-    // should rounding ever land x on T - 1 exactly.
-    const std::size_t k = x < last ? static_cast<std::size_t>(x) : static_cast<std::size_t>(T - 2u);
-    number[k] += (static_cast<double>(k + 1) - x) * oldN[j];
-    number[k + 1] += (x - static_cast<double>(k)) * oldN[j];
-  }
+  ShareBetweenBrackets(oldR, oldN, n, oldR[0], (oldR[n - 1] - oldR[0]) + 1e-12, T, number);
   numberOfClass = T;
   ScaleTo(radius, M0, MeanRadius());
   ScaleTo(number, V0, VolumeFraction());
