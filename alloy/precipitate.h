@@ -154,6 +154,9 @@ public:
   double VolumeFractionOf(ClassSums const& sums) const;
   // Number-weighted mean radius, m; 0 when the number densities sum to 0.
   double MeanRadius() const;
+  // The same value, bit for bit, from the pass that also sums the number
+  // densities (per m3) into totalNumber.
+  double MeanRadius(double& totalNumber) const;
   // Name of the first quantity of the phase written to the result files that
   // is not finite (critical radius, a class radius or number density, total
   // number, volume fraction, mean radius), with value set to it; empty when
@@ -250,6 +253,11 @@ private:
   // more than the phase into a grid class shares the old classes instead.
   template <typename FillInterior>
   void RegridOnEvenGrid(FillInterior fillInterior);
+  // Lays the grid of RegridOnEvenGrid again, when one of its classes holds
+  // more than N0 (per m3, the phase's number before), by sharing the old
+  // classes between the grid radii that bracket them; then restores the mean
+  // radius M0 (m) and the volume fraction V0.
+  void ShareOldClassesIfAbove(double N0, double M0, double V0);
   // Gibbs-Thomson solubility product at one temperature for any radius:
   // Ks exp(numerator / (factor R kT)). Ks and the shape terms are taken once
   // for all the classes of a growth step instead of once per class.

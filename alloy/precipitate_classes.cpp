@@ -7,6 +7,10 @@
 #include <cstddef>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Absolute floor on a radius gap, m (the double-precision epsilon): a gap at
@@ -34,13 +38,30 @@ Workspace& workspace() {
   return scratch;
 }
 
-// Multiplies every entry by target / current. Without a current value (every
-// number density zero) the ratio has no meaning and the entries stay as they are.
-void ScaleTo(std::vector<double>& values, double target, double current) {
-  if (current == 0.0) return;
+// Multiplies every entry by target / current, and returns that factor. Without
+// a current value (every number density zero) the ratio has no meaning and the
+// entries stay as they are: the factor returned is then 1.
+double ScaleTo(std::vector<double>& values, double target, double current) {
+  if (current == 0.0) return 1.0;
   const double factor = target / current;
-  if (!std::isfinite(factor)) return;
+  if (!std::isfinite(factor)) return 1.0;
   for (double& v : values) v *= factor;
+  return factor;
+}
+
+// Whether any entry exceeds bound; a pass without a branch per entry, two
+// entries at a time where SSE2 is there.
+bool AnyAbove(std::vector<double> const& values, double bound) {
+  std::size_t i = 0;
+  bool above = false;
+#if defined(__SSE2__)
+  __m128d const limit = _mm_set1_pd(bound);
+  __m128d pairs = _mm_setzero_pd();
+  for (; i + 1 < values.size(); i += 2) pairs = _mm_or_pd(pairs, _mm_cmpgt_pd(_mm_loadu_pd(&values[i]), limit));
+  above = _mm_movemask_pd(pairs) != 0;
+#endif
+  for (; i < values.size(); ++i) above |= values[i] > bound;
+  return above;
 }
 
 void RadiusRange(std::vector<double> const& radius, std::size_t n, double& rMin, double& rMax) {
@@ -212,17 +233,15 @@ std::size_t MergeSlivers(std::vector<double>& radius, std::vector<double>& numbe
 // T classes over the same radii. Classes of equal radius count as one class
 // (their numbers summed), since a zero-width gap has no density, and so do
 // the slivers of MergeSlivers. Fills the first m entries of
-// oldRadius and density with the radii kept and their densities, sets total
-// to the sum of the n numbers, and returns m; entries past m mean nothing.
+// oldRadius and density with the radii kept and their densities, and returns
+// m; entries past m mean nothing.
 std::size_t BuildDensities(std::vector<double> const& radius, std::vector<double> const& number,
                            std::size_t n, unsigned int T, std::vector<double>& oldRadius,
-                           std::vector<double>& density, double& total) {
+                           std::vector<double>& density) {
   if (oldRadius.size() < n) oldRadius.resize(n);
   if (density.size() < n) density.resize(n);
   std::size_t m = 0;
-  total = 0.0;
   for (std::size_t i = 0; i < n; ++i) {
-    total += number[i];
     if (m > 0 && radius[i] == oldRadius[m - 1]) {
       density[m - 1] += number[i];
     } else {
@@ -416,12 +435,12 @@ void Precipitate::RegridOnEvenGrid(FillInterior fillInterior) {
   Workspace& scratch = workspace();
   std::vector<double>& oldR = scratch.radius;
   std::vector<double>& f = scratch.value;
-  double N0 = 0.0;
-  const std::size_t m = BuildDensities(radius, number, n, T, oldR, f, N0);
+  const std::size_t m = BuildDensities(radius, number, n, T, oldR, f);
   // All radii equal: no width to spread the classes over.
   if (m < 2) return;
   const double V0 = VolumeFraction();
-  const double M0 = MeanRadius();
+  double N0 = 0.0;
+  const double M0 = MeanRadius(N0);
   // The old classes as they stand, for the sharing; swapped, not copied, as
   // the common re-grid never reads them.
   radius.swap(scratch.keptRadius);
@@ -432,14 +451,29 @@ void Precipitate::RegridOnEvenGrid(FillInterior fillInterior) {
   number[T - 1] = f[m - 1] * dR;
   fillInterior(oldR, f, m, T, dR);
   numberOfClass = T;
-  ScaleTo(radius, M0, MeanRadius());
-  ScaleTo(number, V0, VolumeFraction());
-  if (*std::max_element(number.begin(), number.end()) <= N0) return;
+  double read = 0.0;
+  ScaleTo(radius, M0, MeanRadius(read));
+  const double factor = ScaleTo(number, V0, VolumeFraction());
+  // The numbers are >= 0, so none exceeds their sum, rounded as it is: the
+  // common re-grid, which holds no more than the phase in all, needs no scan.
+  if (read * factor > N0) ShareOldClassesIfAbove(N0, M0, V0);
+}
+
+// Out of line, so that the common re-grid, which never comes here, keeps its
+// registers for the reading.
+void Precipitate::ShareOldClassesIfAbove(double N0, double M0, double V0) {
+  if (!AnyAbove(number, N0)) return;
   // The old list rather than the one with its slivers merged: sharing reads
   // no density, and the list as it stands keeps the number and the mean
   // radius exactly, so that the grid keeps its end radii and no class rises.
-  BuildGrid(radius, number, T, oldR[0], oldR[m - 1]);
-  ShareBetweenBrackets(scratch.keptRadius, scratch.keptNumber, n, oldR[0], oldR[m - 1] - oldR[0], T, number);
+  // Its ends are those of the grid, which the merge keeps.
+  Workspace& scratch = workspace();
+  std::vector<double> const& oldR = scratch.keptRadius;
+  const double rFirst = oldR.front();
+  const double rLast = oldR.back();
+  const unsigned int T = targetClassNumber;
+  BuildGrid(radius, number, T, rFirst, rLast);
+  ShareBetweenBrackets(oldR, scratch.keptNumber, oldR.size(), rFirst, rLast - rFirst, T, number);
   ScaleTo(radius, M0, MeanRadius());
   ScaleTo(number, V0, VolumeFraction());
 }
