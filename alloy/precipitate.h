@@ -154,6 +154,9 @@ public:
   double VolumeFractionOf(ClassSums const& sums) const;
   // Number-weighted mean radius, m; 0 when the number densities sum to 0.
   double MeanRadius() const;
+  // The same value, bit for bit, from the pass that also sums the number
+  // densities (per m3) into totalNumber.
+  double MeanRadius(double& totalNumber) const;
   // Name of the first quantity of the phase written to the result files that
   // is not finite (critical radius, a class radius or number density, total
   // number, volume fraction, mean radius), with value set to it; empty when
@@ -236,9 +239,6 @@ public:
 private:
   // Volume fraction per unit sum of R^3 N, by shape family.
   double VolumeShapeFactor() const;
-  // Shared frame of LinClassManagement and QuadClassManagement; fillInterior
-  // (oldR, f, m, T, dR) sets the grid classes 1 to T-2 from the m old radii
-  // oldR and their densities per unit radius f.
   // Pure forms of the thermodynamic chain, shared by the calculations that
   // store their results and by RStarAt: prod(Xss_i^chemistry_i) / Ks(T),
   // sum of chemistry, dGv (J/m3) from ln S, T (K) and the atoms per formula
@@ -247,8 +247,17 @@ private:
   double AtomsPerFormulaUnit() const;
   double DrivingForceOf(double logS, double T, double n) const;
   double RStarOf(double dGv) const;
+  // Shared frame of LinClassManagement and QuadClassManagement; fillInterior
+  // (oldR, f, m, T, dR) sets the grid classes 1 to T-2 from the m old radii
+  // oldR and their densities per unit radius f. A re-grid that would put
+  // more than the phase into a grid class shares the old classes instead.
   template <typename FillInterior>
   void RegridOnEvenGrid(FillInterior fillInterior);
+  // Lays the grid of RegridOnEvenGrid again, when one of its classes holds
+  // more than N0 (per m3, the phase's number before), by sharing the old
+  // classes between the grid radii that bracket them; then restores the mean
+  // radius M0 (m) and the volume fraction V0.
+  void ShareOldClassesIfAbove(double N0, double M0, double V0);
   // Gibbs-Thomson solubility product at one temperature for any radius:
   // Ks exp(numerator / (factor R kT)). Ks and the shape terms are taken once
   // for all the classes of a growth step instead of once per class.

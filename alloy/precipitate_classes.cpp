@@ -7,6 +7,10 @@
 #include <cstddef>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Absolute floor on a radius gap, m (the double-precision epsilon): a gap at
@@ -24,6 +28,8 @@ constexpr double kRadiusSearchMax = 1e-300;
 struct Workspace {
   std::vector<double> radius;
   std::vector<double> value;
+  std::vector<double> keptRadius;
+  std::vector<double> keptNumber;
   std::vector<PrecipitateClass> classes;
 };
 
@@ -32,13 +38,30 @@ Workspace& workspace() {
   return scratch;
 }
 
-// Multiplies every entry by target / current. Without a current value (every
-// number density zero) the ratio has no meaning and the entries stay as they are.
-void ScaleTo(std::vector<double>& values, double target, double current) {
-  if (current == 0.0) return;
+// Multiplies every entry by target / current, and returns that factor. Without
+// a current value (every number density zero) the ratio has no meaning and the
+// entries stay as they are: the factor returned is then 1.
+double ScaleTo(std::vector<double>& values, double target, double current) {
+  if (current == 0.0) return 1.0;
   const double factor = target / current;
-  if (!std::isfinite(factor)) return;
+  if (!std::isfinite(factor)) return 1.0;
   for (double& v : values) v *= factor;
+  return factor;
+}
+
+// Whether any entry exceeds bound; a pass without a branch per entry, two
+// entries at a time where SSE2 is there.
+bool AnyAbove(std::vector<double> const& values, double bound) {
+  std::size_t i = 0;
+  bool above = false;
+#if defined(__SSE2__)
+  __m128d const limit = _mm_set1_pd(bound);
+  __m128d pairs = _mm_setzero_pd();
+  for (; i + 1 < values.size(); i += 2) pairs = _mm_or_pd(pairs, _mm_cmpgt_pd(_mm_loadu_pd(&values[i]), limit));
+  above = _mm_movemask_pd(pairs) != 0;
+#endif
+  for (; i < values.size(); ++i) above |= values[i] > bound;
+  return above;
 }
 
 void RadiusRange(std::vector<double> const& radius, std::size_t n, double& rMin, double& rMax) {
@@ -56,73 +79,151 @@ bool HasStrictDescent(std::vector<double> const& radius, std::size_t n) {
   return false;
 }
 
-// Whether two neighbouring classes are better taken as one class by a grid
-// of step dR: together they hold pairNumber over pairWidth, and `sampled` of
-// it is spread over the gap between them. A class nucleated a sliver above
-// an older one (the first class of the last grid) leaves the older class's
-// number over that sliver: read there, its number per unit radius
-// f = sampled / gap gives a grid class many times what the pair holds, the
+// Whether neighbouring classes are better taken as one class by a grid of
+// step dR: together they hold groupNumber over groupWidth, and `sampled` of
+// it is spread over a gap between two of them. A class nucleated a sliver
+// above an older one (the first class of the last grid) leaves the older
+// class's number over that sliver: read there, its number per unit radius
+// f = sampled / gap gives a grid class many times what the classes hold, the
 // mean-radius rescaling then stretches every radius, and re-grid after
 // re-grid a class ends far below an atom, where the growth rate is not a
-// number. The pair is one class when (f - fp) dR > pairNumber, with
-// fp = pairNumber / pairWidth: the sliver would create more precipitates
-// than the pair holds; and when f > 2 fp, which gaps of equal width never
-// give, so that a steep but resolved change of the numbers is no sliver.
-bool SliverPair(double sampled, double gap, double pairNumber, double pairWidth, double dR) {
-  // Both tests multiplied by gap * pairWidth > 0; the cheaper one first.
-  return sampled * pairWidth > 2.0 * pairNumber * gap &&
-         sampled * dR * pairWidth > pairNumber * gap * (pairWidth + dR);
+// number. The classes are one when (f - fp) dR > groupNumber, with
+// fp = groupNumber / groupWidth: the sliver would create more precipitates
+// than they hold; and when f > 2 fp, which gaps of equal width never give,
+// so that a steep but resolved change of the numbers is no sliver.
+bool OneClass(double sampled, double gap, double groupNumber, double groupWidth, double dR) {
+  // Both tests multiplied by gap * groupWidth > 0; the cheaper one first.
+  return sampled * groupWidth > 2.0 * groupNumber * gap &&
+         sampled * dR * groupWidth > groupNumber * gap * (groupWidth + dR);
 }
 
-// Whether MergeSliverPairs would merge anything: every pair is judged as the
-// list stands until a first merge, so a scan that writes nothing finds it,
-// and the re-grid that has no sliver, the common one, pays only that scan.
-bool HasSliverPair(std::vector<double> const& radius, std::vector<double> const& number, std::size_t m,
-                   double dR) {
-  for (std::size_t j = 0; j + 2 < m; ++j) {
-    if (SliverPair(number[j], radius[j + 1] - radius[j], number[j] + number[j + 1], radius[j + 2] - radius[j],
-                   dR)) {
-      return true;
+// Whether the classes kept - 3 to kept - 1 span less than a grid step dR,
+// the least that a cluster of slivers below the next class needs.
+inline bool Crowded(std::vector<double> const& radius, std::size_t kept, double dR) {
+  return kept >= 3 && radius[kept - 1] - radius[kept - 3] < dR;
+}
+
+// Keeps in (sampled, gap) the denser of the two: number per unit radius
+// sampled / gap against number / width.
+void KeepDensest(double number, double width, double& sampled, double& gap) {
+  if (number * gap > sampled * width) {
+    sampled = number;
+    gap = width;
+  }
+}
+
+// Sum of number[first] to number[last - 1], last - first >= 2, taken from the
+// top pair down, as the judgements below take it.
+double GroupNumber(std::vector<double> const& number, std::size_t first, std::size_t last) {
+  double sum = number[last - 2] + number[last - 1];
+  for (std::size_t j = last - 2; j > first;) sum += number[--j];
+  return sum;
+}
+
+// A cluster of slivers: three classes or more, crowded into less than a grid
+// step and less than the gap that parts them from the next class. Every pair
+// of it can fail OneClass: measured against a class of the same cluster, its
+// density is no higher than the pair's own, and measured against the next
+// class, a class at the cluster's edge may hold so much that the pair's
+// density looks ordinary, while a sliver inside still reads as many times
+// what the cluster holds. So a cluster is judged whole, over its densest gap.
+// This is the judgement of the clusters that end with class kept - 1 below
+// the class at `next`, the classes j to kept - 1 from j = kept - 3 down, each
+// as one class with j over the width up to `next`: the first j that is one,
+// kept when none is.
+std::size_t SliverClusterBelow(std::vector<double> const& radius, std::vector<double> const& number,
+                               std::size_t kept, double next, double dR) {
+  double const top = radius[kept - 1];
+  // The span grows as j goes down while both of its bounds stay: the first
+  // class that a cluster cannot take ends them all.
+  double const bound = std::min(dR, next - top);
+  std::size_t j = kept - 2;
+  double groupNumber = number[j] + number[j + 1];
+  double sampled = number[j];
+  double gap = top - radius[j];
+  while (j > 0 && top - radius[j - 1] < bound) {
+    --j;
+    groupNumber += number[j];
+    KeepDensest(number[j], radius[j + 1] - radius[j], sampled, gap);
+    if (OneClass(sampled, gap, groupNumber, next - radius[j], dR)) return j;
+  }
+  return kept;
+}
+
+// The judgement of MergeSlivers as the class at radius `next` comes above the
+// first kept >= 2 sorted distinct classes: a class j such that the classes j
+// to kept - 1 are one class with j, spread up to `next`; kept when there is
+// none. First the top pair, over its lower gap; then, where the top three
+// classes are crowded (crowded = Crowded(radius, kept, dR)), the clusters.
+inline std::size_t SliverBelow(std::vector<double> const& radius, std::vector<double> const& number,
+                               std::size_t kept, double next, double dR, bool crowded) {
+  std::size_t const j = kept - 2;
+  if (OneClass(number[j], radius[j + 1] - radius[j], number[j] + number[j + 1], next - radius[j], dR)) return j;
+  return crowded ? SliverClusterBelow(radius, number, kept, next, dR) : kept;
+}
+
+// The judgement at the top of the first kept sorted distinct classes, once
+// every class has come: a class a such that the classes a to kept - 1 are one
+// class with the last, spread down to the class below a; kept when there is
+// none. First the top pair, both classes spread over the gap between them;
+// then the clusters of slivers (SliverClusterBelow) that end with the last
+// class, each against the gap below it.
+std::size_t SliverAtTop(std::vector<double> const& radius, std::vector<double> const& number, std::size_t kept,
+                        double dR) {
+  if (kept < 3) return kept;
+  std::size_t a = kept - 2;
+  double const last = radius[kept - 1];
+  double groupNumber = number[a] + number[a + 1];
+  double sampled = std::max(number[a], number[a + 1]);
+  double gap = last - radius[a];
+  if (OneClass(sampled, gap, groupNumber, last - radius[a - 1], dR)) return a;
+  // The gap below a cluster changes with its lowest class: only the grid step
+  // bounds the walk.
+  while (a > 1 && last - radius[a - 1] < dR) {
+    --a;
+    groupNumber += number[a];
+    KeepDensest(number[a], radius[a + 1] - radius[a], sampled, gap);
+    if (last - radius[a] < radius[a] - radius[a - 1] &&
+        OneClass(sampled, gap, groupNumber, last - radius[a - 1], dR)) {
+      return a;
     }
   }
-  if (m < 3) return false;
-  std::size_t const j = m - 2;
-  return SliverPair(std::max(number[j], number[j + 1]), radius[j + 1] - radius[j], number[j] + number[j + 1],
-                    radius[j + 1] - radius[j - 1], dR);
+  return kept;
 }
 
-// Merges the sliver pairs (SliverPair) among the first m sorted distinct
-// classes, radius[j] and number[j], in place, and returns the new count.
-// Each class j takes its upper neighbour, keeping its radius, over the width
-// up to the class after; the top pair goes into the last class, over the
-// width down to the class below, so that the first and the last radius stay.
-// A pair formed by a merge is judged again.
-std::size_t MergeSliverPairs(std::vector<double>& radius, std::vector<double>& number, std::size_t m,
-                             double dR) {
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < m; ++i) {
+// Merges the slivers (SliverBelow, SliverAtTop) among the first m sorted
+// distinct classes, radius[j] and number[j], in place, and returns the new
+// count. A group below a class takes the radius of its lowest class and the
+// width up to that class; a group at the top goes into the last class, over
+// the width down to the class below it, so that the first and the last
+// radius stay. A class formed by a merge is judged again.
+std::size_t MergeSlivers(std::vector<double>& radius, std::vector<double>& number, std::size_t m, double dR) {
+  // Until a first merge the classes kept are the list as it stands, so a
+  // scan that writes nothing finds it, and the re-grid without a sliver, the
+  // common one, pays only that scan. Its Crowded is the width of the pair
+  // just judged, already at hand.
+  std::size_t i = 2;
+  for (bool crowded = false; i < m; ++i) {
+    if (SliverBelow(radius, number, i, radius[i], dR, crowded) < i) break;
+    crowded = Crowded(radius, i + 1, dR);
+  }
+  if (i == m && SliverAtTop(radius, number, m, dR) == m) return m;
+  std::size_t kept = i;
+  for (; i < m; ++i) {
     while (kept >= 2) {
-      std::size_t const j = kept - 2;
-      double const pairNumber = number[j] + number[j + 1];
-      if (!SliverPair(number[j], radius[j + 1] - radius[j], pairNumber, radius[i] - radius[j], dR)) break;
-      number[j] = pairNumber;
-      --kept;
+      std::size_t const j = SliverBelow(radius, number, kept, radius[i], dR, Crowded(radius, kept, dR));
+      if (j == kept) break;
+      number[j] = GroupNumber(number, j, kept);
+      kept = j + 1;
     }
     radius[kept] = radius[i];
     number[kept] = number[i];
     ++kept;
   }
-  while (kept >= 3) {
-    std::size_t const j = kept - 2;
-    double const pairNumber = number[j] + number[j + 1];
-    // Both classes of the top pair are spread over the gap between them.
-    if (!SliverPair(std::max(number[j], number[j + 1]), radius[j + 1] - radius[j], pairNumber,
-                    radius[j + 1] - radius[j - 1], dR)) {
-      break;
-    }
-    radius[j] = radius[j + 1];
-    number[j] = pairNumber;
-    --kept;
+  for (std::size_t a = SliverAtTop(radius, number, kept, dR); a < kept; a = SliverAtTop(radius, number, kept, dR)) {
+    number[a] = GroupNumber(number, a, kept);
+    radius[a] = radius[kept - 1];
+    kept = a + 1;
   }
   return kept;
 }
@@ -131,7 +232,7 @@ std::size_t MergeSliverPairs(std::vector<double>& radius, std::vector<double>& n
 // gap to its upper neighbour, the last over the gap below it, for a grid of
 // T classes over the same radii. Classes of equal radius count as one class
 // (their numbers summed), since a zero-width gap has no density, and so do
-// the sliver pairs of MergeSliverPairs. Fills the first m entries of
+// the slivers of MergeSlivers. Fills the first m entries of
 // oldRadius and density with the radii kept and their densities, and returns
 // m; entries past m mean nothing.
 std::size_t BuildDensities(std::vector<double> const& radius, std::vector<double> const& number,
@@ -152,7 +253,7 @@ std::size_t BuildDensities(std::vector<double> const& radius, std::vector<double
   if (m < 2) return m;
   // The step of the grid that BuildGrid lays over these radii.
   double const dR = (oldRadius[m - 1] - oldRadius[0]) / static_cast<double>(T - 1u);
-  if (HasSliverPair(oldRadius, density, m, dR)) m = MergeSliverPairs(oldRadius, density, m, dR);
+  m = MergeSlivers(oldRadius, density, m, dR);
   for (std::size_t j = 0; j + 1 < m; ++j) density[j] = density[j] / std::fabs(oldRadius[j + 1] - oldRadius[j]);
   density[m - 1] = density[m - 1] / std::fabs(oldRadius[m - 1] - oldRadius[m - 2]);
   return m;
@@ -167,6 +268,27 @@ double BuildGrid(std::vector<double>& radius, std::vector<double>& number, unsig
   number.assign(T, 0.0);
   for (unsigned int k = 0; k < T; ++k) radius[k] = rFirst + static_cast<double>(k) * dR;
   return dR;
+}
+
+// Adds the n sorted classes oldRadius[j], oldNumber[j] to the T >= 2 classes
+// of gridNumber, laid evenly from rFirst (m) over span (m, > 0, at least the
+// reach of the old radii beyond rFirst), each old class shared between the
+// two grid classes that bracket it in proportion to its distance from each.
+// Over the exact span this keeps the number and the first moment, and raises
+// the third moment (r^3 is convex), so that rescaling to the volume fraction
+// can only lower the numbers.
+void ShareBetweenBrackets(std::vector<double> const& oldRadius, std::vector<double> const& oldNumber,
+                          std::size_t n, double rFirst, double span, unsigned int T,
+                          std::vector<double>& gridNumber) {
+  const double last = static_cast<double>(T - 1u);
+  for (std::size_t j = 0; j < n; ++j) {
+    const double x = ((oldRadius[j] - rFirst) / span) * last;
+    // x cannot exceed T - 1; the bound only keeps k + 1 a valid class
+    // should rounding ever land x on T - 1 exactly.
+    const std::size_t k = x < last ? static_cast<std::size_t>(x) : static_cast<std::size_t>(T - 2u);
+    gridNumber[k] += (static_cast<double>(k + 1) - x) * oldNumber[j];
+    gridNumber[k + 1] += (x - static_cast<double>(k)) * oldNumber[j];
+  }
 }
 
 }  // namespace
@@ -297,7 +419,12 @@ void Precipitate::OldClassManagementWithLessClass() {
 // Frame of the grid schemes lin and quad: sorts, turns the classes into
 // densities per unit radius, lays the new grid of targetClassNumber classes
 // with its two end classes, lets fillInterior set the classes between the
-// ends, then restores the mean radius and the volume fraction.
+// ends, then restores the mean radius and the volume fraction. Densities read
+// at the grid radii hold only where the grid resolves the old classes: a
+// class dominant over a narrow gap, a population within one grid step, or
+// many classes onto few can put more than the phase into one grid class. A
+// re-grid that ends so is laid again as distrib lays one, each old class
+// shared between the two grid classes that bracket it, which cannot.
 template <typename FillInterior>
 void Precipitate::RegridOnEvenGrid(FillInterior fillInterior) {
   const std::size_t n = numberOfClass;
@@ -312,13 +439,41 @@ void Precipitate::RegridOnEvenGrid(FillInterior fillInterior) {
   // All radii equal: no width to spread the classes over.
   if (m < 2) return;
   const double V0 = VolumeFraction();
-  const double M0 = MeanRadius();
+  double N0 = 0.0;
+  const double M0 = MeanRadius(N0);
+  // The old classes as they stand, for the sharing; swapped, not copied, as
+  // the common re-grid never reads them.
+  radius.swap(scratch.keptRadius);
+  number.swap(scratch.keptNumber);
 
   const double dR = BuildGrid(radius, number, T, oldR[0], oldR[m - 1]);
   number[0] = f[0] * dR;
   number[T - 1] = f[m - 1] * dR;
   fillInterior(oldR, f, m, T, dR);
   numberOfClass = T;
+  double read = 0.0;
+  ScaleTo(radius, M0, MeanRadius(read));
+  const double factor = ScaleTo(number, V0, VolumeFraction());
+  // The numbers are >= 0, so none exceeds their sum, rounded as it is: the
+  // common re-grid, which holds no more than the phase in all, needs no scan.
+  if (read * factor > N0) ShareOldClassesIfAbove(N0, M0, V0);
+}
+
+// Out of line, so that the common re-grid, which never comes here, keeps its
+// registers for the reading.
+void Precipitate::ShareOldClassesIfAbove(double N0, double M0, double V0) {
+  if (!AnyAbove(number, N0)) return;
+  // The old list rather than the one with its slivers merged: sharing reads
+  // no density, and the list as it stands keeps the number and the mean
+  // radius exactly, so that the grid keeps its end radii and no class rises.
+  // Its ends are those of the grid, which the merge keeps.
+  Workspace& scratch = workspace();
+  std::vector<double> const& oldR = scratch.keptRadius;
+  const double rFirst = oldR.front();
+  const double rLast = oldR.back();
+  const unsigned int T = targetClassNumber;
+  BuildGrid(radius, number, T, rFirst, rLast);
+  ShareBetweenBrackets(oldR, scratch.keptNumber, oldR.size(), rFirst, rLast - rFirst, T, number);
   ScaleTo(radius, M0, MeanRadius());
   ScaleTo(number, V0, VolumeFraction());
 }
@@ -414,16 +569,7 @@ void Precipitate::DistribClassManagement() {
   BuildGrid(radius, number, T, oldR[0], oldR[n - 1]);
   // The 1e-12 m added to the span keeps every position below T - 1 and the
   // quotient defined when all radii are equal.
-  const double span = (oldR[n - 1] - oldR[0]) + 1e-12;
-  const double last = static_cast<double>(T - 1u);
-  for (std::size_t j = 0; j < n; ++j) {
-    const double x = ((oldR[j] - oldR[0]) / span) * last;
-    // x cannot exceed T - 1; the bound only keeps k + 1 a valid class
-    // should rounding ever land x on T - 1 exactly.
-    const std::size_t k = x < last ? static_cast<std::size_t>(x) : static_cast<std::size_t>(T - 2u);
-    number[k] += (static_cast<double>(k + 1) - x) * oldN[j];
-    number[k + 1] += (x - static_cast<double>(k)) * oldN[j];
-  }
+  ShareBetweenBrackets(oldR, oldN, n, oldR[0], (oldR[n - 1] - oldR[0]) + 1e-12, T, number);
   numberOfClass = T;
   ScaleTo(radius, M0, MeanRadius());
   ScaleTo(number, V0, VolumeFraction());

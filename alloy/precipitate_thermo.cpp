@@ -292,11 +292,17 @@ std::string Precipitate::UnphysicalQuantity(double fraction, double& value, std:
 
 double Precipitate::MeanRadius() const {
   double sumN = 0;
+  return MeanRadius(sumN);
+}
+
+double Precipitate::MeanRadius(double& totalNumber) const {
+  double sumN = 0;
   double sumNR = 0;
   for (std::size_t i = 0; i < numberOfClass; ++i) {
     sumN += number[i];
     sumNR += number[i] * radius[i];
   }
+  totalNumber = sumN;
   if (sumN == 0) return 0;
   return sumNR / sumN;
 }

@@ -3,8 +3,10 @@
 // volume fraction.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -328,8 +330,11 @@ TEST(QuadClassManagement, CloseSmallPairDoesNotInflateTheSmallClasses) {
 // nucleated a sliver (1e-3 nm) beside another counts with it: read over the
 // sliver, the other's number per unit radius would give its grid class a
 // thousand times its number, and the mean-radius rescaling would then move
-// every radius. A drop of the numbers by 100 over equal gaps is resolved and
-// re-gridded as it stands.
+// every radius. So does a cluster of slivers, where every pair of it looks
+// resolved: the slivers are measured against one another, or the class at
+// the cluster's top holds so much that the pair below it looks ordinary.
+// A drop of the numbers by 100 over equal gaps is resolved and re-gridded as
+// it stands.
 TEST(RegridSchemes, AClassASliverBesideAnotherCountsWithIt) {
   struct Case {
     char const* name;
@@ -345,6 +350,19 @@ TEST(RegridSchemes, AClassASliverBesideAnotherCountsWithIt) {
        {4e20, 3e20, 2e20, 1e20, 5.1e19}, 1e-5},
       {"sliver inside", {1, 2, 2.001, 3, 4, 5}, {4e20, 3e20, 1e18, 2e20, 1e20, 5e19},
        {4e20, 3.01e20, 2e20, 1e20, 5e19}, 1e-5},
+      // Equal densities below the last class: the pair at the top is measured
+      // against a sliver. 2.05e21 in the last class before, twice the phase.
+      {"two slivers below the last class", {1, 2, 3, 4, 4.998, 4.999, 5},
+       {4e20, 3e20, 2e20, 1e20, 1e18, 1e18, 5e19}, {4e20, 3e20, 2e20, 1e20, 5.2e19}, 1e-5},
+      // The slivers of the cases below, taken to their host's radius, move
+      // M0 by up to 5e-6 and the numbers, through the radii cubed, by three
+      // times that.
+      {"three slivers below the last class", {1, 2, 3, 4, 4.997, 4.998, 4.999, 5},
+       {4e20, 3e20, 2e20, 1e20, 1e18, 1e18, 1e18, 5e19}, {4e20, 3e20, 2e20, 1e20, 5.3e19}, 5e-5},
+      {"slivers above the first class, the upper one holding more", {1, 1.0001, 1.0002, 2, 3, 4, 5},
+       {4e20, 1e16, 5e19, 3e20, 2e20, 1e20, 5e19}, {4.5001e20, 3e20, 2e20, 1e20, 5e19}, 5e-5},
+      {"slivers inside, the upper one holding more", {1, 2, 2.0001, 2.0002, 3, 4, 5},
+       {4e20, 3e20, 1e16, 5e19, 2e20, 1e20, 5e19}, {4e20, 3.5001e20, 2e20, 1e20, 5e19}, 5e-5},
       // Rounding of the grid and of the two rescalings.
       {"steep drop over equal gaps", {1, 2, 3, 4, 5}, {1e20, 1e20, 1e18, 1e18, 1e18},
        {1e20, 1e20, 1e18, 1e18, 1e18}, 1e-12},
@@ -365,6 +383,415 @@ TEST(RegridSchemes, AClassASliverBesideAnotherCountsWithIt) {
       }
     }
   }
+}
+
+// A cluster crowded into less than a grid step and less than the gap beyond
+// it is one class; across either bound its classes are read as they stand.
+// Each side on lin, checked by the ratio of the first grid class to the
+// fourth (at 4 nm), which neither rescaling changes: the densities of the
+// classes at 1 nm and 4 nm. The cluster holds 2e20 at 1 nm, 1e16 in the
+// middle and 5e19 (1e20 in the last two cases) at its top.
+TEST(LinClassManagement, AClusterIsOneClassWithinAGridStepAndTheGapBeyond) {
+  struct Case {
+    char const* name;
+    std::vector<double> radius;  // nm
+    std::vector<double> number;
+    double ratio;                // n[0] / n[3]
+  } const cases[] = {
+      // 0.98 nm, under the grid step of 1 nm: one class of 2.5001e20 over the
+      // 3 nm up to 4 nm, against 3e20 over 1 nm.
+      {"spanning just under a grid step", {1, 1.49, 1.98, 4, 5}, {2e20, 1e16, 5e19, 3e20, 1e20},
+       (2.5001e20 / 3.0) / 3e20},
+      // 1.02 nm: the first class keeps its gap of 0.51 nm.
+      {"spanning just over a grid step", {1, 1.51, 2.02, 4, 5}, {2e20, 1e16, 5e19, 3e20, 1e20},
+       (2e20 / 0.51) / 3e20},
+      // 0.6 nm below a gap of 0.61 nm: one class of 3.0001e20 over 1.21 nm.
+      {"narrower than the gap above", {1, 1.3, 1.6, 2.21, 4, 5}, {2e20, 1e16, 1e20, 3e20, 3e20, 1e20},
+       (3.0001e20 / 1.21) / 3e20},
+      // Below a gap of 0.59 nm: the first class keeps its gap of 0.3 nm.
+      {"wider than the gap above", {1, 1.3, 1.6, 2.19, 4, 5}, {2e20, 1e16, 1e20, 3e20, 3e20, 1e20},
+       (2e20 / 0.3) / 3e20},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<double> radius = c.radius;
+    for (double& r : radius) r *= nm;
+    Precipitate p = MakePhase(radius, c.number, 5);
+    const double m0 = p.MeanRadius();
+    const double v0 = p.VolumeFraction();
+    const double n0 = p.TotalNumberOfPrecipitates();
+    p.LinClassManagement();
+    ExpectRegridded(p, 5, m0, v0, "lin");
+    std::vector<double> const& n = Access::number(p);
+    // Two densities and a quotient: 1e-13 relative.
+    EXPECT_NEAR(n[0] / n[3], c.ratio, 1e-13 * c.ratio);
+    for (std::size_t k = 0; k < 5; ++k) EXPECT_LE(n[k], n0) << "class " << k;
+  }
+}
+
+// Random smooth distributions of 5 to 44 classes, evenly spaced within 10 %,
+// with a cluster of 2 to 6 slivers (spaced 1e-5 to 1e-2 of a gap) beside the
+// first class, an inner one or the last: of equal number per unit radius
+// (equal numbers, equal spacing), or of numbers spread from 10 times to 1e-5
+// times their host's, unevenly spaced. Re-gridded by lin and quad on 1 to 2
+// times as many classes, no grid class may hold more than the phase, and the
+// grid must be that of the distribution with the cluster as one class at its
+// edge radius, to within the cluster's span over the grid step: its number
+// moved by that span, the densities read at the grid radii shift by at most
+// that fraction of a class, and so do the mean radius, which fixes the first
+// and the last radius, and the total number.
+TEST(RegridSchemes, AClusterOfSliversReGridsAsOneClass) {
+  std::mt19937 engine(20261215u);
+  auto uniform = [&engine] { return (engine() + 0.5) / 4294967296.0; };
+  enum Where { kBottom, kMiddle, kTop };
+  for (Where where : {kBottom, kMiddle, kTop}) {
+    for (bool equal : {true, false}) {
+      for (int trial = 0; trial < 100; ++trial) {
+        const int classes = 5 + static_cast<int>(uniform() * 40);
+        const int slivers = 2 + trial % 5;
+        std::vector<double> radius;
+        std::vector<double> number;
+        const double gap = (0.05 + 0.5 * uniform()) * nm;
+        const double peak = uniform();
+        const double width = 0.2 + 0.5 * uniform();
+        double r = (0.5 + uniform()) * nm;
+        for (int i = 0; i < classes; ++i) {
+          const double z = (i / (classes - 1.0) - peak) / width;
+          radius.push_back(r);
+          number.push_back(1e21 * (std::exp(-z * z) * (0.8 + 0.4 * uniform()) + 1e-3));
+          r += gap * (0.9 + 0.2 * uniform());
+        }
+        const int host = where == kBottom ? 0 : where == kTop ? classes - 1 : 1 + trial % (classes - 2);
+        const double spacing = gap * std::pow(10.0, -2.0 - 3.0 * uniform());
+        std::vector<double> clusterRadius;
+        std::vector<double> clusterNumber;
+        double offset = 0.0;
+        for (int k = 0; k < slivers; ++k) {
+          offset += equal ? spacing : spacing * (0.1 + uniform());
+          clusterRadius.push_back(where == kTop ? radius[host] - offset : radius[host] + offset);
+          clusterNumber.push_back(equal ? number[host] : number[host] * std::pow(10.0, 1.0 - 6.0 * uniform()));
+        }
+        // The list in increasing order, and the one with the cluster as one class.
+        std::vector<double> withRadius(radius.begin(), radius.begin() + host + (where == kTop ? 0 : 1));
+        std::vector<double> withNumber(number.begin(), number.begin() + host + (where == kTop ? 0 : 1));
+        for (int k = 0; k < slivers; ++k) {
+          const int at = where == kTop ? slivers - 1 - k : k;
+          withRadius.push_back(clusterRadius[at]);
+          withNumber.push_back(clusterNumber[at]);
+        }
+        withRadius.insert(withRadius.end(), radius.begin() + host + (where == kTop ? 0 : 1), radius.end());
+        withNumber.insert(withNumber.end(), number.begin() + host + (where == kTop ? 0 : 1), number.end());
+        std::vector<double> asOne = number;
+        for (double v : clusterNumber) asOne[host] += v;
+
+        const unsigned int target = classes + static_cast<unsigned int>(uniform() * classes);
+        const double step = (withRadius.back() - withRadius.front()) / (target - 1);
+        const double tolerance = offset / step;
+        for (NamedScheme scheme : {kLin, kQuad}) {
+          SCOPED_TRACE(std::string(scheme.name) + (where == kBottom ? ", bottom" : where == kTop ? ", top" : ", inside") +
+                       (equal ? ", equal densities" : ", unequal") + ", trial " + std::to_string(trial));
+          Precipitate p = MakePhase(withRadius, withNumber, target);
+          Precipitate one = MakePhase(radius, asOne, target);
+          const double m0 = p.MeanRadius();
+          const double v0 = p.VolumeFraction();
+          const double n0 = p.TotalNumberOfPrecipitates();
+          (p.*scheme.run)();
+          (one.*scheme.run)();
+          ExpectRegridded(p, target, m0, v0, scheme.name);
+          std::vector<double> const& n = Access::number(p);
+          EXPECT_LE(*std::max_element(n.begin(), n.end()), n0);
+          std::vector<double> const& rOne = Access::radius(one);
+          EXPECT_NEAR(Access::radius(p).front(), rOne.front(), tolerance * rOne.front());
+          EXPECT_NEAR(Access::radius(p).back(), rOne.back(), tolerance * rOne.back());
+          const double total = one.TotalNumberOfPrecipitates();
+          EXPECT_NEAR(p.TotalNumberOfPrecipitates(), total, tolerance * total);
+        }
+      }
+    }
+  }
+}
+
+// ---- a re-grid that would put more than the phase into a class ----
+
+// The number, the mean radius and the sum of R^3 N (to which the volume
+// fraction of a sphere is proportional) of classes in nm.
+struct Moments {
+  double number = 0.0;
+  double mean = 0.0;
+  double cubes = 0.0;
+};
+
+Moments MomentsOf(std::vector<double> const& radius, std::vector<double> const& number) {
+  Moments m;
+  double first = 0.0;
+  for (std::size_t k = 0; k < radius.size(); ++k) {
+    m.number += number[k];
+    first += radius[k] * number[k];
+    m.cubes += radius[k] * radius[k] * radius[k] * number[k];
+  }
+  m.mean = first / m.number;
+  return m;
+}
+
+// The largest relative rise of R^3 N when each class is shared between the
+// two grid radii a and a + dR that bracket it, a >= rMin: a class at
+// a + w dR gains w (1 - w) (3 a dR^2 + (1 + w) dR^3), at most
+// 0.75 a dR^2 + 0.385 dR^3 (the largest w (1 - w) (1 + w) is 2 / 3^1.5),
+// against a^3 at least. Restoring the volume fraction divides the number by
+// at most 1 plus this; it cannot raise it.
+double ChordRise(double dR, double rMin) {
+  const double h = dR / rMin;
+  return 0.75 * h * h + 0.385 * h * h * h;
+}
+
+// A class of 4e20 at 1 nm, g nm below a class of 1e19, over classes of 3e19,
+// 1e19, 1e19 and 1e19 at 2 to 5 nm, re-gridded on five classes. Before the
+// rescalings lin and quad read {4e20 / g, 3e19, 1e19, 1e19, 1e19} on 1 to
+// 5 nm (the old radii 2 to 5 nm are grid radii, each over a gap of 1 nm); with
+// the mean radius and the volume fraction restored, the first class holds
+// more than the phase's 4.7e20 for g below 0.62905 (g = 0.5 nm: a dominant
+// class over half a grid step). There each old class is shared instead
+// between the grid radii that bracket it, {4e20 + (1 - g) 1e19,
+// g 1e19 + 3e19, 1e19, 1e19, 1e19}, which keeps the mean radius and so the
+// radii; then the volume fraction is restored. On a population of g from 0.5
+// to 0.8 nm and just across the bound, each re-grid gives the reading, where
+// that holds no more than the phase, and the sharing otherwise.
+TEST(RegridSchemes, AReGridPuttingMoreThanThePhaseIntoAClassSharesTheOldClasses) {
+  std::vector<double> gaps = {0.6290, 0.6291};
+  for (int i = 0; i <= 30; ++i) gaps.push_back(0.5 + 0.01 * i);
+  const std::vector<double> grid = {1, 2, 3, 4, 5};  // nm
+  int readings = 0;
+  int sharings = 0;
+  for (double g : gaps) {
+    const std::vector<double> radius = {1, 1 + g, 2, 3, 4, 5};  // nm
+    const std::vector<double> number = {4e20, 1e19, 3e19, 1e19, 1e19, 1e19};
+    const Moments before = MomentsOf(radius, number);
+    // The grid numbers with the mean radius and R^3 N of before restored:
+    // radii times M0 / M1, numbers times the ratio of R^3 N.
+    auto restored = [&](std::vector<double> n, std::vector<double>& r) {
+      r = grid;
+      const double factor = before.mean / MomentsOf(r, n).mean;
+      for (double& v : r) v *= factor;
+      const double scale = before.cubes / MomentsOf(r, n).cubes;
+      for (double& v : n) v *= scale;
+      return n;
+    };
+    std::vector<double> readRadius;
+    std::vector<double> sharedRadius;
+    const std::vector<double> read = restored({4e20 / g, 3e19, 1e19, 1e19, 1e19}, readRadius);
+    const std::vector<double> shared =
+        restored({4e20 + (1 - g) * 1e19, g * 1e19 + 3e19, 1e19, 1e19, 1e19}, sharedRadius);
+    const bool over = *std::max_element(read.begin(), read.end()) > before.number;
+    std::vector<double> const& expectedNumber = over ? shared : read;
+    std::vector<double> const& expectedRadius = over ? sharedRadius : readRadius;
+    ++(over ? sharings : readings);
+    for (NamedScheme scheme : {kLin, kQuad}) {
+      SCOPED_TRACE(std::string(scheme.name) + ", g = " + std::to_string(g) + (over ? ", shared" : ", read"));
+      std::vector<double> r = radius;
+      for (double& v : r) v *= nm;
+      Precipitate p = MakePhase(r, number, 5);
+      (p.*scheme.run)();
+      ASSERT_EQ(p.GetNumberOfClass(), 5u);
+      // A few dozen operations on sums of five terms: 1e-13 relative.
+      for (std::size_t k = 0; k < 5; ++k) {
+        EXPECT_NEAR(Access::radius(p)[k], expectedRadius[k] * nm, 1e-13 * expectedRadius[k] * nm) << "class " << k;
+        EXPECT_NEAR(Access::number(p)[k], expectedNumber[k], 1e-13 * expectedNumber[k]) << "class " << k;
+      }
+    }
+  }
+  // 0.5 to 0.62 nm and 0.6290 share, the rest read.
+  EXPECT_EQ(sharings, 14);
+  EXPECT_EQ(readings, 19);
+}
+
+// Shapes of real runs whose density, read at the grid radii, put more than
+// the phase into a grid class, lin and quad alike (by up to 1.2, 2.6, 28,
+// 1.08 and 2.6 times the phase, in this order). A dominant class over half a
+// grid step. A population within one grid step below a tail far above that
+// holds most of the volume: the population is read at one grid radius on its
+// edge, the grid between them reads the line joining the two, the mean-radius
+// rescaling shrinks every radius 8 to 15 times and the volume rescaling then
+// multiplies every number (onto a fine and a coarse grid). A population
+// rising steeply to the top over a class far below: read over its narrow
+// last gap, the last class takes the whole population, the mean-radius
+// rescaling shrinks the radii by the bottom class's share and the volume
+// rescaling raises that class above the phase. A fresh population below a
+// broad older one, 600 classes onto 100. Each must end with no class above
+// the phase, its first and last radii those of the old classes (the sharing
+// keeps the mean radius), and its number lowered by no more than the
+// sharing's rise of R^3 N (ChordRise).
+TEST(RegridSchemes, UnresolvedPopulationsPutNoMoreThanThePhaseIntoAClass) {
+  struct Case {
+    char const* name;
+    std::vector<double> radius;  // nm, increasing
+    std::vector<double> number;
+    unsigned int target;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"a dominant class over half a grid step", {1, 1.5, 2, 4, 5}, {4e20, 1e19, 1e19, 1e19, 1e19}, 5});
+  // 20 classes over 0.1 nm from 1 nm, ten of 3e18 from 43.2 to 43.74 nm.
+  for (unsigned int target : {100u, 10u}) {
+    Case c{target == 100 ? "a population within a grid step below a far tail"
+                         : "a population within a grid step below a far tail, onto ten classes",
+           {}, {}, target};
+    for (int i = 0; i < 20; ++i) {
+      const double z = (i - 10) / 10.0 * 3.0;
+      c.radius.push_back(1 + 0.1 * i / 20.0);
+      c.number.push_back(1e21 * std::exp(-z * z));
+    }
+    for (int i = 0; i < 10; ++i) {
+      c.radius.push_back(43.2 + 0.06 * i);
+      c.number.push_back(3e18);
+    }
+    cases.push_back(c);
+  }
+  {
+    // A class of 1e18 at 1 nm, then 50 classes over 1.4 nm up to 29.9 nm,
+    // each e^0.6 times the one below, 2.2e19 in all.
+    Case c{"a population rising to the top over a class far below", {1}, {1e18}, 50};
+    for (int i = 1; i <= 50; ++i) {
+      c.radius.push_back(28.5 + 1.4 * i / 50.0);
+      c.number.push_back(1e19 * std::exp(30.0 * (i - 50) / 50.0));
+    }
+    cases.push_back(c);
+  }
+  {
+    // 200 classes over 0.08 nm from 0.2 nm, then 400 falling from 1e18 to
+    // 5e16 over 0.28 to 9.4 nm.
+    Case c{"many classes onto few", {}, {}, 100};
+    for (int i = 0; i < 200; ++i) {
+      const double z = (i - 100) / 100.0 * 3.0;
+      c.radius.push_back(0.2 + 0.08 * i / 200.0);
+      c.number.push_back(1e20 * std::exp(-z * z));
+    }
+    for (int i = 0; i < 400; ++i) {
+      c.radius.push_back(0.28 + 9.12 * i / 400.0);
+      c.number.push_back(1e18 * std::exp(-3.0 * i / 400.0));
+    }
+    cases.push_back(c);
+  }
+  for (Case const& c : cases) {
+    std::vector<double> radius = c.radius;
+    for (double& r : radius) r *= nm;
+    const double first = radius.front();
+    const double last = radius.back();
+    const double chord = ChordRise((last - first) / (c.target - 1), first);
+    for (NamedScheme scheme : {kLin, kQuad}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + scheme.name);
+      Precipitate p = MakePhase(radius, c.number, c.target);
+      const double m0 = p.MeanRadius();
+      const double v0 = p.VolumeFraction();
+      const double n0 = p.TotalNumberOfPrecipitates();
+      (p.*scheme.run)();
+      ExpectRegridded(p, c.target, m0, v0, scheme.name);
+      std::vector<double> const& n = Access::number(p);
+      // The sharing keeps n0 and the sum of R N to rounding over a few
+      // hundred terms; the volume rescaling only lowers: 1e-13 relative.
+      EXPECT_LE(*std::max_element(n.begin(), n.end()), n0 * (1 + 1e-13));
+      EXPECT_NEAR(Access::radius(p).front(), first, 1e-13 * first);
+      EXPECT_NEAR(Access::radius(p).back(), last, 1e-13 * last);
+      EXPECT_LE(p.TotalNumberOfPrecipitates(), n0 * (1 + 1e-13));
+      EXPECT_GE(p.TotalNumberOfPrecipitates(), n0 / (1 + chord));
+    }
+  }
+}
+
+// Random lists re-gridded by lin and quad, of four kinds in turn: 3 to 60
+// classes with gaps from 1e-4 to 1 times a base gap and numbers over seven
+// decades, onto 2 to 150 classes; the same with a tail 10 to 50 nm above the
+// middle class; 3 to 60 evenly spaced classes onto as many, one of which
+// holds 1e3 times the most of the others and has its upper neighbour moved
+// down to 0.05 to 1 times their gap; a Gaussian population of 5 to 60 classes
+// over 0.02 to 0.3 nm below a tail of 3 to 20 classes, 10 to 50 nm above,
+// each holding 1e-5 to 1e-2 of the population's largest, onto 10 to 150.
+// Every re-grid keeps what the frame promises (ExpectRegridded), scales its
+// first and last radii, the old extreme radii, by one factor (the mean-radius
+// rescaling), and puts no more than the phase into a class: by rounding
+// only, 1e-13 relative over a few hundred terms. A re-grid that shares the
+// old classes keeps the mean radius, so its end radii stay where they were;
+// its number can only fall, by no more than the sharing's rise of R^3 N
+// (ChordRise). A reading that holds no more than the phase in a class is
+// left as it reads, its number moved by the reading.
+TEST(RegridSchemes, NoReGridPutsMoreThanThePhaseIntoAClass) {
+  std::mt19937 engine(20261216u);
+  auto uniform = [&engine] { return (engine() + 0.5) / 4294967296.0; };
+  auto between = [&uniform](int low, int high) { return low + static_cast<int>(uniform() * (high - low + 1)); };
+  int shared = 0;
+  int read = 0;
+  for (int trial = 0; trial < 800; ++trial) {
+    const int kind = trial % 4;
+    std::vector<double> radius;
+    std::vector<double> number;
+    unsigned int target = 0;
+    if (kind < 2) {
+      const int classes = between(3, 60);
+      const double base = (0.05 + 2.0 * uniform()) * nm;
+      double r = (0.3 + 3.0 * uniform()) * nm;
+      for (int i = 0; i < classes; ++i) {
+        radius.push_back(r);
+        number.push_back(std::pow(10.0, 14.0 + 7.0 * uniform()));
+        r += base * std::pow(10.0, -4.0 * uniform());
+        if (kind == 1 && i == classes / 2) r += (10.0 + 40.0 * uniform()) * nm;
+      }
+      target = static_cast<unsigned int>(between(2, 150));
+    } else if (kind == 2) {
+      const int classes = between(3, 60);
+      const double gap = (0.05 + 2.0 * uniform()) * nm;
+      const double r0 = (0.3 + 3.0 * uniform()) * nm;
+      for (int i = 0; i < classes; ++i) {
+        radius.push_back(r0 + i * gap);
+        number.push_back(std::pow(10.0, 14.0 + 7.0 * uniform()));
+      }
+      const int dominant = between(0, classes - 3);
+      number[dominant] = 1e3 * *std::max_element(number.begin(), number.end());
+      radius[dominant + 1] = radius[dominant] + (0.05 + 0.95 * uniform()) * gap;
+      target = static_cast<unsigned int>(classes);
+    } else {
+      const int count = between(5, 60);
+      const double width = (0.02 + 0.28 * uniform()) * nm;
+      const double r0 = (0.3 + 3.0 * uniform()) * nm;
+      for (int i = 0; i < count; ++i) {
+        const double z = (i - count / 2.0) / (count / 6.0);
+        radius.push_back(r0 + width * i / count);
+        number.push_back(1e21 * std::exp(-z * z));
+      }
+      const int tail = between(3, 20);
+      const double start = radius.back() + (10.0 + 40.0 * uniform()) * nm;
+      const double span = (0.1 + 4.9 * uniform()) * nm;
+      for (int i = 0; i < tail; ++i) {
+        radius.push_back(start + span * i / tail);
+        number.push_back(1e21 * std::pow(10.0, -5.0 + 3.0 * uniform()));
+      }
+      target = static_cast<unsigned int>(between(10, 150));
+    }
+    const double first = radius.front();
+    const double last = radius.back();
+    const double chord = ChordRise((last - first) / (target - 1), first);
+    for (NamedScheme scheme : {kLin, kQuad}) {
+      SCOPED_TRACE(std::string(scheme.name) + ", trial " + std::to_string(trial));
+      Precipitate p = MakePhase(radius, number, target);
+      const double m0 = p.MeanRadius();
+      const double v0 = p.VolumeFraction();
+      const double n0 = p.TotalNumberOfPrecipitates();
+      (p.*scheme.run)();
+      ExpectRegridded(p, target, m0, v0, scheme.name);
+      std::vector<double> const& n = Access::number(p);
+      std::vector<double> const& grid = Access::radius(p);
+      EXPECT_LE(*std::max_element(n.begin(), n.end()), n0 * (1 + 1e-13));
+      const double factor = grid.front() / first;
+      EXPECT_NEAR(grid.back() / last, factor, 1e-13 * factor);
+      if (std::fabs(factor - 1.0) < 1e-13) {
+        ++shared;
+        EXPECT_LE(p.TotalNumberOfPrecipitates(), n0 * (1 + 1e-13));
+        EXPECT_GE(p.TotalNumberOfPrecipitates(), n0 / (1 + chord));
+      } else {
+        ++read;
+      }
+    }
+  }
+  // Both ways are taken often (134 and 1466 times with this seed).
+  EXPECT_GE(shared, 100);
+  EXPECT_GE(read, 1000);
 }
 
 TEST(QuadClassManagement, NegativeParabolaFallsBackToTheLine) {

@@ -269,4 +269,54 @@ TEST(PhysicalInvariants, AStiffIncubationStaysWithinMemoryOrEndsWithItsCause) {
   }
 }
 
+// A phase that cannot nucleate (0.02 wt% Sc lies below its solvus at 700 K)
+// re-gridded on five classes at every step, from classes at 1 to 5 nm with
+// two slivers below the last: after the first step its grid ran from 0.435
+// to 2.174 nm, and its last class held 2.05e21 per m3, twice the phase's
+// 1.052e21.
+TEST(PhysicalInvariants, ACrowdOfSliversReGriddedKeepsThePhaseAndItsRadii) {
+  enum { kNumber = 8 };
+  for (std::string const scheme : {"lin", "quad"}) {
+    SCOPED_TRACE(scheme);
+    ScopedTempDir dir;
+    writeFile("start.dat",
+              "R*(t) R(i)\nt[s] N(i)\nt[s] D(i)\n"
+              "0 1e-9 2e-9 3e-9 4e-9 4.998e-9 4.999e-9 5e-9\n"
+              "0 4e20 3e20 2e20 1e20 1e18 1e18 5e19\n"
+              "0 0 0 0 0 0 0 0\n");
+    auto const result = e2e::runData(
+        "matrix Al 4.04e-10 1.6484e-29 26.98\n"
+        "element Sc 0.02 44.96 5.31e-4 173000\n"
+        "precipitate Al3Sc 1.7268e-29 0.12 3326 0.947 sphere homogeneous Sc 1 Al 3\n"
+        "classManagementType " + scheme + "\n"
+        "targetClassNumber 5\n"
+        "temperatureProfile 0 700 1e-3 700\n"
+        "initialDistrib Al3Sc start.dat\n"
+        "savethermodynamics resultsThermo 1\n"
+        "savedistribution distribution 1\n"
+        "notVerbose\n"
+        "nodes 1\n");
+    ASSERT_EQ(result.exitStatus, 0) << result.console;
+    EXPECT_TRUE(fileExists("computation.end"));
+    EXPECT_EQ(e2e::firstNonFiniteInFolder("."), "");
+    // The block of the first step: the critical radius, then the radii; the
+    // time, then the numbers. The slivers, taken to 5 nm, move the mean
+    // radius by 1.3e-6 and the numbers, through the volume, by 7e-6.
+    std::vector<std::vector<double>> const blocks = e2e::numericRows("distributionAl3Sc_0.dat", 3);
+    ASSERT_GE(blocks.size(), 5u);
+    ASSERT_EQ(blocks[3].size(), 6u);
+    ASSERT_EQ(blocks[4].size(), 6u);
+    double const numbers[] = {4e20, 3e20, 2e20, 1e20, 5.2e19};
+    for (std::size_t k = 0; k < 5; ++k) {
+      EXPECT_NEAR(blocks[3][k + 1], (k + 1) * 1e-9, 1e-5 * (k + 1) * 1e-9) << "class " << k;
+      EXPECT_NEAR(blocks[4][k + 1], numbers[k], 1e-5 * numbers[k]) << "class " << k;
+    }
+    // Re-gridding the grid that dissolution leaves uneven adds some 2e-7 of
+    // the number a step, 3e-5 over the run.
+    std::vector<std::vector<double>> const rows = e2e::numericRows("resultsThermo_0.dat", 3);
+    ASSERT_GT(rows.size(), 100u);
+    for (std::vector<double> const& row : rows) EXPECT_LE(row[kNumber], 1.0001 * 1.052e21) << "t = " << row[0];
+  }
+}
+
 }  // namespace
