@@ -162,10 +162,12 @@ TEST(DataFile, UnworkableValuesAndMissingFilesAreNamed) {
        "it)"},
       {"Sc 1 Al 3", "Sc 0 Al 3",
        "Invalid chemistry for precipitate: Al3Sc (precipitate line: Sc 0 leaves the phase without a solute; at least "
-       "one element other than the matrix needs a stoichiometry > 0)"},
+       "one element other than the matrix needs a stoichiometry > 0) (Line 3)"},
       {"classManagementType lin", "classManagementType linear",
-       "Unrecongnized type in 'classManagementType' choice (valid: no, old, lin, distrib, quad, oldWithLess)"},
-      {"nodes 1", "nodes 1\ncriterion radius", "This criterion is not active (valid: Rstar, rstar, solContent, solcontent)"},
+       "Unrecongnized type in 'classManagementType' choice (valid: no, old, lin, distrib, quad, oldWithLess) "
+       "(Line 4: 'linear')"},
+      {"nodes 1", "nodes 1\ncriterion radius",
+       "This criterion is not active (valid: Rstar, rstar, solContent, solcontent) (Line 10: 'radius')"},
       {"nodes 1", "nodes 1\ninitialDistrib Al3Sc start.dat",
        "File start.dat not found" + testsupport::lookedForInWorkingDirectory},
       {"nodes 1", "nodes 1\n" + strength + "strainLoad curve .dat",

@@ -170,7 +170,7 @@ TEST(InputLines, FatalErrors) {
           Lines lines;
           input.LinesStartingWithKeyword("folder", "nodes", lines, true);
         },
-        "File folder not found");
+        "File folder not found; it is a directory, not a data file");
   }
 }
 
