@@ -106,8 +106,10 @@ void NodeKalinor::InitializeNodeProperties(std::string const& dataFile) {
     bool lastInRange = false;
     std::size_t const first = index(line[1], firstInRange);
     std::size_t const last = index(line[2], lastInRange);
-    if (!firstInRange) error.Fatal("Incorrect first node number in node property." + AtLine(numbers[l], Quoted(line[1])));
-    if (!lastInRange) error.Fatal("Incorrect second node number in node property." + AtLine(numbers[l], Quoted(line[2])));
+    if (!firstInRange)
+      error.Fatal("Incorrect first node number in node property." + AtLine(numbers[l], Quoted(line[1])));
+    if (!lastInRange)
+      error.Fatal("Incorrect second node number in node property." + AtLine(numbers[l], Quoted(line[2])));
     if (last < first) error.Fatal("Second nodeNumber must be greater than the first." + at);
     if (line.size() < 4) error.Fatal("For nodeProperty we must have at least 3 arguments" + at);
 

@@ -149,7 +149,7 @@ TEST(DataFile, EveryLineEndConventionReadsAlike) {
 // A refused line is named by its number, counted as the warning of a
 // misspelt keyword counts it, and by the word refused; the message starts
 // with its former text, which scripts match. Blank and comment lines count,
-// and each line end convention gives the same numbers.
+// and a CR LF line end counts once.
 TEST(DataFile, ARefusalNamesTheLineAndTheWordRefused) {
   // Two lines before alscData: the matrix line is line 3, savedistribution
   // line 10, nodes line 11, the extra lines from 12.
@@ -209,18 +209,18 @@ TEST(DataFile, ARefusalNamesTheLineAndTheWordRefused) {
        "(Line 5)"},
       {"Sc 1 Al 3", "Sc 1 Zr 3", "element Zr for precipitates not found in defined elements. (Line 5)"},
   };
-  for (std::string const end : {"\n", "\r\n"}) {
-    for (NumberCase const& c : cases) {
-      SCOPED_TRACE((end == "\n" ? "LF: " : "CR LF: ") + c.to);
-      ScopedTempDir dir;
-      // An earlier run's results stay as they were.
-      testsupport::writeFile("resultsThermo_0.dat", "earlier\n");
-      std::string data;
-      for (char const ch : e2e::replaced(base, c.from, c.to)) data += ch == '\n' ? end : std::string(1, ch);
-      e2e::ExpectFatal(e2e::runData(data, e2e::Streams::Apart), c.message);
-      EXPECT_EQ(testsupport::readFile("resultsThermo_0.dat"), "earlier\n");
-      EXPECT_FALSE(testsupport::fileExists("distributionAl3Sc_0.dat"));
-    }
+  for (NumberCase const& c : cases) {
+    SCOPED_TRACE(c.to);
+    ScopedTempDir dir;
+    // An earlier run's results stay as they were.
+    testsupport::writeFile("resultsThermo_0.dat", "earlier\n");
+    // Windows line ends, which the other refusal tests do not use.
+    std::string data;
+    for (char const ch : e2e::replaced(base, c.from, c.to))
+      data += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    e2e::ExpectFatal(e2e::runData(data, e2e::Streams::Apart), c.message);
+    EXPECT_EQ(testsupport::readFile("resultsThermo_0.dat"), "earlier\n");
+    EXPECT_FALSE(testsupport::fileExists("distributionAl3Sc_0.dat"));
   }
 }
 
