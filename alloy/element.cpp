@@ -12,7 +12,7 @@ const double gasConstant = 8.314;  // J/(mol K)
 
 }  // namespace
 
-Element::Element(std::vector<std::string> const& tokens, int index)
+Element::Element(std::vector<std::string> const& tokens, int index, std::size_t line)
     : name(tokens.size() > 1 ? tokens[1] : std::string()),
       contentWtPc(0.0),
       contentAtFrac(0.0),
@@ -24,15 +24,17 @@ Element::Element(std::vector<std::string> const& tokens, int index)
       firstMassBalance(false),
       simplifiedMassBalance(true),
       inflateDiffusionCoeff(1.0) {
+  // A value refused is present: an absent token reads 0, which every test takes.
+  auto at = [&](std::size_t i) { return AtLine(line, Quoted(i < tokens.size() ? tokens[i] : std::string())); };
   // Each value is stored before its check; the comparisons let a NaN through.
   contentWtPc = TokenNumber(tokens, 2);
-  if (contentWtPc > 100.0 || contentWtPc < 0.0) error.Fatal("Invalid content in wt% for element: " + name);
+  if (contentWtPc > 100.0 || contentWtPc < 0.0) error.Fatal("Invalid content in wt% for element: " + name + at(2));
   molarMass = TokenNumber(tokens, 3);
-  if (molarMass < 0.0) error.Fatal("Invalid molar mass for element: " + name);
+  if (molarMass < 0.0) error.Fatal("Invalid molar mass for element: " + name + at(3));
   diffusionD0 = TokenNumber(tokens, 4);
-  if (diffusionD0 < 0.0) error.Fatal("Invalid diffusion D0 for element: " + name);
+  if (diffusionD0 < 0.0) error.Fatal("Invalid diffusion D0 for element: " + name + at(4));
   diffusionQ = TokenNumber(tokens, 5);
-  if (diffusionQ < 0.0) error.Fatal("Invalid diffusion Q for element: " + name);
+  if (diffusionQ < 0.0) error.Fatal("Invalid diffusion Q for element: " + name + at(5));
 }
 
 std::string Element::GetName() const { return name; }

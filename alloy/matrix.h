@@ -2,6 +2,7 @@
 // with its lattice, atomic volumes, molar mass and the node's volume.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,10 @@ public:
   // Reads a `matrix` line: tokens[0] keyword (not read), [1] name,
   // [2] lattice parameter m, [3] atomic volume m3, [4] molar mass, each >= 0
   // (NumberOf: fatal unless the whole token is a finite number); fatal on the
-  // first negative value. Then atomicVolumeSS = atomicVolume.
-  void DefineMatrix(std::vector<std::string> const& tokens);
+  // first negative value (and on a lattice parameter or atomic volume of 0),
+  // the message ended by AtLine(line, value as written); line is the
+  // data-file line of tokens, 0 when none. Then atomicVolumeSS = atomicVolume.
+  void DefineMatrix(std::vector<std::string> const& tokens, std::size_t line = 0);
 
   std::string GetName() const;
   double GetLatticeParameter() const;

@@ -30,8 +30,10 @@ public:
   // Reads one `precipitate` line (keyword at index 0, at least ten tokens)
   // into a freshly constructed phase. Removes from tokens the optional ones
   // it consumed ("dormant", solProdC, the shape numbers, the heterogeneous
-  // coefficient and site density). Fatal on the first bad token.
-  void DefinePrecipitate(std::vector<std::string>& tokens);
+  // coefficient and site density). Fatal on the first bad token, the message
+  // ended by AtLine (naming a refused value as written); line is the
+  // data-file line of tokens, 0 when none.
+  void DefinePrecipitate(std::vector<std::string>& tokens, std::size_t line = 0);
 
   // Takes the solver, class-management, nucleation, dissolution and
   // diffusion-boost settings and the node volume of other; the definition,

@@ -1,17 +1,19 @@
 #include "alloy/precipitate.h"
 #include "foundation/input.h"
 
-void Precipitate::DefinePrecipitate(std::vector<std::string>& tokens) {
+void Precipitate::DefinePrecipitate(std::vector<std::string>& tokens, std::size_t line) {
   // Every access goes through these two so that a line shorter than its own
   // layout ends the run instead of reading past its end.
   auto token = [&](std::size_t k) -> std::string const& {
     if (k >= tokens.size()) {
       error.Fatal("Insufficient number of arguments for precipitate " +
-                  (tokens.size() > 1 ? tokens[1] : std::string()));
+                  (tokens.size() > 1 ? tokens[1] : std::string()) + AtLine(line));
     }
     return tokens[k];
   };
   auto numberAt = [&](std::size_t k) { return NumberOf("precipitate", token(k)); };
+  // The end of a message that refuses token k, read before any removal.
+  auto refused = [&](std::size_t k) { return AtLine(line, Quoted(token(k))); };
   auto remove = [&](std::size_t k) { tokens.erase(tokens.begin() + static_cast<long>(k)); };
 
   if (token(2) == "dormant") {
@@ -27,13 +29,13 @@ void Precipitate::DefinePrecipitate(std::vector<std::string>& tokens) {
 
   name = token(1);
   atomicVolume = numberAt(2);
-  if (atomicVolume < 0) error.Fatal("Invalid atomic volume for precipitate: " + name);
+  if (atomicVolume < 0) error.Fatal("Invalid atomic volume for precipitate: " + name + refused(2));
   // The growth and the mass balance divide by it.
   if (atomicVolume == 0)
     error.Fatal("Invalid atomic volume for precipitate: " + name +
-                " (precipitate line: atomic volume = 0; it must be > 0 m3)");
+                " (precipitate line: atomic volume = 0; it must be > 0 m3)" + refused(2));
   meanSurfaceEnergy = numberAt(3);
-  if (meanSurfaceEnergy < 0) error.Fatal("Invalid surface energy for precipitate: " + name);
+  if (meanSurfaceEnergy < 0) error.Fatal("Invalid surface energy for precipitate: " + name + refused(3));
   solProdA = numberAt(4);
   solProdB = numberAt(5);
 
@@ -55,7 +57,7 @@ void Precipitate::DefinePrecipitate(std::vector<std::string>& tokens) {
     }
     aspectRatio = shapeCoefficients[0];
   } else if (shape == "TolmCylinder") {
-    error.Fatal("TolmCylinder option valid only for debugging");
+    error.Fatal("TolmCylinder option valid only for debugging" + AtLine(line));
   } else if (shape == "RodFunction") {
     shapeIndex = 6;
     shapeCoefficients[0] = numberAt(7);
@@ -65,7 +67,7 @@ void Precipitate::DefinePrecipitate(std::vector<std::string>& tokens) {
     aspectRatio = shapeCoefficients[2];
   } else {
     error.Fatal("Undefined shape for precipitate: " + shape +
-                ", should be sphere, rod, cylinder, cylinderFunction, RodFunction");
+                ", should be sphere, rod, cylinder, cylinderFunction, RodFunction" + AtLine(line));
   }
 
   nucleationType = token(7);
@@ -79,15 +81,15 @@ void Precipitate::DefinePrecipitate(std::vector<std::string>& tokens) {
     // A factor of 0 removes the nucleation barrier: a class would be added
     // at every step for as long as the solid solution is supersaturated.
     if (heteroNucleation <= 0 || heteroNucleation > 1)
-      error.Fatal("Invalid heterogeneous nucleation coefficient for precipitate: " + name);
+      error.Fatal("Invalid heterogeneous nucleation coefficient for precipitate: " + name + refused(8));
     heteroSites = numberAt(9);
     if (heteroSites < 0)
-      error.Fatal("Invalid heterogeneous nucleation sites density for precipitate: " + name);
+      error.Fatal("Invalid heterogeneous nucleation sites density for precipitate: " + name + refused(9));
     remove(8);
     remove(8);
   } else {
     error.Fatal("Invalid nucleation type: " + nucleationType +
-                ", should be homogeneous or heterogeneous");
+                ", should be homogeneous or heterogeneous" + AtLine(line));
   }
 
   std::size_t firstZero = tokens.size();
@@ -96,9 +98,9 @@ void Precipitate::DefinePrecipitate(std::vector<std::string>& tokens) {
     for (std::size_t e = 0; e < elementCount; ++e)
       if (elementNames[e] == tokens[i]) found = e;
     if (found == elementCount)
-      error.Fatal("element " + tokens[i] + " for precipitates not found in defined elements.");
+      error.Fatal("element " + tokens[i] + " for precipitates not found in defined elements." + AtLine(line));
     chemistry[found] = numberAt(i + 1);
-    if (chemistry[found] < 0) error.Fatal("Invalid chemistry for precipitate: " + name);
+    if (chemistry[found] < 0) error.Fatal("Invalid chemistry for precipitate: " + name + refused(i + 1));
     if (chemistry[found] == 0 && firstZero == tokens.size()) firstZero = i;
   }
   // A pair with 0 stands for an element that the phase does not hold, as if
@@ -118,12 +120,12 @@ void Precipitate::DefinePrecipitate(std::vector<std::string>& tokens) {
     }
     error.Fatal("Invalid chemistry for precipitate: " + name + " (precipitate line: " + written +
                 " leaves the phase without a solute; at least one element other than the matrix needs a "
-                "stoichiometry > 0)");
+                "stoichiometry > 0)" + AtLine(line));
   }
 
   for (std::size_t e = 0; e < elementCount; ++e) atomsPerMolecule += chemistry[e];
   // Without a positive stoichiometry the atomic fractions would be 0/0.
-  if (atomsPerMolecule == 0) error.Fatal("Invalid chemistry for precipitate: " + name);
+  if (atomsPerMolecule == 0) error.Fatal("Invalid chemistry for precipitate: " + name + AtLine(line));
   for (std::size_t e = 0; e < elementCount; ++e)
     atomicFraction[e] = chemistry[e] / atomsPerMolecule;
 }

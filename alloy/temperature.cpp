@@ -8,7 +8,7 @@
 
 Temperature::Temperature() : numberOfTime(0) {}
 
-void Temperature::DefineTemperature(std::vector<std::string> const& tokens) {
+void Temperature::DefineTemperature(std::vector<std::string> const& tokens, std::size_t line) {
   time.clear();
   temperature.clear();
   numberOfTime = 0;
@@ -17,14 +17,20 @@ void Temperature::DefineTemperature(std::vector<std::string> const& tokens) {
   // stored, so a line both decreasing and negative reports the order.
   for (size_t i = 1; i + 2 < n; i += 2) {
     if (TokenNumber(tokens, i) >= TokenNumber(tokens, i + 2))
-      error.Fatal("Time value for temperature definition must be increasing");
+      error.Fatal("Time value for temperature definition must be increasing" +
+                  AtLine(line, Quoted(tokens[i]) + " then " + Quoted(tokens[i + 2])));
   }
   for (size_t i = 1; i < n; i += 2) {
     time.push_back(TokenNumber(tokens, i));
-    if (time.back() < 0.0) error.Fatal("Invalid time for time-temperature history");
-    // 0 K is refused too: the Arrhenius laws divide by the temperature.
+    if (time.back() < 0.0) error.Fatal("Invalid time for time-temperature history" + AtLine(line, Quoted(tokens[i])));
+    // 0 K is refused too: the Arrhenius laws divide by the temperature. A
+    // line of odd length reads its last temperature 0.
     temperature.push_back(TokenNumber(tokens, i + 1));
-    if (temperature.back() <= 0.0) error.Fatal("Invalid temperature for time-temperature history");
+    if (temperature.back() <= 0.0) {
+      std::string const written = i + 1 < n ? tokens[i + 1] : std::string();
+      error.Fatal("Invalid temperature for time-temperature history" +
+                  AtLine(line, Quoted(written) + " at time " + Quoted(tokens[i])));
+    }
   }
   numberOfTime = time.size();
 }

@@ -17,8 +17,9 @@ public:
   // (tokens[0], the keyword, is not read; NumberOf: each a whole, finite
   // number).
   // Fatal when times do not strictly increase, a time is negative or a
-  // temperature is not above 0 K.
-  void DefineTemperature(std::vector<std::string> const& tokens);
+  // temperature is not above 0 K, the message ended by AtLine naming the
+  // values as written; line is the data-file line of tokens, 0 when none.
+  void DefineTemperature(std::vector<std::string> const& tokens, std::size_t line = 0);
 
   // Temperature at t (s), K: exact at a point, linear in between. Fatal when
   // t is outside [first time, last time] or compares with no point (NaN).

@@ -49,7 +49,11 @@ std::string CommandLineUsage() {
          "  -file DATA_FILE         data file to read (default: data)\n"
          "  -h, --help              print this help and exit\n"
          "Results, log.log and computation.end are written to the working directory.\n"
-         "Exit status: 0 after a complete run, 1 after a fatal error.\n";
+         "Exit status: 0 after a complete run, 1 after a fatal error.\n"
+         "Environment: KALINOR_THREADS=N runs the nodes on N threads (default: one per\n"
+         "  processor the program may use; 1 runs them one after the other).\n"
+         "The data file's keywords and the result files are described in README.md,\n"
+         "  beside the program's sources.\n";
 }
 
 void Input::CheckCommandLine(int const& argc, char const* const* argv) const {
@@ -77,7 +81,10 @@ void Input::CheckCommandLine(int const& argc, char const* const* argv) const {
   // Most often a run started in the wrong folder, which may hold an
   // earlier run: the usage says how to name the data file.
   std::string const dataFile = FileName(argc, argv);
-  if (!CanRead(dataFile)) refuse("File " + dataFile + " not found" + PathHint(argc, argv));
+  if (!CanRead(dataFile)) {
+    std::string const note = NotAFileNote(dataFile, "data file");
+    refuse("File " + dataFile + " not found" + (note.empty() ? PathHint(argc, argv) : note));
+  }
 }
 
 std::string Input::FileName(int const& argc, char const* const* argv) const {
@@ -120,7 +127,7 @@ void Input::ForEachLine(std::string const& fileName,
                         std::function<void(std::size_t, std::string const&)> const& visit) const {
   std::ifstream file;
   if (!IsDirectory(fileName)) file.open(fileName);
-  if (!file.is_open()) error.Fatal("File " + fileName + " not found");
+  if (!file.is_open()) error.Fatal("File " + fileName + " not found" + NotAFileNote(fileName, "data file"));
   SkipByteOrderMark(file);
 
   std::string line;
@@ -131,15 +138,24 @@ void Input::ForEachLine(std::string const& fileName,
 void Input::LinesStartingWithKeyword(std::string const& fileName, std::string const& keyword,
                                      std::vector<std::vector<std::string>>& lines,
                                      bool optional) const {
+  std::vector<std::size_t> numbers;
+  LinesStartingWithKeyword(fileName, keyword, lines, numbers, optional);
+}
+
+void Input::LinesStartingWithKeyword(std::string const& fileName, std::string const& keyword,
+                                     std::vector<std::vector<std::string>>& lines,
+                                     std::vector<std::size_t>& numbers, bool optional) const {
   lines.clear();
+  numbers.clear();
   // The file is read again for every keyword, and a profile line may hold
   // thousands of points: only the lines of the keyword are split.
   std::vector<std::string> tokens;
-  ForEachLine(fileName, [&](std::size_t, std::string const& line) {
+  ForEachLine(fileName, [&](std::size_t number, std::string const& line) {
     std::string_view const word = FirstWord(line);
     if (word.empty() || word != keyword) return;
     Parse(line, tokens);
     lines.push_back(tokens);
+    numbers.push_back(number);
   });
   if (lines.empty() && !optional) error.Fatal("keyword " + keyword + " not found in datafile.");
 }
@@ -186,6 +202,18 @@ void Input::Parse(std::string line, std::vector<std::string>& tokens) const {
     start = end;
   }
 }
+
+std::string NotAFileNote(std::string const& fileName, std::string const& kind) {
+  return IsDirectory(fileName) ? "; it is a directory, not a " + kind : "";
+}
+
+std::string AtLine(std::size_t line) { return line == 0 ? "" : " (Line " + std::to_string(line) + ")"; }
+
+std::string AtLine(std::size_t line, std::string const& what) {
+  return line == 0 ? "" : " (Line " + std::to_string(line) + ": " + what + ")";
+}
+
+std::string Quoted(std::string const& word) { return "'" + word + "'"; }
 
 std::string WhereRelativeFilesAreLooked(std::string const& fileName) {
   if (!fileName.empty() && fileName[0] == '/') return "";

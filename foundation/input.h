@@ -27,7 +27,8 @@ public:
   // value ("Kalinor have been launch with an incorrect number of arguments")
   // or any other argument ("Unknown argument '<argument>'") prints the usage
   // and the fatal line on the console only, and ends with status 1; so does
-  // a data file that cannot be read ("File <name> not found" and PathHint).
+  // a data file that cannot be read ("File <name> not found", then
+  // NotAFileNote for a directory, PathHint otherwise).
   void CheckCommandLine(int const& argc, char const* const* argv) const;
 
   // Data-file name from the command line: the value after "-path" (default
@@ -48,6 +49,11 @@ public:
   void LinesStartingWithKeyword(std::string const& fileName, std::string const& keyword,
                                 std::vector<std::vector<std::string>>& lines,
                                 bool optional) const;
+  // As above, and numbers receives the line number of each line kept (from
+  // 1, as KeywordTypo counts them), for messages that name the line.
+  void LinesStartingWithKeyword(std::string const& fileName, std::string const& keyword,
+                                std::vector<std::vector<std::string>>& lines,
+                                std::vector<std::size_t>& numbers, bool optional) const;
 
   // True when fileName names a file that can be opened for reading (not a
   // directory).
@@ -68,7 +74,7 @@ public:
 private:
   // Calls visit with the line number (from 1) and the text of every line of
   // the file, a byte-order mark at its start skipped. Fatal "File <name>
-  // not found" when the file cannot be opened.
+  // not found" (and NotAFileNote) when the file cannot be opened.
   void ForEachLine(std::string const& fileName,
                    std::function<void(std::size_t, std::string const&)> const& visit) const;
 
@@ -77,6 +83,22 @@ private:
 
 // Usage text of the command line, several lines, each ended by a line feed.
 std::string CommandLineUsage();
+
+// End of a message that refuses a data-file line, so that the user finds
+// it: " (Line <line>)", or " (Line <line>: <what>)" naming what was refused
+// (Quoted words), lines counted from 1 as in the warning of a misspelt
+// keyword. A line 0 stands for words that no data-file line holds (a line
+// built by the program, a unit test): "" then.
+std::string AtLine(std::size_t line);
+std::string AtLine(std::size_t line, std::string const& what);
+
+// word between single quotes, as messages name the words of a file.
+std::string Quoted(std::string const& word);
+
+// For a file that could not be read because fileName names a directory:
+// "; it is a directory, not a <kind>"; otherwise "". Scripts match the
+// "File <name> not found" that it follows.
+std::string NotAFileNote(std::string const& fileName, std::string const& kind);
 
 // For a file that the data file names and that was not found: for a
 // relative name, " (looked for relative to the working directory <dir>;

@@ -51,7 +51,11 @@ public:
   // (radii on the third-to-last non-blank line, number densities on the
   // second-to-last). The list is not changed. Returns, per precipitate, the
   // first token of the number line read: the block's time in a results file.
-  std::vector<std::string> LoadInitialDistrib(std::vector<std::string>& tokens);
+  // A file whose header names the columns of a results table ("t[s] dt[s]
+  // ...", "time[s] eps[] ...") is refused as no distribution file. line is
+  // the data-file line of tokens for the messages that refuse them (AtLine),
+  // 0 when none.
+  std::vector<std::string> LoadInitialDistrib(std::vector<std::string>& tokens, std::size_t line = 0);
   // First mass balance, solid-solution atomic volume, time, timeStep,
   // temperatureTimeIndex and criterionValues from the current node data.
   void InitializeThermodynamicData();
@@ -88,16 +92,18 @@ public:
   // name, keeping its mass-balance mode and inflation factor, then rebuilds
   // the matrix entry, which keeps its own. Fatal when no entry has the name,
   // when the matrix entry is not last, and on a bad value of either entry.
-  void ChangeElement(std::vector<std::string> const& tokens);
+  // line: the data-file line of tokens, named by the messages (AtLine), 0
+  // when none; the same for ChangePrecipitate.
+  void ChangeElement(std::vector<std::string> const& tokens, std::size_t line = 0);
   // tokens: a `precipitate` line (at least ten tokens), shortened by the
   // definition as the data-file reader does. Replaces the first phase of
   // that name at its place by a new phase with no class, defined on the
   // current element list, with the settings of the phase it replaces.
   // Fatal when no phase has the name, or on a bad line.
-  void ChangePrecipitate(std::vector<std::string>& tokens);
+  void ChangePrecipitate(std::vector<std::string>& tokens, std::size_t line = 0);
   // tokens: "boostPrecipitateDiffusion", phase name, factor. Fatal when no
-  // phase has the name or the factor is not a finite number.
-  void ChangeBoostPrecipitateDiffusion(std::vector<std::string> const& tokens);
+  // phase has the name or the factor is not a finite number; line as above.
+  void ChangeBoostPrecipitateDiffusion(std::vector<std::string> const& tokens, std::size_t line = 0);
   // Makes one of the node's elements its matrix from the file
   // fileOfNewMatrix (data-file syntax: one `matrix` line, one `element` line
   // per entry of the element list but one, `precipitate` lines or a

@@ -22,13 +22,14 @@ std::string TokenOrEmpty(std::vector<std::string> const& line, std::size_t i) {
 
 }  // namespace
 
-void Kalinor::ChangeElement(std::vector<std::string> const& tokens) {
+void Kalinor::ChangeElement(std::vector<std::string> const& tokens, std::size_t line) {
   std::string const name = TokenOrEmpty(tokens, 1);
   std::size_t k = 0;
   while (k < elements.size() && elements[k].GetName() != name) ++k;
-  if (k == elements.size()) error.Fatal("name of Element for current node not defined in elements list.");
+  if (k == elements.size())
+    error.Fatal("name of Element for current node not defined in elements list." + AtLine(line, Quoted(name)));
 
-  Element fresh(tokens, static_cast<int>(k));
+  Element fresh(tokens, static_cast<int>(k), line);
   KeepSettings(fresh, elements[k]);
   elements[k] = fresh;
 
@@ -43,22 +44,23 @@ void Kalinor::ChangeElement(std::vector<std::string> const& tokens) {
   elements.push_back(entry);
 }
 
-void Kalinor::ChangePrecipitate(std::vector<std::string>& tokens) {
+void Kalinor::ChangePrecipitate(std::vector<std::string>& tokens, std::size_t line) {
   std::string const name = TokenOrEmpty(tokens, 1);
   std::size_t k = 0;
   while (k < precipitates.size() && precipitates[k].GetName() != name) ++k;
   if (k == precipitates.size())
-    error.Fatal("name of Precipitate for current node not defined in precipitates list.");
+    error.Fatal("name of Precipitate for current node not defined in precipitates list." +
+                AtLine(line, Quoted(name)));
 
   // Defined on the element list as it stands, so that an element changed
   // before is seen; the data file's settings of the phase carry over.
   Precipitate fresh(elements);
-  fresh.DefinePrecipitate(tokens);
+  fresh.DefinePrecipitate(tokens, line);
   fresh.CopySettings(precipitates[k]);
   precipitates[k] = fresh;
 }
 
-void Kalinor::ChangeBoostPrecipitateDiffusion(std::vector<std::string> const& tokens) {
+void Kalinor::ChangeBoostPrecipitateDiffusion(std::vector<std::string> const& tokens, std::size_t line) {
   std::string const name = TokenOrEmpty(tokens, 1);
   for (Precipitate& precipitate : precipitates) {
     if (precipitate.GetName() != name) continue;
@@ -66,7 +68,7 @@ void Kalinor::ChangeBoostPrecipitateDiffusion(std::vector<std::string> const& to
     return;
   }
   error.Fatal("name of Precipitate in boostPrecipitateDiffusion for current node not defined in "
-              "precipitates list.");
+              "precipitates list." + AtLine(line, Quoted(name)));
 }
 
 void Kalinor::ChangeMatrixAndAssiocedElemPreci(bool reportNoPrecipitation,

@@ -18,18 +18,20 @@ void Kalinor::InitializeDistribution(std::string const& dataFile) {
   }
   if (lines.size() > 1) error.Fatal("More than one initial distribution is given");
   std::size_t const arguments = lines[0].size() - 1;
+  std::size_t const number = reader.LineNumber(0);
   if (arguments % 2 != 0)
-    error.Fatal("We must have pair number of arguments for initial distribution.");
+    error.Fatal("We must have pair number of arguments for initial distribution." + AtLine(number));
   if (arguments / 2 != precipitates.size())
-    error.Fatal("Nb of arguments/2 for initialDistrib must be equal to nb of precipitates");
-  LoadInitialDistrib(lines[0]);
+    error.Fatal("Nb of arguments/2 for initialDistrib must be equal to nb of precipitates" + AtLine(number));
+  LoadInitialDistrib(lines[0], number);
   if (!notVerbose) std::cout << "Initial distribution: OK" << '\n';
 }
 
 namespace {
 
 // A directory opens as a stream on some systems but holds no lines; it is
-// treated as a missing file. A byte-order mark at the start is skipped.
+// treated as a missing file (NotAFileNote says so). A byte-order mark at the
+// start is skipped.
 bool OpenRegularFile(std::ifstream& file, std::string const& name) {
   std::error_code ignored;
   if (std::filesystem::is_directory(name, ignored)) return false;
@@ -49,9 +51,17 @@ double DistributionNumber(std::string const& fileName, std::string const& token,
   return NumberOf("initialDistrib file " + fileName, token);
 }
 
+// The row of column names that heads the results tables of a run (the
+// thermodynamic and mechanical files, the hardening file); the header lines
+// of a distribution file start "R*(t) R(i)", "t[s] N(i)" and "t[s] D(i)".
+bool IsColumnNamesRow(std::vector<std::string> const& tokens) {
+  return tokens.size() > 1 &&
+         ((tokens[0] == "t[s]" && tokens[1] == "dt[s]") || (tokens[0] == "time[s]" && tokens[1] == "eps[]"));
+}
+
 }  // namespace
 
-std::vector<std::string> Kalinor::LoadInitialDistrib(std::vector<std::string>& tokens) {
+std::vector<std::string> Kalinor::LoadInitialDistrib(std::vector<std::string>& tokens, std::size_t line) {
   double const epsilon = std::numeric_limits<double>::epsilon();
   std::vector<std::string> labels;
   for (Precipitate& precipitate : precipitates) {
@@ -64,23 +74,34 @@ std::vector<std::string> Kalinor::LoadInitialDistrib(std::vector<std::string>& t
         named = true;
       }
     }
-    if (!named) error.Fatal("Each precipitates must have its distribution.");
+    if (!named) error.Fatal("Each precipitates must have its distribution." + AtLine(line, "no pair for " + name));
 
     // Keep the last three non-empty lines while reading the file once: the
     // radius line is the third-to-last, the number line the second-to-last.
     std::ifstream file;
-    if (!OpenRegularFile(file, fileName))
-      error.Fatal("File " + fileName + " not found" + WhereRelativeFilesAreLooked(fileName));
+    if (!OpenRegularFile(file, fileName)) {
+      std::string const note = NotAFileNote(fileName, "distribution file");
+      error.Fatal("File " + fileName + " not found" + (note.empty() ? WhereRelativeFilesAreLooked(fileName) : note));
+    }
     std::vector<std::string> last[3];
     std::size_t nonEmpty = 0;
     // The leading lines of a distribution results file's header.
     std::size_t headerLines = 0;
     bool resultsFile = false;
+    // The line (from 1) that names the columns of another results table.
+    std::size_t columnNamesLine = 0;
+    std::string columnNames;
+    std::size_t lineNumber = 0;
     std::string text;
     std::vector<std::string> lineTokens;
     while (std::getline(file, text)) {
+      ++lineNumber;
       input.Parse(text, lineTokens);
       if (lineTokens.empty()) continue;
+      if (columnNamesLine == 0 && IsColumnNamesRow(lineTokens)) {
+        columnNamesLine = lineNumber;
+        columnNames = lineTokens[0] + " " + lineTokens[1] + " ...";
+      }
       if (nonEmpty == 0) resultsFile = lineTokens[0] == "R*(t)";
       if (nonEmpty == headerLines && (lineTokens[0] == "R*(t)" || lineTokens[0] == "t[s]")) ++headerLines;
       last[0].swap(last[1]);
@@ -89,6 +110,13 @@ std::vector<std::string> Kalinor::LoadInitialDistrib(std::vector<std::string>& t
       ++nonEmpty;
     }
     file.close();
+    // Its last rows would be read as radii and numbers, and refused only
+    // later, as volume fractions far beyond 1.
+    if (columnNamesLine > 0) {
+      error.Fatal("File " + fileName + " is not a distribution file: its line " + std::to_string(columnNamesLine) +
+                  " (" + Quoted(columnNames) + ") names the columns of a results table; a distribution file "
+                  "holds blocks of a radius line, a number line and a density line");
+    }
     // A file without its three lines of a block (a truncated or mistyped
     // file) would start the phase from nothing without a word.
     std::string const noDistribution = "File " + fileName + " holds no size distribution: ";

@@ -43,14 +43,15 @@ void Kalinor::InitializeMatrixAndElementsAndGeneral(std::string const& dataFile)
   lines = reader.Lines("criterion");
   if (lines.size() > 1) error.Fatal("criterion defined twice.");
   if (lines.size() == 1) {
-    if (lines[0].size() != 2) error.Fatal("criterion must have 1 argument.");
+    if (lines[0].size() != 2) error.Fatal("criterion must have 1 argument." + AtLine(reader.LineNumber(0)));
     std::string const& word = lines[0][1];
     if (word == "Rstar" || word == "rstar")
       criterion = 1;
     else if (word == "solContent" || word == "solcontent")
       criterion = 2;
     else
-      error.Fatal("This criterion is not active (valid: Rstar, rstar, solContent, solcontent)");
+      error.Fatal("This criterion is not active (valid: Rstar, rstar, solContent, solcontent)" +
+                  AtLine(reader.LineNumber(0), Quoted(word)));
     // Printed whatever notVerbose says.
     std::cout << "criterion is:" << word << '\n';
   }
@@ -59,8 +60,8 @@ void Kalinor::InitializeMatrixAndElementsAndGeneral(std::string const& dataFile)
   if (lines.size() > 1) error.Fatal("More than one matrix information given");
   if (lines[0].size() != 5)
     error.Fatal("matrix command needs 4 arguments and " + std::to_string(lines[0].size() - 1) +
-                " were given.");
-  matrix.DefineMatrix(lines[0]);
+                " were given." + AtLine(reader.LineNumber(0)));
+  matrix.DefineMatrix(lines[0], reader.LineNumber(0));
 
   lines = reader.Lines("noVatSS");
   if (lines.size() > 1) error.Fatal("noVatSS defined twice.");
@@ -79,8 +80,9 @@ void Kalinor::InitializeMatrixAndElementsAndGeneral(std::string const& dataFile)
     std::vector<std::string> const& line = lines[i];
     if (line.size() != 6)
       error.Fatal("element command needs 5 arguments and " + std::to_string(line.size() - 1) +
-                  " were given for element " + (line.size() > 1 ? line[1] : std::string()));
-    elements.push_back(Element(line, static_cast<int>(i)));
+                  " were given for element " + (line.size() > 1 ? line[1] : std::string()) +
+                  AtLine(reader.LineNumber(i)));
+    elements.push_back(Element(line, static_cast<int>(i), reader.LineNumber(i)));
     if (!notVerbose) std::cout << "Element " << elements.back().GetName() << ": OK" << '\n';
   }
 
@@ -105,17 +107,20 @@ void Kalinor::InitializeMatrixAndElementsAndGeneral(std::string const& dataFile)
   lines = reader.Lines("inflateDiffusionCoeff");
   if (lines.size() > elements.size())
     error.Fatal("nb of inflateDiffusionCoeff cannot be greather than nbOfElement.");
-  for (std::vector<std::string> const& line : lines) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::vector<std::string> const& line = lines[i];
+    std::size_t const number = reader.LineNumber(i);
     // A line without its factor cannot be applied.
     if (line.size() < 3)
-      error.Fatal("Too low nb of arguments defined for inflateDiffusionCoeff (2 required).");
+      error.Fatal("Too low nb of arguments defined for inflateDiffusionCoeff (2 required)." + AtLine(number));
     std::string const& name = line[1];
     if (line.size() > 3)
       error.Warning("Too many arguments defined for inflateDiffusionCoeff (element " + name +
                     " only the 2 first are taken into account.");
     double const factor = NumberOf("inflateDiffusionCoeff", line[2]);
     // The solute exchange between nodes divides the coefficient by it again.
-    if (!(factor > 0.0)) error.Fatal("Incorrect value for inflateDiffusionCoeff (must be >0)");
+    if (!(factor > 0.0))
+      error.Fatal("Incorrect value for inflateDiffusionCoeff (must be >0)" + AtLine(number, Quoted(line[2])));
     bool found = false;
     for (Element& element : elements) {
       if (element.GetName() == name) {
@@ -123,7 +128,7 @@ void Kalinor::InitializeMatrixAndElementsAndGeneral(std::string const& dataFile)
         found = true;
       }
     }
-    if (!found) error.Fatal("inflateDiffusionCoeff: this element " + name + " was not found");
+    if (!found) error.Fatal("inflateDiffusionCoeff: this element " + name + " was not found" + AtLine(number));
     if (!notVerbose)
       std::cout << "inflateDiffusionCoeff changed to: " << line[2] << " for element " << name
                 << '\n';

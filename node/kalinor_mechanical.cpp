@@ -26,12 +26,13 @@ struct OneLineRule {
 };
 
 // The keyword's line once it passed the rules; nothing when there is none.
+// reader is the one that gave lines: a bad count names their line.
 std::optional<std::vector<std::string>> OneLine(Error const& error, Lines const& lines,
-                                                OneLineRule const& rule) {
+                                                KeywordReader const& reader, OneLineRule const& rule) {
   if (lines.size() > 1) error.Fatal(rule.twice);
   if (lines.empty()) return std::nullopt;
   if (rule.requirement) rule.requirement();
-  if (!rule.countOk(lines[0].size() - 1)) error.Fatal(rule.badCount);
+  if (!rule.countOk(lines[0].size() - 1)) error.Fatal(rule.badCount + AtLine(reader.LineNumber(0)));
   return lines[0];
 }
 
@@ -120,7 +121,7 @@ void Kalinor::InitializeMechanical(std::string const& dataFile) {
   if (lines.empty() && hardeningComputation)
     error.WarningOnConsole("'hardeningModel " + std::to_string(mechanical.GetHardeningModel()) +
                   "' runs with its default parameters (all 0): no 'parametersForHardening' line was given");
-  if (auto line = OneLine(error, lines,
+  if (auto line = OneLine(error, lines, reader,
                           {"More than one 'parametersForHardening' information given",
                            [](std::size_t n) { return n >= 1; },
                            "Nb of arguments for 'parametersForHardening' must be bigger than 1"}))
@@ -129,29 +130,29 @@ void Kalinor::InitializeMechanical(std::string const& dataFile) {
   lines = reader.Lines("SSconstant");
   if (!lines.empty()) mechanical.DefineSScontribution(lines, elements);
 
-  if (auto line = OneLine(error, reader.Lines("grainSize"),
+  if (auto line = OneLine(error, reader.Lines("grainSize"), reader,
                           {"You can have only 1keyword 'grainSize' in input data",
                            [](std::size_t n) { return n == 4; },
                            "'grainSize' must have 4 arguments."}))
     mechanical.DefineGrainSize(*line);
 
-  if (auto line = OneLine(error, reader.Lines("young"),
+  if (auto line = OneLine(error, reader.Lines("young"), reader,
                           {"You have one matrix so you must have only one Young modulus", EvenPairs,
                            "You must have for each temperature a young modulus (pair arguments)"}))
     mechanical.DefineYoungModulus(*line);
 
-  if (auto line = OneLine(error, reader.Lines("poisson"),
+  if (auto line = OneLine(error, reader.Lines("poisson"), reader,
                           {"You have one matrix so you must have only one Poisson coefficient",
                            EvenPairs,
                            "You must have for each temperature a Poisson coeff (pair arguments)"}))
     mechanical.DefinePoissonCoeff(*line);
 
-  if (auto line = OneLine(error, reader.Lines("dislocations"),
+  if (auto line = OneLine(error, reader.Lines("dislocations"), reader,
                           {"You can have only 1keyword 'dislocations' in input data",
                            [](std::size_t n) { return n == 3; }, "dislocations must have 3 arguments."}))
     mechanical.DefineDislocationsConstants(*line);
 
-  if (auto line = OneLine(error, reader.Lines("cristalloConstant"),
+  if (auto line = OneLine(error, reader.Lines("cristalloConstant"), reader,
                           {"You can have only 1keyword 'cristalloConstant' in input data",
                            [](std::size_t n) { return n >= 4; },
                            "'cristalloConstant' must have, at least 4 arguments."}))
@@ -161,7 +162,7 @@ void Kalinor::InitializeMechanical(std::string const& dataFile) {
   if (!lines.empty()) mechanical.DefinePrecipitateConstants(lines, precipitates);
 
   lines = reader.Lines("strainLoad");
-  if (auto line = OneLine(error, lines,
+  if (auto line = OneLine(error, lines, reader,
                           {"you can have only one line 'strainLoad'",
                            [](std::size_t n) { return n == 2; },
                            "'strainLoad' must have 2arguments: 1)the name of the file 2) the "
@@ -171,7 +172,7 @@ void Kalinor::InitializeMechanical(std::string const& dataFile) {
     error.Fatal("If you have 'hardeningModel' you must have 'strainLoad' keyword");
 
   if (auto line = OneLine(
-          error, reader.Lines("couplingHardening"),
+          error, reader.Lines("couplingHardening"), reader,
           {"couplingHardening defined twice.", [](std::size_t n) { return n == 1; },
            "You must have one argument for 'couplingHardening': strong or semi",
            [&] {
@@ -189,7 +190,8 @@ void Kalinor::InitializeMechanical(std::string const& dataFile) {
       mechanical.SetMechanicalSemiHardeningCoupling(true);
       if (!notVerbose) std::cout << "mechanicalSemiHardeningCoupling is true" << '\n';
     } else {
-      error.Fatal("For 'couplingHardening' it is 'strong' or 'semi' for argument");
+      error.Fatal("For 'couplingHardening' it is 'strong' or 'semi' for argument" +
+                  AtLine(reader.LineNumber(0), Quoted(word)));
     }
     checkVectorOfHardeningCoupling();
   }

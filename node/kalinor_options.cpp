@@ -8,9 +8,10 @@ void Kalinor::InitializeTemperature(std::string const& dataFile) {
   std::vector<std::vector<std::string>> const lines = reader.Lines("temperatureProfile", false);
   if (lines.size() > 1) error.Fatal("More than one reference temperature profile given");
   std::size_t const arguments = lines[0].size() - 1;
-  if (arguments % 2 != 0) error.Fatal("incorrect number of arguments for temperature profile.");
-  if (arguments < 4) error.Fatal("you must have at least 4 arguments for temperature profile.");
-  temperature.DefineTemperature(lines[0]);
+  std::size_t const number = reader.LineNumber(0);
+  if (arguments % 2 != 0) error.Fatal("incorrect number of arguments for temperature profile." + AtLine(number));
+  if (arguments < 4) error.Fatal("you must have at least 4 arguments for temperature profile." + AtLine(number));
+  temperature.DefineTemperature(lines[0], number);
   initialTime = temperature.GetInitialTime();
   if (!notVerbose) std::cout << "Temperature profile: OK" << '\n';
 }

@@ -1,3 +1,4 @@
+#include <climits>
 #include <iostream>
 
 #include "node/kalinor.h"
@@ -8,14 +9,16 @@ void Kalinor::InitializeOutputsData(std::string const& dataFile) {
 
   std::vector<std::vector<std::string>> lines = reader.Lines("savethermodynamics", false);
   if (lines.size() > 1) error.Fatal("More than one savethermodynamics command");
-  if (lines[0].size() != 3) error.Fatal("incorrect number of arguments for savethermodynamics.");
-  output.DefineThermoOutputs(lines[0]);
+  if (lines[0].size() != 3)
+    error.Fatal("incorrect number of arguments for savethermodynamics." + AtLine(reader.LineNumber(0)));
+  output.DefineThermoOutputs(lines[0], reader.LineNumber(0));
   if (!notVerbose) std::cout << "Saving thermodynamics options: OK" << '\n';
 
   lines = reader.Lines("savedistribution", false);
   if (lines.size() > 1) error.Fatal("More than one savedistribution command");
-  if (lines[0].size() != 3) error.Fatal("incorrect number of arguments for savedistribution.");
-  output.DefineDistributionOutputs(lines[0]);
+  if (lines[0].size() != 3)
+    error.Fatal("incorrect number of arguments for savedistribution." + AtLine(reader.LineNumber(0)));
+  output.DefineDistributionOutputs(lines[0], reader.LineNumber(0));
   if (!notVerbose) std::cout << "Saving distributions options: OK" << '\n';
 
   // The three plot lines share one layout: node number, then the selection.
@@ -23,7 +26,7 @@ void Kalinor::InitializeOutputsData(std::string const& dataFile) {
     char const* keyword;
     std::size_t minimumTokens;
     void (Output::*setNode)(std::string const&);
-    void (Output::*define)(std::vector<std::string> const&, std::vector<Precipitate> const&);
+    void (Output::*define)(std::vector<std::string> const&, std::vector<Precipitate> const&, std::size_t);
     char const* confirmation;
   };
   PlotLine const plotLines[] = {
@@ -39,20 +42,28 @@ void Kalinor::InitializeOutputsData(std::string const& dataFile) {
     if (lines.size() > 1) error.Fatal(std::string("More than one ") + plot.keyword + " command");
     if (lines.size() == 1) {
       if (lines[0].size() < plot.minimumTokens)
-        error.Fatal(std::string("incorrect number of arguments for ") + plot.keyword + ".");
+        error.Fatal(std::string("incorrect number of arguments for ") + plot.keyword + "." +
+                    AtLine(reader.LineNumber(0)));
       (output.*plot.setNode)(lines[0][1]);
-      (output.*plot.define)(lines[0], precipitates);
+      (output.*plot.define)(lines[0], precipitates, reader.LineNumber(0));
       if (!notVerbose) std::cout << plot.confirmation << '\n';
     }
   }
 
-  reader.SingleValue({"outputPrecision", "outputPrecision", "outputPrecision"}, ToDouble,
-                     ValueRule(), [this](double v) { output.SetOutputPrecision(v); });
+  // The range of SetOutputPrecision, tested here too so that the refusal
+  // names the line.
+  ValueRule precisionRule;
+  precisionRule.accept = [](double v, std::string const&) {
+    return v >= 1.0 && v < static_cast<double>(INT_MAX) + 1.0;
+  };
+  precisionRule.refusal = "Incorrect value for outputPrecision (must be in [1;2147483648[)";
+  reader.SingleValue({"outputPrecision", "outputPrecision", "outputPrecision"}, ToDouble, precisionRule,
+                     [this](double v) { output.SetOutputPrecision(v); });
 
   lines = reader.Lines("heavyOuputs");
   if (lines.size() > 1) error.Fatal("'heavyOuputs' defined twice.");
   if (lines.size() == 1) {
-    if (lines[0].size() > 1) error.Fatal("heavyOuputs don't need arguments");
+    if (lines[0].size() > 1) error.Fatal("heavyOuputs don't need arguments" + AtLine(reader.LineNumber(0)));
     output.SetHeavyOuputs(true);
     if (!notVerbose) std::cout << "heavyOuputs changed to 'true'" << '\n';
   }

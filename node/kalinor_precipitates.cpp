@@ -47,12 +47,13 @@ void Kalinor::InitializePrecipitates(std::string const& dataFile) {
     std::vector<std::vector<std::string>> lines = reader.Lines("precipitate", false);
     if (!notVerbose)
       std::cout << lines.size() << " precipitate(s) defined in the data file." << '\n';
-    for (std::vector<std::string>& line : lines) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      std::vector<std::string>& line = lines[i];
       if (line.size() < 10)
         error.Fatal("Insufficient number of arguments for precipitate " +
-                    (line.size() > 1 ? line[1] : std::string()));
+                    (line.size() > 1 ? line[1] : std::string()) + AtLine(reader.LineNumber(i)));
       Precipitate precipitate(elements);
-      precipitate.DefinePrecipitate(line);
+      precipitate.DefinePrecipitate(line, reader.LineNumber(i));
       precipitates.push_back(precipitate);
       if (!notVerbose) std::cout << "Precipitate " << precipitate.GetName() << ": OK" << '\n';
     }
@@ -97,11 +98,14 @@ void Kalinor::InitializePrecipitates(std::string const& dataFile) {
     if (boosts.size() != precipitates.size())
       error.Fatal("nb of 'boostPrecipitateDiffusion' must be equal to the nb of precipitates");
     for (Precipitate& precipitate : precipitates) {
-      for (std::vector<std::string> const& line : boosts) {
+      for (std::size_t i = 0; i < boosts.size(); ++i) {
+        std::vector<std::string> const& line = boosts[i];
         if (line.size() < 3)
-          error.Fatal("Too low nb of arguments defined for boostPrecipitateDiffusion (2 required).");
+          error.Fatal("Too low nb of arguments defined for boostPrecipitateDiffusion (2 required)." +
+                      AtLine(reader.LineNumber(i)));
         if (line.size() > 3)
-          error.Fatal("Too many arguments defined for boostPrecipitateDiffusion (2 required).");
+          error.Fatal("Too many arguments defined for boostPrecipitateDiffusion (2 required)." +
+                      AtLine(reader.LineNumber(i)));
         if (line[1] != precipitate.GetName()) continue;
         precipitate.SetBoostPrecipitateDiffusion(NumberOf("boostPrecipitateDiffusion", line[2]));
         if (!notVerbose)

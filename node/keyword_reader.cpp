@@ -37,8 +37,12 @@ KeywordReader::KeywordReader(Input& input, Error const& error, std::string const
 std::vector<std::vector<std::string>> KeywordReader::Lines(std::string const& keyword,
                                                            bool optional) {
   std::vector<std::vector<std::string>> lines;
-  input.LinesStartingWithKeyword(dataFile, keyword, lines, optional);
+  input.LinesStartingWithKeyword(dataFile, keyword, lines, lineNumbers, optional);
   return lines;
+}
+
+std::size_t KeywordReader::LineNumber(std::size_t i) const {
+  return i < lineNumbers.size() ? lineNumbers[i] : 0;
 }
 
 bool KeywordReader::SingleValue(SettingNames const& names, Conversion const& convert,
@@ -48,7 +52,9 @@ bool KeywordReader::SingleValue(SettingNames const& names, Conversion const& con
   if (lines.size() > 1) error.Fatal(names.msgName + " defined twice.");
   if (lines.empty()) return false;
   std::vector<std::string> const& line = lines[0];
-  if (line.size() < 2) error.Fatal("Too low nb of arguments defined for " + names.msgName + ".");
+  std::size_t const number = LineNumber(0);
+  if (line.size() < 2)
+    error.Fatal("Too low nb of arguments defined for " + names.msgName + "." + AtLine(number));
   if (line.size() > 2)
     error.Warning("Too many arguments defined for " + names.msgName +
                   ", only the first is taken into account.");
@@ -57,7 +63,7 @@ bool KeywordReader::SingleValue(SettingNames const& names, Conversion const& con
   // the data file, where the user can find it.
   double const value = convert(names.keyword, argument);
   if (rule.accept && !rule.accept(value, argument)) {
-    if (rule.fatal) error.Fatal(rule.refusal);
+    if (rule.fatal) error.Fatal(rule.refusal + AtLine(number, Quoted(argument)));
     error.Warning(rule.refusal);
   }
   store(value);

@@ -4,6 +4,7 @@
 // as written.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -52,14 +53,19 @@ public:
   // mandatory keyword is fatal in the input reader.
   std::vector<std::vector<std::string>> Lines(std::string const& keyword, bool optional = true);
 
+  // Data-file line number (from 1) of line i of the last Lines call, for
+  // AtLine; 0 when there is no such line.
+  std::size_t LineNumber(std::size_t i) const;
+
   // The single-value pattern. Returns false (nothing changed, nothing
   // printed) when the keyword is absent. Otherwise, in this order: two lines
   // or more are fatal "<msg> defined twice."; no argument is fatal "Too low
-  // nb of arguments defined for <msg>."; more than one argument is the
-  // warning "Too many arguments defined for <msg>, only the first is taken
-  // into account."; the first argument is converted (a token that is no
-  // number is fatal, naming the keyword) and goes through rule; store
-  // receives it; unless notVerbose "<say> changed to: <first argument>".
+  // nb of arguments defined for <msg>." and AtLine; more than one argument is
+  // the warning "Too many arguments defined for <msg>, only the first is
+  // taken into account."; the first argument is converted (a token that is
+  // no number is fatal, naming the keyword) and goes through rule (a fatal
+  // refusal ends with AtLine naming the argument); store receives it;
+  // unless notVerbose "<say> changed to: <first argument>".
   bool SingleValue(SettingNames const& names, Conversion const& convert,
                    ValueRule const& rule, std::function<void(double)> const& store);
 
@@ -68,4 +74,5 @@ private:
   Error const& error;
   std::string dataFile;
   bool const& notVerbose;
+  std::vector<std::size_t> lineNumbers;  // of the last Lines call
 };

@@ -62,7 +62,7 @@ void Output::SetNodeToPlotThermo(std::string const& token) { nodeToPlotThermo = 
 void Output::SetNodeToPlotFinal(std::string const& token) { nodeToPlotFinal = IntegerValue("plot_final", token); }
 
 void Output::DefinePeriodicOutputs(std::vector<std::string> const& tokens, std::string const& keyword,
-                                   std::string& fileName, bool& coupling, int& period) {
+                                   std::size_t line, std::string& fileName, bool& coupling, int& period) {
   fileName = tokens[1];
   const std::string& word = tokens[2];
   // The length test comes first: an eight-digit number is refused as a
@@ -72,21 +72,22 @@ void Output::DefinePeriodicOutputs(std::vector<std::string> const& tokens, std::
       coupling = true;
       return;
     }
-    error.Fatal("either '" + keyword + "' don't begin by 'coupling' either nb is grather than 999999");
+    error.Fatal("either '" + keyword + "' don't begin by 'coupling' either nb is grather than 999999" +
+                AtLine(line, Quoted(word)));
   }
   period = IntegerValue(keyword, word);
   if (period < 1 || period > 999999) {
-    error.Fatal("'" + keyword + "' number argument must be in ]0,999999]");
+    error.Fatal("'" + keyword + "' number argument must be in ]0,999999]" + AtLine(line, Quoted(word)));
   }
 }
 
-void Output::DefineThermoOutputs(std::vector<std::string> const& tokens) {
-  DefinePeriodicOutputs(tokens, "savethermodynamics", thermoFileName, thermoCoupling,
+void Output::DefineThermoOutputs(std::vector<std::string> const& tokens, std::size_t line) {
+  DefinePeriodicOutputs(tokens, "savethermodynamics", line, thermoFileName, thermoCoupling,
                         thermoOutputPeriod);
 }
 
-void Output::DefineDistributionOutputs(std::vector<std::string> const& tokens) {
-  DefinePeriodicOutputs(tokens, "savedistribution", distributionFileName, distributionCoupling,
+void Output::DefineDistributionOutputs(std::vector<std::string> const& tokens, std::size_t line) {
+  DefinePeriodicOutputs(tokens, "savedistribution", line, distributionFileName, distributionCoupling,
                         distributionOutputPeriod);
 }
 
@@ -109,22 +110,24 @@ void Output::DefinePlotSelection(std::vector<std::string> const& tokens, std::si
 }
 
 void Output::DefinePlotDistributionOutputs(std::vector<std::string> const& tokens,
-                                           std::vector<Precipitate> const& precipitates) {
+                                           std::vector<Precipitate> const& precipitates, std::size_t line) {
   plotDistributionPeriod = IntegerValue("plot_distrib", tokens[2]);
   // The schedule takes the step number modulo this period.
-  if (plotDistributionPeriod < 1) error.Fatal("Incorrect value for plot_distrib (must be >0)");
+  if (plotDistributionPeriod < 1)
+    error.Fatal("Incorrect value for plot_distrib (must be >0)" + AtLine(line, Quoted(tokens[2])));
   DefinePlotSelection(tokens, 3, precipitates, precipitatesToPlotDistribution);
 }
 
 void Output::DefinePlotThermoOutputs(std::vector<std::string> const& tokens,
-                                     std::vector<Precipitate> const& precipitates) {
+                                     std::vector<Precipitate> const& precipitates, std::size_t line) {
   plotThermoPeriod = IntegerValue("plot_thermo", tokens[2]);
-  if (plotThermoPeriod < 1) error.Fatal("Incorrect value for plot_thermo (must be >0)");
+  if (plotThermoPeriod < 1)
+    error.Fatal("Incorrect value for plot_thermo (must be >0)" + AtLine(line, Quoted(tokens[2])));
   DefinePlotSelection(tokens, 3, precipitates, precipitatesToPlotThermo);
 }
 
 void Output::DefinePlotFinalOutputs(std::vector<std::string> const& tokens,
-                                    std::vector<Precipitate> const& precipitates) {
+                                    std::vector<Precipitate> const& precipitates, std::size_t) {
   DefinePlotSelection(tokens, 2, precipitates, precipitatesToPlotFinal);
 }
 

@@ -40,21 +40,24 @@ public:
 
   // Tokens of the savethermodynamics / savedistribution line, keyword first,
   // exactly three. Token 1 is the base name; token 2 a period in ]0,999999]
-  // or a word starting with "coupling". Fatal on a bad token 2.
-  void DefineThermoOutputs(std::vector<std::string> const& tokens);
-  void DefineDistributionOutputs(std::vector<std::string> const& tokens);
+  // or a word starting with "coupling". Fatal on a bad token 2, the message
+  // ended by AtLine(line, token 2); line is the data-file line of tokens, 0
+  // when none.
+  void DefineThermoOutputs(std::vector<std::string> const& tokens, std::size_t line = 0);
+  void DefineDistributionOutputs(std::vector<std::string> const& tokens, std::size_t line = 0);
 
   // Tokens of a plot_distrib / plot_thermo line (at least four): node,
-  // period (fatal when below 1), then phase names or "all". Unknown names
-  // are ignored. One flag per phase of the node.
+  // period (fatal when below 1, as DefineThermoOutputs names it), then phase
+  // names or "all". Unknown names are ignored. One flag per phase of the
+  // node.
   void DefinePlotDistributionOutputs(std::vector<std::string> const& tokens,
-                                     std::vector<Precipitate> const& precipitates);
+                                     std::vector<Precipitate> const& precipitates, std::size_t line = 0);
   void DefinePlotThermoOutputs(std::vector<std::string> const& tokens,
-                               std::vector<Precipitate> const& precipitates);
+                               std::vector<Precipitate> const& precipitates, std::size_t line = 0);
   // Tokens of a plot_final line (at least three): node, then phase names or
-  // "all"; no period.
+  // "all"; no period. line: as above, unused.
   void DefinePlotFinalOutputs(std::vector<std::string> const& tokens,
-                              std::vector<Precipitate> const& precipitates);
+                              std::vector<Precipitate> const& precipitates, std::size_t line = 0);
 
   // Significant digits of the result files: the value truncated toward
   // zero. Fatal "Incorrect value for outputPrecision (must be in
@@ -208,7 +211,7 @@ private:
   // the pipe and sets it to null. Returns whether the pipe is still usable.
   bool FlushGnuplot(std::FILE*& pipe) const;
   void DefinePeriodicOutputs(std::vector<std::string> const& tokens, std::string const& keyword,
-                             std::string& fileName, bool& coupling, int& period);
+                             std::size_t line, std::string& fileName, bool& coupling, int& period);
   void DefinePlotSelection(std::vector<std::string> const& tokens, std::size_t firstSelection,
                            std::vector<Precipitate> const& precipitates,
                            std::vector<bool>& selection) const;

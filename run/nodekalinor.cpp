@@ -27,16 +27,17 @@ std::string CountMismatch(std::size_t lines, std::uint64_t numberOfNodes) {
          ") does not match the indicated number of nodes (" + std::to_string(numberOfNodes) + ").";
 }
 
-std::string WrongNodeArguments(std::size_t arguments, std::size_t line) {
+// line: the index of the node line among them; number: its data-file line.
+std::string WrongNodeArguments(std::size_t arguments, std::size_t line, std::size_t number) {
   return "node command needs 5 arguments and " + std::to_string(arguments) +
-         " were given for node " + std::to_string(line);
+         " were given for node " + std::to_string(line) + AtLine(number);
 }
 
 // The volume of a `node` line: it divides the node's lattice sites, of which
 // the solute exchange counts the atoms.
-double NodeVolume(Error const& error, std::string const& token) {
+double NodeVolume(Error const& error, std::string const& token, std::size_t number) {
   double const volume = NumberOf("node", token);
-  if (!(volume > 0.0)) error.Fatal("Incorrect value for node (must be >0)");
+  if (!(volume > 0.0)) error.Fatal("Incorrect value for node (must be >0)" + AtLine(number, Quoted(token)));
   return volume;
 }
 
@@ -131,18 +132,20 @@ void NodeKalinor::CheckFilesCanBeWritten() const {
 
 void NodeKalinor::InitializeNumberOfNodes(std::string const& dataFile) {
   Lines lines;
-  input.LinesStartingWithKeyword(dataFile, "nodes", lines, false);
+  std::vector<std::size_t> numbers;
+  input.LinesStartingWithKeyword(dataFile, "nodes", lines, numbers, false);
   if (lines.size() > 1) error.Fatal("number of nodes defined more than once.");
   std::size_t const arguments = lines[0].size() - 1;
   if (arguments != 1) {
-    error.Fatal("nodes command needs 1 argument and " + std::to_string(arguments) + " were given.");
+    error.Fatal("nodes command needs 1 argument and " + std::to_string(arguments) + " were given." +
+                AtLine(numbers[0]));
   }
   double const value = IntegerOf("nodes", lines[0][1]);
   // Checked before any node is made: a count that cannot be converted, or
   // that no memory could hold, would otherwise crash the copy below; with
   // no node at all there would be nothing to run.
   if (!(value >= 1.0) || !std::isfinite(value)) {
-    error.Fatal("Incorrect value for nodes (must be a finite number >= 1)");
+    error.Fatal("Incorrect value for nodes (must be a finite number >= 1)" + AtLine(numbers[0], Quoted(lines[0][1])));
   }
   // The copies need at least their own size in memory; a count beyond the
   // machine's memory is refused before an allocation is even tried.
@@ -173,22 +176,23 @@ void NodeKalinor::InitializeNumberOfNodes(std::string const& dataFile) {
 
 void NodeKalinor::InitializeNodes(std::string const& dataFile, bool oneNode) {
   Lines lines;
+  std::vector<std::size_t> numbers;
   if (oneNode) {
-    input.LinesStartingWithKeyword(dataFile, "node", lines, true);
+    input.LinesStartingWithKeyword(dataFile, "node", lines, numbers, true);
     if (lines.empty()) return;
     if (lines.size() > numberOfNodes) error.Fatal(CountMismatch(lines.size(), numberOfNodes));
     std::size_t const arguments = lines[0].size() - 1;
-    if (arguments != 5) error.Fatal(WrongNodeArguments(arguments, 0));
+    if (arguments != 5) error.Fatal(WrongNodeArguments(arguments, 0, numbers[0]));
     // Only the volume is used; index and position of a lone node stay 0.
-    nodes[0].setVolume(NodeVolume(error, lines[0][5]));
+    nodes[0].setVolume(NodeVolume(error, lines[0][5], numbers[0]));
     nodes[0].InitializeThermodynamicData();
     return;
   }
 
-  input.LinesStartingWithKeyword(dataFile, "node", lines, false);
+  input.LinesStartingWithKeyword(dataFile, "node", lines, numbers, false);
   if (lines.size() != numberOfNodes) error.Fatal(CountMismatch(lines.size(), numberOfNodes));
 
-  if (lines[0].size() < 2) error.Fatal(WrongNodeArguments(0, 0));
+  if (lines[0].size() < 2) error.Fatal(WrongNodeArguments(0, 0, numbers[0]));
   double const firstNumber = IntegerOf("node", lines[0][1]);
   if (!FitsInt(firstNumber)) {
     error.Fatal("node number " + lines[0][1] + " of node line 0 does not fit an int.");
@@ -202,7 +206,7 @@ void NodeKalinor::InitializeNodes(std::string const& dataFile, bool oneNode) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::vector<std::string> const& line = lines[i];
     std::size_t const arguments = line.size() - 1;
-    if (arguments != 5) error.Fatal(WrongNodeArguments(arguments, i));
+    if (arguments != 5) error.Fatal(WrongNodeArguments(arguments, i, numbers[i]));
     double const number = IntegerOf("node", line[1]);
     if (!FitsInt(number)) {
       error.Fatal("node number " + line[1] + " of node line " + std::to_string(i) +
@@ -212,11 +216,11 @@ void NodeKalinor::InitializeNodes(std::string const& dataFile, bool oneNode) {
     double const index = std::trunc(number - static_cast<double>(nodeNumberShift));
     if (index < 0.0) {
       error.Fatal("negative node index. An incorrect shift due to the index of the first described "
-                  "node might be the reason.");
+                  "node might be the reason." + AtLine(numbers[i], Quoted(line[1])));
     }
     if (index >= static_cast<double>(numberOfNodes)) {
       error.Fatal("node number too high. An incorrect shift due to the index of the first "
-                  "described node might be the reason.");
+                  "described node might be the reason." + AtLine(numbers[i], Quoted(line[1])));
     }
     std::size_t const position = static_cast<std::size_t>(index);
     if (alreadySet[position]) error.Fatal("node " + std::to_string(position) + " defined twice.");
@@ -225,7 +229,7 @@ void NodeKalinor::InitializeNodes(std::string const& dataFile, bool oneNode) {
     node.setXPos(NumberOf("node", line[2]));
     node.setYPos(NumberOf("node", line[3]));
     node.setZPos(NumberOf("node", line[4]));
-    node.setVolume(NodeVolume(error, line[5]));
+    node.setVolume(NodeVolume(error, line[5], numbers[i]));
     alreadySet[position] = true;
     if (!notVerbose) std::cout << "Node " << position << " in NodeKalinor: OK" << '\n';
   }

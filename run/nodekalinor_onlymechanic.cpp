@@ -13,10 +13,12 @@ void NodeKalinor::InitializeOnlyMechanicOption(std::string const& dataFile) {
   if (lines.empty()) return;
   onlyMechanic = true;
 
-  input.LinesStartingWithKeyword(dataFile, "savedistribution", lines, false);
+  std::vector<std::size_t> numbers;
+  input.LinesStartingWithKeyword(dataFile, "savedistribution", lines, numbers, false);
   if (lines.size() > 1) error.Fatal("In 'onlyMechanicComputation' more than one savedistribution command");
   if (lines[0].size() != 3) {
-    error.Fatal("In 'onlyMechanicComputation' incorrect number of arguments for savedistribution.");
+    error.Fatal("In 'onlyMechanicComputation' incorrect number of arguments for savedistribution." +
+                AtLine(numbers[0]));
   }
   std::string const baseName = lines[0][1];
 

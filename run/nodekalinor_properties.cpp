@@ -63,6 +63,7 @@ struct RangeLine {
   Line tokens;
   std::size_t first = 0;
   std::size_t last = 0;
+  std::size_t number = 0;  // its line in the data file
 };
 
 // Two times closer than this are the same time.
@@ -74,7 +75,8 @@ std::string Text(std::size_t value) { return std::to_string(value); }
 
 void NodeKalinor::InitializeNodeProperties(std::string const& dataFile) {
   std::vector<Line> lines;
-  input.LinesStartingWithKeyword(dataFile, "nodeProperty", lines, true);
+  std::vector<std::size_t> numbers;
+  input.LinesStartingWithKeyword(dataFile, "nodeProperty", lines, numbers, true);
   if (lines.empty()) return;
 
   std::size_t const count = nodes.size();
@@ -96,20 +98,24 @@ void NodeKalinor::InitializeNodeProperties(std::string const& dataFile) {
   };
 
   // ---- Checking pass: no node changes --------------------------------------
-  for (Line const& line : lines) {
-    if (line.size() < 3) error.Fatal("For nodeProperty we must have at least 3 arguments");
+  for (std::size_t l = 0; l < lines.size(); ++l) {
+    Line const& line = lines[l];
+    std::string const at = AtLine(numbers[l]);
+    if (line.size() < 3) error.Fatal("For nodeProperty we must have at least 3 arguments" + at);
     bool firstInRange = false;
     bool lastInRange = false;
     std::size_t const first = index(line[1], firstInRange);
     std::size_t const last = index(line[2], lastInRange);
-    if (!firstInRange) error.Fatal("Incorrect first node number in node property.");
-    if (!lastInRange) error.Fatal("Incorrect second node number in node property.");
-    if (last < first) error.Fatal("Second nodeNumber must be greater than the first.");
-    if (line.size() < 4) error.Fatal("For nodeProperty we must have at least 3 arguments");
+    if (!firstInRange)
+      error.Fatal("Incorrect first node number in node property." + AtLine(numbers[l], Quoted(line[1])));
+    if (!lastInRange)
+      error.Fatal("Incorrect second node number in node property." + AtLine(numbers[l], Quoted(line[2])));
+    if (last < first) error.Fatal("Second nodeNumber must be greater than the first." + at);
+    if (line.size() < 4) error.Fatal("For nodeProperty we must have at least 3 arguments" + at);
 
     std::size_t row = 0;
     while (row < rowCount && line[3] != subKeywords[row].name) ++row;
-    if (row == rowCount) error.Fatal("incorrect keyword for node property.");
+    if (row == rowCount) error.Fatal("incorrect keyword for node property." + AtLine(numbers[l], Quoted(line[3])));
     std::size_t const arguments = line.size() - 4;
     std::string const range = line[1] + " : " + line[2];
     switch (row) {
@@ -121,10 +127,11 @@ void NodeKalinor::InitializeNodeProperties(std::string const& dataFile) {
         break;
       case elementRow:
         if (arguments != 5)
-          error.Fatal("Element command needs 5 arguments and " + Text(arguments) + " were given for nodes " + range);
+          error.Fatal("Element command needs 5 arguments and " + Text(arguments) + " were given for nodes " + range +
+                      at);
         break;
       case precipitateRow:
-        if (arguments < 9) error.Fatal("insufficient number of arguments for precipitates for nodes " + range);
+        if (arguments < 9) error.Fatal("insufficient number of arguments for precipitates for nodes " + range + at);
         for (std::string const& name : phaseNames) {
           if (name == line[4]) {
             error.Warning("If we change precipitate (for nodes " + range +
@@ -135,19 +142,21 @@ void NodeKalinor::InitializeNodeProperties(std::string const& dataFile) {
         break;
       case temperatureRow: {
         if (arguments == 0 || arguments % 2 != 0)
-          error.Fatal("Incorrect number of arguments for temperature at nodes " + range);
+          error.Fatal("Incorrect number of arguments for temperature at nodes " + range + at);
         Line const profile(line.begin() + 3, line.end());
         double const firstTime = TokenNumber(profile, 1);
         double const lastTime = TokenNumber(profile, profile.size() - 2);
         if (std::fabs(firstTime - Kalinor::temperature.GetAndCheckInitialTime()) > timeTolerance) {
           if (numberOfConnections > 0)
-            error.Fatal("nodeProperty: initial time must be same as time[0] in temperatureProfil for nodes " + range);
+            error.Fatal("nodeProperty: initial time must be same as time[0] in temperatureProfil for nodes " + range +
+                        AtLine(numbers[l], Quoted(profile[1])));
           error.Warning("Here 'numberOfConnections<=0' and we have warning nodeProperty: initial time is not "
                         "same as time[0] in temperatureProfil for nodes " + range);
         }
         if (std::fabs(lastTime - Kalinor::temperature.GetTotalTime()) > timeTolerance) {
           if (numberOfConnections > 0)
-            error.Fatal("nodeProperty: final time must be same as time[end] in temperatureProfil for nodes " + range);
+            error.Fatal("nodeProperty: final time must be same as time[end] in temperatureProfil for nodes " + range +
+                        AtLine(numbers[l], Quoted(profile[profile.size() - 2])));
           error.Warning("Here 'numberOfConnections<=0' and we have warning nodeProperty: final time is not "
                         "same as time[end] in temperatureProfil for nodes " + range);
         }
@@ -155,24 +164,24 @@ void NodeKalinor::InitializeNodeProperties(std::string const& dataFile) {
       }
       case distributionRow:
         if (arguments == 0 || arguments % 2 != 0)
-          error.Fatal("Incorrect number of arguments for 'initialDistrib' at nodes " + range);
+          error.Fatal("Incorrect number of arguments for 'initialDistrib' at nodes " + range + at);
         break;
       case noPrecipitationRow:
-        if (arguments != 0) error.Fatal("Incorrect number of arguments for noPrecipitation");
+        if (arguments != 0) error.Fatal("Incorrect number of arguments for noPrecipitation" + at);
         break;
       case strainLoadRow:
-        if (arguments != 2) error.Fatal("Incorrect number of arguments for 'strainLoad' at nodes " + range);
+        if (arguments != 2) error.Fatal("Incorrect number of arguments for 'strainLoad' at nodes " + range + at);
         break;
       case boostRow:
         if (arguments != 2)
           error.Fatal("boostPrecipitateDiffusion command needs 2 arguments and " + Text(arguments) +
-                      " were given for nodes " + range);
+                      " were given for nodes " + range + at);
         break;
       default:
         // parametersForHardening, young and poisson: counted when applied.
         break;
     }
-    accepted[row].push_back({line, first, last});
+    accepted[row].push_back({line, first, last, numbers[l]});
 
     Row const kind = static_cast<Row>(row);
     std::size_t const limit = kind == elementRow ? elementLimit : kind == precipitateRow ? phaseLimit : 1;
@@ -201,20 +210,20 @@ void NodeKalinor::InitializeNodeProperties(std::string const& dataFile) {
         Kalinor& node = nodes[k];
         switch (row) {
           case elementRow:
-            node.ChangeElement(arguments);
+            node.ChangeElement(arguments, entry.number);
             report = "Element " + line[4] + " redefined in Kalinor nodes ";
             break;
           case precipitateRow: {
             // The definition removes the optional tokens it reads: each node
             // gets a list of its own.
             Line own = arguments;
-            node.ChangePrecipitate(own);
+            node.ChangePrecipitate(own, entry.number);
             report = "Precipitates " + line[4] + " redefined in Kalinor nodes ";
             break;
           }
           case distributionRow: {
             Line own = arguments;
-            node.LoadInitialDistrib(own);
+            node.LoadInitialDistrib(own, entry.number);
             report = "initialDistribLines redefined in Kalinor nodes ";
             break;
           }
@@ -223,7 +232,7 @@ void NodeKalinor::InitializeNodeProperties(std::string const& dataFile) {
             node.precipitates.clear();
             break;
           case temperatureRow:
-            node.temperature.DefineTemperature(arguments);
+            node.temperature.DefineTemperature(arguments, entry.number);
             node.initialTime = node.temperature.GetInitialTime();
             report = "Temperature profile redefined for nodes ";
             break;
@@ -241,7 +250,7 @@ void NodeKalinor::InitializeNodeProperties(std::string const& dataFile) {
             std::size_t const values = arguments.size() - 1;
             if (values == 0 || values % 2 != 0)
               error.Fatal("Nodes " + range + "-you must have for each temperature a " +
-                          (young ? "young modulus" : "Poisson coeff") + " (pair arguments)");
+                          (young ? "young modulus" : "Poisson coeff") + " (pair arguments)" + AtLine(entry.number));
             if (young) {
               node.mechanical.DefineYoungModulus(arguments);
             } else {
@@ -251,7 +260,7 @@ void NodeKalinor::InitializeNodeProperties(std::string const& dataFile) {
             break;
           }
           case boostRow:
-            node.ChangeBoostPrecipitateDiffusion(arguments);
+            node.ChangeBoostPrecipitateDiffusion(arguments, entry.number);
             report = "boostPrecipitateDiffusionLines " + line[4] + " redefined in Kalinor nodes ";
             break;
           default:

@@ -100,7 +100,11 @@ TEST(CommandLine, ADataFileThatCannotBeReadIsRefusedBeforeAnEarlierRunIsTouched)
   std::vector<DataCase> const cases = {
       {"no data file", {}, "File data not found"},
       {"a mistyped name", {"-file", "nothere.txt"}, "File nothere.txt not found"},
-      {"a folder named like the data file", {"-file", "runs"}, "File runs not found"},
+      // Scripts match the start; the rest says why a name that exists is refused.
+      {"a folder named like the data file", {"-file", "runs"},
+       "File runs not found; it is a directory, not a data file"},
+      {"a folder as prefix and name", {"-path", "./", "-file", "runs/"},
+       "File ./runs/ not found; it is a directory, not a data file"},
       {"a path without its slash", {"-path", "runs", "-file", "data"},
        "File runsdata not found; -path runs is a directory: did you mean -path runs/ ?"},
   };
@@ -135,7 +139,8 @@ TEST(CommandLine, ADataFileThatCannotBeReadIsRefusedBeforeAnEarlierRunIsTouched)
 TEST(CommandLine, UsageNamesTheOptionsTheDefaultTheStatusesAndWhereResultsGo) {
   std::string const usage = CommandLineUsage();
   for (std::string const part : {"-path", "-file", "-h, --help", "default: data", "working directory",
-                                 "0 after a complete run", "1 after a fatal error"})
+                                 "0 after a complete run", "1 after a fatal error", "KALINOR_THREADS=N",
+                                 "README.md"})
     EXPECT_NE(usage.find(part), std::string::npos) << part;
 }
 

@@ -146,6 +146,105 @@ TEST(DataFile, EveryLineEndConventionReadsAlike) {
   }
 }
 
+// A refused line is named by its number, counted as the warning of a
+// misspelt keyword counts it, and by the word refused; the message starts
+// with its former text, which scripts match. Blank and comment lines count,
+// and a CR LF line end counts once.
+TEST(DataFile, ARefusalNamesTheLineAndTheWordRefused) {
+  // Two lines before alscData: the matrix line is line 3, savedistribution
+  // line 10, nodes line 11, the extra lines from 12.
+  std::string const base = "# Al-Sc, refused\n\n" + e2e::alscData(shortProfile, "");
+  std::vector<NumberCase> const cases = {
+      {"resultsThermo 1", "resultsThermo coupIing",
+       "either 'savethermodynamics' don't begin by 'coupling' either nb is grather than 999999 (Line 9: 'coupIing')"},
+      {"distribution 20", "distribution 12345678",
+       "either 'savedistribution' don't begin by 'coupling' either nb is grather than 999999 (Line 10: '12345678')"},
+      {"distribution 20", "distribution 1000000",
+       "'savedistribution' number argument must be in ]0,999999] (Line 10: '1000000')"},
+      {"distribution 20", "distribution 0",
+       "'savedistribution' number argument must be in ]0,999999] (Line 10: '0')"},
+      {"classManagementType lin", "classManagementType od",
+       "Unrecongnized type in 'classManagementType' choice (valid: no, old, lin, distrib, quad, oldWithLess) "
+       "(Line 6: 'od')"},
+      {"targetClassNumber 100", "targetClassNumber 1",
+       "Incorrect value for targetClassNumber (must be in [2;1000000]) (Line 7: '1')"},
+      // A missing value: no word to name, the line only.
+      {"5.31e-4 164000", "5.31e-4", "element command needs 5 arguments and 4 were given for element Sc (Line 4)"},
+      {"matrix Al 4.04e-10 1.6484e-29 26.98", "matrix Al 4.04e-10 1.6484e-29",
+       "matrix command needs 4 arguments and 3 were given. (Line 3)"},
+      {"sphere homogeneous Sc 1 Al 3", "sphere homogeneous Sc 1 Al", "Insufficient number of arguments for precipitate "
+                                                                     "Al3Sc (Line 5)"},
+      {"resultsThermo 1", "resultsThermo", "incorrect number of arguments for savethermodynamics. (Line 9)"},
+      {"0 623 100 623", "0 623 100", "incorrect number of arguments for temperature profile. (Line 8)"},
+      {"nodes 1", "nodes 1\ninitialDT", "Too low nb of arguments defined for initialDT. (Line 12)"},
+      // The times out of order, the time or the temperature refused.
+      {"0 623 100 623", "0 623 100 623 50 623",
+       "Time value for temperature definition must be increasing (Line 8: '100' then '50')"},
+      {"0 623 100 623", "0 623 100 623 100 650",
+       "Time value for temperature definition must be increasing (Line 8: '100' then '100')"},
+      {"0 623 100 623", "-1 623 100 623", "Invalid time for time-temperature history (Line 8: '-1')"},
+      {"0 623 100 623", "0 623 100 -623",
+       "Invalid temperature for time-temperature history (Line 8: '-623' at time '100')"},
+      {"0 623 100 623", "0 0 100 623", "Invalid temperature for time-temperature history (Line 8: '0' at time '0')"},
+      // Values out of range.
+      {"Sc 0.2", "Sc -0.2", "Invalid content in wt% for element: Sc (Line 4: '-0.2')"},
+      {"5.31e-4 164000", "5.31e-4 -164000", "Invalid diffusion Q for element: Sc (Line 4: '-164000')"},
+      {"matrix Al 4.04e-10", "matrix Al -4.04e-10", "Invalid lattice parameter for the matrix (Line 3: '-4.04e-10')"},
+      {"0.12 3326", "-0.12 3326", "Invalid surface energy for precipitate: Al3Sc (Line 5: '-0.12')"},
+      {"homogeneous", "heterogeneous 1.5 1e20",
+       "Invalid heterogeneous nucleation coefficient for precipitate: Al3Sc (Line 5: '1.5')"},
+      {"Sc 1 Al 3", "Sc -1 Al 3", "Invalid chemistry for precipitate: Al3Sc (Line 5: '-1')"},
+      {"nodes 1", "nodes 0", "Incorrect value for nodes (must be a finite number >= 1) (Line 11: '0')"},
+      {"nodes 1", "nodes 1\nincreaseDT 0.5", "Incorrect value for increaseDT (must be >=1) (Line 12: '0.5')"},
+      {"nodes 1", "nodes 1\noutputPrecision 0", "Incorrect value for outputPrecision (must be in [1;2147483648[) "
+                                                 "(Line 12: '0')"},
+      {"nodes 1", "nodes 1\nplot_thermo 0 0 all", "Incorrect value for plot_thermo (must be >0) (Line 12: '0')"},
+      {"nodes 1", "nodes 1\ncriterion radius",
+       "This criterion is not active (valid: Rstar, rstar, solContent, solcontent) (Line 12: 'radius')"},
+      {"nodes 1", "nodes 1\ninflateDiffusionCoeff Sc 0",
+       "Incorrect value for inflateDiffusionCoeff (must be >0) (Line 12: '0')"},
+      // Words that were already named gain the line.
+      {"sphere", "sphear",
+       "Undefined shape for precipitate: sphear, should be sphere, rod, cylinder, cylinderFunction, RodFunction "
+       "(Line 5)"},
+      {"Sc 1 Al 3", "Sc 1 Zr 3", "element Zr for precipitates not found in defined elements. (Line 5)"},
+  };
+  for (NumberCase const& c : cases) {
+    SCOPED_TRACE(c.to);
+    ScopedTempDir dir;
+    // An earlier run's results stay as they were.
+    testsupport::writeFile("resultsThermo_0.dat", "earlier\n");
+    // Windows line ends, which the other refusal tests do not use.
+    std::string data;
+    for (char const ch : e2e::replaced(base, c.from, c.to))
+      data += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    e2e::ExpectFatal(e2e::runData(data, e2e::Streams::Apart), c.message);
+    EXPECT_EQ(testsupport::readFile("resultsThermo_0.dat"), "earlier\n");
+    EXPECT_FALSE(testsupport::fileExists("distributionAl3Sc_0.dat"));
+  }
+}
+
+// A results table of a run given as an initial distribution: its last rows
+// would be read as radii and numbers, and the run refused only later, for a
+// volume fraction far beyond 1. The distribution file of the same run loads.
+TEST(DataFile, AResultsTableGivenAsInitialDistributionIsNamedAsNoDistributionFile) {
+  ScopedTempDir dir;
+  std::string const data = e2e::alscData(shortProfile, "");
+  ASSERT_EQ(e2e::runData(data).exitStatus, 0);
+  std::string const thermo = testsupport::readFile("resultsThermo_0.dat");
+  testsupport::writeFile("results.dat", thermo);
+  testsupport::writeFile("start.dat", testsupport::readFile("distributionAl3Sc_0.dat"));
+
+  e2e::ExpectFatal(e2e::runData(data + "initialDistrib Al3Sc results.dat\n", e2e::Streams::Apart),
+                   "File results.dat is not a distribution file: its line 3 ('t[s] dt[s] ...') names the columns of "
+                   "a results table; a distribution file holds blocks of a radius line, a number line and a density "
+                   "line");
+  EXPECT_EQ(testsupport::readFile("resultsThermo_0.dat"), thermo);
+
+  auto const result = e2e::runData(data + "initialDistrib Al3Sc start.dat\n");
+  EXPECT_EQ(result.exitStatus, 0) << result.console;
+}
+
 // Values that no run can work with are refused as they are read, naming the
 // keyword and the value, and lists of words say which are valid. A file
 // named in the data file is looked for from the working directory.
@@ -162,10 +261,12 @@ TEST(DataFile, UnworkableValuesAndMissingFilesAreNamed) {
        "it)"},
       {"Sc 1 Al 3", "Sc 0 Al 3",
        "Invalid chemistry for precipitate: Al3Sc (precipitate line: Sc 0 leaves the phase without a solute; at least "
-       "one element other than the matrix needs a stoichiometry > 0)"},
+       "one element other than the matrix needs a stoichiometry > 0) (Line 3)"},
       {"classManagementType lin", "classManagementType linear",
-       "Unrecongnized type in 'classManagementType' choice (valid: no, old, lin, distrib, quad, oldWithLess)"},
-      {"nodes 1", "nodes 1\ncriterion radius", "This criterion is not active (valid: Rstar, rstar, solContent, solcontent)"},
+       "Unrecongnized type in 'classManagementType' choice (valid: no, old, lin, distrib, quad, oldWithLess) "
+       "(Line 4: 'linear')"},
+      {"nodes 1", "nodes 1\ncriterion radius",
+       "This criterion is not active (valid: Rstar, rstar, solContent, solcontent) (Line 10: 'radius')"},
       {"nodes 1", "nodes 1\ninitialDistrib Al3Sc start.dat",
        "File start.dat not found" + testsupport::lookedForInWorkingDirectory},
       {"nodes 1", "nodes 1\n" + strength + "strainLoad curve .dat",

@@ -48,21 +48,25 @@ std::string const np = "nodeProperty ";
 
 TEST(NodeProperties, RefusedLinesOfTheFrame) {
   ExpectEachFatal({
-      // Token count, node range, sub-keyword.
-      {"keyword alone", Data("nodeProperty\n"), "For nodeProperty we must have at least 3 arguments"},
-      {"one node number", Data(np + "0\n"), "For nodeProperty we must have at least 3 arguments"},
-      {"no sub-keyword", Data(np + "0 1\n"), "For nodeProperty we must have at least 3 arguments"},
-      {"first past the last node", Data(np + "4 4 noPrecipitation\n"), "Incorrect first node number in node property."},
-      {"last past the last node", Data(np + "0 4 noPrecipitation\n"), "Incorrect second node number in node property."},
-      {"range backwards", Data(np + "3 1 noPrecipitation\n"), "Second nodeNumber must be greater than the first."},
+      // Token count, node range, sub-keyword. The extra lines of Data start
+      // at line 14.
+      {"keyword alone", Data("nodeProperty\n"), "For nodeProperty we must have at least 3 arguments (Line 14)"},
+      {"one node number", Data(np + "0\n"), "For nodeProperty we must have at least 3 arguments (Line 14)"},
+      {"no sub-keyword", Data(np + "0 1\n"), "For nodeProperty we must have at least 3 arguments (Line 14)"},
+      {"first past the last node", Data(np + "4 4 noPrecipitation\n"),
+       "Incorrect first node number in node property. (Line 14: '4')"},
+      {"last past the last node", Data(np + "0 4 noPrecipitation\n"),
+       "Incorrect second node number in node property. (Line 14: '4')"},
+      {"range backwards", Data(np + "3 1 noPrecipitation\n"),
+       "Second nodeNumber must be greater than the first. (Line 14)"},
       {"below the shift",
        e2e::alscData(profile, "node 1 0 0 0 1\nnode 2 1 0 0 1\n" + np + "0 1 noPrecipitation\n", "nodes 2\n"),
-       "Incorrect first node number in node property."},
+       "Incorrect first node number in node property. (Line 12: '0')"},
       {"node number no number", Data(np + "a 1 noPrecipitation\n"), "Incorrect value for nodeProperty: 'a' is not a number"},
       {"node number not whole", Data(np + "0 1.5 noPrecipitation\n"),
        "Incorrect value for nodeProperty: '1.5' is not an integer"},
       {"capitalised sub-keyword", Data(np + "0 1 Element Sc 0.3 44.96 5.31e-4 164000\n"),
-       "incorrect keyword for node property."},
+       "incorrect keyword for node property. (Line 14: 'Element')"},
       {"matrix", Data(np + "0 0 matrix\n"),
        "In InitializeNodeProperties : we desactived this option and different matrix is commented in diffusion"},
       {"matrix with its file", Data(np + "0 3 matrix newMatrix.txt\n"),
@@ -70,9 +74,9 @@ TEST(NodeProperties, RefusedLinesOfTheFrame) {
       // The first failing line in file order, and every line checked before
       // any is applied.
       {"first bad line reported", Data(np + "0 4 noPrecipitation\n" + np + "3 1 noPrecipitation\n"),
-       "Incorrect second node number in node property."},
+       "Incorrect second node number in node property. (Line 14: '4')"},
       {"checks before changes", Data(np + "0 0 element Cu 1 63.55 1e-4 1e5\n" + np + "0 1 noPrecipitation x\n"),
-       "Incorrect number of arguments for noPrecipitation"},
+       "Incorrect number of arguments for noPrecipitation (Line 15)"},
   });
 }
 
@@ -80,11 +84,11 @@ TEST(NodeProperties, RefusedLinesOfTheSubKeywords) {
   std::string const canNot = "Can't define a new precipitation property if 'noPrecipitation' is actived for this node : ";
   ExpectEachFatal({
       {"element with 4 arguments", Data(np + "1 3 element Sc 0.3 44.96 5.31e-4\n"),
-       "Element command needs 5 arguments and 4 were given for nodes 1 : 3"},
+       "Element command needs 5 arguments and 4 were given for nodes 1 : 3 (Line 14)"},
       {"more element lines than elements", Data(np + "0 1 " + scLine + "\n" + np + "1 2 " + scLine + "\n"),
        "Two many elements (re)defined for node 1"},
       {"precipitate with 8 arguments", Data(np + "0 1 precipitate Al3Sc 1.7e-29 0.1 3326 0.9 sphere homogeneous Sc\n"),
-       "insufficient number of arguments for precipitates for nodes 0 : 1"},
+       "insufficient number of arguments for precipitates for nodes 0 : 1 (Line 14)"},
       {"more precipitate lines than phases", Data(np + "0 2 " + phaseLine + "\n" + np + "2 3 " + phaseLine + "\n"),
        "Two many precipitates (re)defined for node 2"},
       {"precipitate without precipitation", Data("noPrecipitation\n" + np + "1 2 " + phaseLine + "\n"), canNot + "1"},
@@ -94,9 +98,9 @@ TEST(NodeProperties, RefusedLinesOfTheSubKeywords) {
       {"noPrecipitation then precipitate", Data(np + "0 1 noPrecipitation\n" + np + "1 2 " + phaseLine + "\n"),
        canNot + "1"},
       {"initialDistrib odd", Data(np + "0 1 initialDistrib Al3Sc a.dat b\n"),
-       "Incorrect number of arguments for 'initialDistrib' at nodes 0 : 1"},
+       "Incorrect number of arguments for 'initialDistrib' at nodes 0 : 1 (Line 14)"},
       {"initialDistrib empty", Data(np + "0 1 initialDistrib\n"),
-       "Incorrect number of arguments for 'initialDistrib' at nodes 0 : 1"},
+       "Incorrect number of arguments for 'initialDistrib' at nodes 0 : 1 (Line 14)"},
       {"initialDistrib twice, wide range first",
        Data(np + "0 3 initialDistrib Al3Sc a.dat\n" + np + "2 3 initialDistrib Al3Sc b.dat\n"),
        "'InitialDistrib' redefined twice node 2"},
@@ -104,26 +108,26 @@ TEST(NodeProperties, RefusedLinesOfTheSubKeywords) {
        Data(np + "2 3 initialDistrib Al3Sc a.dat\n" + np + "0 3 initialDistrib Al3Sc b.dat\n"),
        "'InitialDistrib' redefined twice node 2"},
       {"noPrecipitation with an argument", Data(np + "0 1 noPrecipitation now\n"),
-       "Incorrect number of arguments for noPrecipitation"},
+       "Incorrect number of arguments for noPrecipitation (Line 14)"},
       {"profile with 3 arguments", Data(np + "0 1 temperatureProfile 0 623 100\n"),
-       "Incorrect number of arguments for temperature at nodes 0 : 1"},
+       "Incorrect number of arguments for temperature at nodes 0 : 1 (Line 14)"},
       {"profile empty", Data(np + "0 1 temperatureProfile\n"),
-       "Incorrect number of arguments for temperature at nodes 0 : 1"},
+       "Incorrect number of arguments for temperature at nodes 0 : 1 (Line 14)"},
       {"connected profile starting late", Data(connected + np + "0 1 temperatureProfile 5 623 100 623\n"),
-       "nodeProperty: initial time must be same as time[0] in temperatureProfil for nodes 0 : 1"},
+       "nodeProperty: initial time must be same as time[0] in temperatureProfil for nodes 0 : 1 (Line 15: '5')"},
       {"connected profile ending early", Data(connected + np + "2 3 temperatureProfile 0 623 99 623\n"),
-       "nodeProperty: final time must be same as time[end] in temperatureProfil for nodes 2 : 3"},
+       "nodeProperty: final time must be same as time[end] in temperatureProfil for nodes 2 : 3 (Line 15: '99')"},
       {"profile twice", Data(np + "0 3 temperatureProfile 0 600 100 600\n" + np + "2 3 temperatureProfile 0 650 100 650\n"),
        "'temperatureProfile' redefined twice for node 2"},
       {"profile not increasing", Data(np + "0 1 temperatureProfile 0 623 100 623 50 623\n"),
-       "Time value for temperature definition must be increasing"},
+       "Time value for temperature definition must be increasing (Line 14: '100' then '50')"},
       // Without connections both times are only warned about, and a single
       // point cannot start a node.
       {"profile of one point", Data(np + "0 1 temperatureProfile 50 623\n"), "Time index out of range"},
       {"strainLoad with 1 argument", Data(np + "0 1 strainLoad curve.dat\n"),
-       "Incorrect number of arguments for 'strainLoad' at nodes 0 : 1"},
+       "Incorrect number of arguments for 'strainLoad' at nodes 0 : 1 (Line 14)"},
       {"strainLoad with 3 arguments", Data(np + "0 1 strainLoad curve .dat x\n"),
-       "Incorrect number of arguments for 'strainLoad' at nodes 0 : 1"},
+       "Incorrect number of arguments for 'strainLoad' at nodes 0 : 1 (Line 14)"},
       {"strainLoad twice", Data(np + "0 1 strainLoad a .dat\n" + np + "1 2 strainLoad b .dat\n"),
        "'strainLoad' redefined twice node 1"},
       {"parametersForHardening twice", Data(np + "1 1 parametersForHardening 1\n" + np + "0 3 parametersForHardening 2\n"),
@@ -131,17 +135,18 @@ TEST(NodeProperties, RefusedLinesOfTheSubKeywords) {
       {"young twice", Data(np + "0 1 young\n" + np + "1 1 young\n"), "'youngLines' redefined twice node 1"},
       {"poisson twice", Data(np + "0 1 poisson\n" + np + "1 1 poisson\n"), "'poissonLines' redefined twice node 1"},
       {"boost with 1 argument", Data(np + "0 1 boostPrecipitateDiffusion Al3Sc\n"),
-       "boostPrecipitateDiffusion command needs 2 arguments and 1 were given for nodes 0 : 1"},
+       "boostPrecipitateDiffusion command needs 2 arguments and 1 were given for nodes 0 : 1 (Line 14)"},
       // Refusals of the changes themselves, after every line has been checked.
       {"element the node lacks", Data(np + "0 0 element Cu 1 63.55 1e-4 1e5\n"),
-       "name of Element for current node not defined in elements list."},
+       "name of Element for current node not defined in elements list. (Line 14: 'Cu')"},
       {"phase the node lacks", Data(np + "0 0 precipitate Al3Zr 1.7e-29 0.1 3326 0.9 sphere homogeneous Sc 1 Al 3\n"),
-       "name of Precipitate for current node not defined in precipitates list."},
+       "name of Precipitate for current node not defined in precipitates list. (Line 14: 'Al3Zr')"},
       {"distribution of another phase", Data(np + "0 0 initialDistrib Al3Zr a.dat\n"),
-       "Each precipitates must have its distribution."},
+       "Each precipitates must have its distribution. (Line 14: no pair for Al3Sc)"},
       {"distribution file missing", Data(np + "0 0 initialDistrib Al3Sc absent.dat\n"), "File absent.dat not found" + testsupport::lookedForInWorkingDirectory},
       {"boost of a phase emptied", Data(np + "3 3 boostPrecipitateDiffusion Al3Sc 2\n" + np + "3 3 noPrecipitation\n"),
-       "name of Precipitate in boostPrecipitateDiffusion for current node not defined in precipitates list."},
+       "name of Precipitate in boostPrecipitateDiffusion for current node not defined in precipitates list. "
+       "(Line 14: 'Al3Sc')"},
       {"boost not a number", Data(np + "0 0 boostPrecipitateDiffusion Al3Sc fast\n"),
        "Incorrect value for boostPrecipitateDiffusion: 'fast' is not a number"},
   });
@@ -260,12 +265,13 @@ std::string const load = "time eps\n0 0\n50 0.005\n100 0.01\n";
 TEST(NodeProperties, MechanicalOverridesAndTheirRefusals) {
   std::string const coupled = mechanics + "couplingHardening strong\n";
   ExpectEachFatal({
+      // The eleven lines of mechanics follow the thirteen of the base.
       {"young with 3 arguments", Data(mechanics + np + "2 3 young 300 7e10 600\n"),
-       "Nodes 2 : 3-you must have for each temperature a young modulus (pair arguments)"},
+       "Nodes 2 : 3-you must have for each temperature a young modulus (pair arguments) (Line 25)"},
       {"young without argument", Data(mechanics + np + "0 1 young\n"),
-       "Nodes 0 : 1-you must have for each temperature a young modulus (pair arguments)"},
+       "Nodes 0 : 1-you must have for each temperature a young modulus (pair arguments) (Line 25)"},
       {"poisson with 3 arguments", Data(mechanics + np + "1 1 poisson 300 0.3 600\n"),
-       "Nodes 1 : 1-you must have for each temperature a Poisson coeff (pair arguments)"},
+       "Nodes 1 : 1-you must have for each temperature a Poisson coeff (pair arguments) (Line 25)"},
       {"young temperatures decreasing", Data(mechanics + np + "0 0 young 600 6e10 300 7e10\n"),
        "Temperature value for Young modulus definition must be increasing"},
       {"strainLoad without hardening", Data(np + "2 3 strainLoad load .txt\n"),

@@ -71,11 +71,12 @@ TEST(ZeroValues, AZeroLatticeParameterOrAtomicVolumeIsRefusedAndTheSmallestPosit
   };
   std::vector<Case> const cases = {
       {"matrix Al 4.04e-10", "matrix Al 0", "matrix Al 4.9e-324",
-       "Invalid lattice parameter for the matrix (matrix line: lattice parameter = 0; it must be > 0 m)"},
+       "Invalid lattice parameter for the matrix (matrix line: lattice parameter = 0; it must be > 0 m) (Line 1: '0')"},
       {"4.04e-10 1.6484e-29", "4.04e-10 0", "4.04e-10 4.9e-324",
-       "Invalid atomic volume for the matrix (matrix line: atomic volume = 0; it must be > 0 m3)"},
+       "Invalid atomic volume for the matrix (matrix line: atomic volume = 0; it must be > 0 m3) (Line 1: '0')"},
       {"Al3Sc 1.7268e-29", "Al3Sc 0", "Al3Sc 4.9e-324",
-       "Invalid atomic volume for precipitate: Al3Sc (precipitate line: atomic volume = 0; it must be > 0 m3)"},
+       "Invalid atomic volume for precipitate: Al3Sc (precipitate line: atomic volume = 0; it must be > 0 m3) "
+       "(Line 3: '0')"},
   };
   std::string const base = e2e::alscData(profile, "");
   for (Case const& c : cases) {
@@ -138,16 +139,18 @@ TEST(ZeroValues, AStoichiometryOfZeroIsRefusedOnlyWhereItLeavesThePhaseWithoutAS
   std::vector<std::string> const without = ResultsOf(WithMg("1e-5 120000"));
   EXPECT_EQ(ResultsOf(WithMg("1e-5 120000", "Sc 1 Al 3 Mg 0")), without);
   EXPECT_EQ(ResultsOf(WithMg("1e-5 120000", "Mg 0 Sc 1 Al 3")), without);
-  auto noSolute = [](std::string const& pair) {
+  auto noSolute = [](std::string const& pair, std::string const& line) {
     return "Invalid chemistry for precipitate: Al3Sc (precipitate line: " + pair +
            " leaves the phase without a solute; at least one element other than the matrix needs a "
-           "stoichiometry > 0)";
+           "stoichiometry > 0) (Line " + line + ")";
   };
+  // The phase line is the fourth with Mg; a node's own follows the 13 lines
+  // of the four-node file.
   ExpectEachRefused({
-      {"only the matrix left", WithMg("1e-5 120000", "Sc 0 Al 3 Mg 0"), noSolute("Sc 0")},
-      {"a later 0 replaces the only solute", WithMg("1e-5 120000", "Sc 1 Al 3 Sc 0"), noSolute("Sc 0")},
+      {"only the matrix left", WithMg("1e-5 120000", "Sc 0 Al 3 Mg 0"), noSolute("Sc 0", "4")},
+      {"a later 0 replaces the only solute", WithMg("1e-5 120000", "Sc 1 Al 3 Sc 0"), noSolute("Sc 0", "4")},
       {"nodeProperty precipitate",
-       e2e::alscData(profile, "nodeProperty 3 3 " + phaseStart + "Sc 0 Al 3\n", fourNodes), noSolute("Sc 0")},
+       e2e::alscData(profile, "nodeProperty 3 3 " + phaseStart + "Sc 0 Al 3\n", fourNodes), noSolute("Sc 0", "14")},
   });
 }
 
@@ -155,21 +158,22 @@ TEST(ZeroValues, APhaseOfTheMatrixAloneIsRefusedWhereverTheMatrixLineStands) {
   std::string const matrixLine = "matrix Al 4.04e-10 1.6484e-29 26.98\n";
   // The same file with the matrix line last, after the phase lines.
   auto matrixLast = [&](std::string const& data) { return e2e::replaced(data, matrixLine, "") + matrixLine; };
-  auto noSolute = [](std::string const& pairs) {
+  auto noSolute = [](std::string const& pairs, std::string const& line) {
     return "Invalid chemistry for precipitate: Al3Sc (precipitate line: " + pairs +
            " leaves the phase without a solute; at least one element other than the matrix needs a "
-           "stoichiometry > 0)";
+           "stoichiometry > 0) (Line " + line + ")";
   };
   std::string const base = e2e::alscData(profile, "");
   std::string const matrixOnly = e2e::replaced(base, phasePairs, "Al 3");
   std::string const onNode = e2e::alscData(profile, "nodeProperty 2 2 " + phaseStart + "Al 3\n", fourNodes);
+  // Moving the matrix line last moves the phase line up by one.
   ExpectEachRefused({
-      {"matrix line first", matrixOnly, noSolute("Al 3")},
-      {"matrix line last", matrixLast(matrixOnly), noSolute("Al 3")},
+      {"matrix line first", matrixOnly, noSolute("Al 3", "3")},
+      {"matrix line last", matrixLast(matrixOnly), noSolute("Al 3", "2")},
       // Every pair written is named when all are the matrix's.
-      {"the matrix twice", e2e::replaced(base, phasePairs, "Al 3 Al 2"), noSolute("Al 3 Al 2")},
-      {"nodeProperty precipitate", onNode, noSolute("Al 3")},
-      {"nodeProperty precipitate, matrix line last", matrixLast(onNode), noSolute("Al 3")},
+      {"the matrix twice", e2e::replaced(base, phasePairs, "Al 3 Al 2"), noSolute("Al 3 Al 2", "3")},
+      {"nodeProperty precipitate", onNode, noSolute("Al 3", "14")},
+      {"nodeProperty precipitate, matrix line last", matrixLast(onNode), noSolute("Al 3", "13")},
   });
   // The matrix beside one solute runs, to the same results whichever line
   // comes first.

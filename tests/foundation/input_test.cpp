@@ -129,6 +129,34 @@ TEST(InputLines, ReturnsEveryMatchingLineInFileOrder) {
   EXPECT_EQ(lines, (Lines{{"matrix", "Fe"}}));
 }
 
+// Messages name a line by the number that the warning of a misspelt
+// keyword gives it: blank and comment lines count, every line end counts
+// once, a byte-order mark does not.
+TEST(InputLines, NumbersTheLinesKeptAsTheMisspeltKeywordWarningDoes) {
+  ScopedTempDir dir;
+  writeFile("run.dat",
+            "\xEF\xBB\xBF# comment\r\n"  // 1
+            "\r\n"                         // 2
+            "reduceDT 0.5\r"               // 3, old Mac line end
+            "matrix Al\n"                  // 4
+            "  reduceDT\t0.6\n"            // 5
+            "reducDT 0.1\n"                // 6, misspelt
+            "\n"                           // 7
+            "reduceDT 0.7");               // 8, without a line feed
+  Input input;
+  Lines lines;
+  std::vector<std::size_t> numbers{99};
+  input.LinesStartingWithKeyword("run.dat", "reduceDT", lines, numbers, false);
+  EXPECT_EQ(lines, (Lines{{"reduceDT", "0.5"}, {"reduceDT", "0.6"}, {"reduceDT", "0.7"}}));
+  EXPECT_EQ(numbers, (std::vector<std::size_t>{3, 5, 8}));
+  std::vector<KeywordTypo> const typos = input.KeywordTypos("run.dat", {"reduceDT", "matrix"});
+  ASSERT_EQ(typos.size(), 1u);
+  EXPECT_EQ(typos[0].line, 6u);
+
+  input.LinesStartingWithKeyword("run.dat", "nodes", lines, numbers, true);
+  EXPECT_TRUE(numbers.empty());
+}
+
 TEST(InputLines, AbsentOptionalKeywordGivesNoLine) {
   ScopedTempDir dir;
   writeFile("run.dat", "matrix Al\n");
@@ -170,7 +198,7 @@ TEST(InputLines, FatalErrors) {
           Lines lines;
           input.LinesStartingWithKeyword("folder", "nodes", lines, true);
         },
-        "File folder not found");
+        "File folder not found; it is a directory, not a data file");
   }
 }
 

@@ -78,7 +78,11 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"densityLineWithoutValues", "R 1e-9 2e-9\nt 1e20 2e20\nend\n", {1e-9, 2e-9}, {1e20, 2e20}, 0},
         // A header line of a results file followed by a whole block.
         FileCase{"firstHeaderLineOnly", "R*(t) R(i) R(i+1) ...\n1e-9 2e-9 4e-9\n0 1e21 2e21\n0 1 1\n", {2e-9, 4e-9},
-                 {1e21, 2e21}, 0}),
+                 {1e21, 2e21}, 0},
+        // Labels spelt as the column names of a results table, but followed
+        // by numbers: a block written by hand.
+        FileCase{"handWrittenTimeLabels", "R 1e-9 2e-9\ntime[s] 1e21 2e21\nt[s] 1e30 2e30\n", {1e-9, 2e-9}, {1e21, 2e21},
+                 0}),
     [](::testing::TestParamInfo<FileCase> const& info) { return info.param.name; });
 
 TEST_F(DistributionTest, PairsMayComeInAnyOrderAndTheLastPairOfANameWins) {
@@ -145,7 +149,26 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"resultsFileCutBetweenBlocks",
                 "R*(t) R(i)\nt[s] N(i)\nt[s] D(i)\n2e-9 1e-9 3e-9\n50 7e20 8e20\n50 1e29 2e29\n2.1e-9 1e-9 3e-9\n",
                 "File a.dat: its last block is incomplete (its radius, number and density lines must hold as many "
-                "values, its number and density lines start with the same time)"}),
+                "values, its number and density lines start with the same time)"},
+        // The other results tables of a run: their last rows would read as
+        // a block of radii and numbers. The header row names them, on
+        // whichever line it stands.
+        BadFile{"thermodynamicResultsFile",
+                "Elements: Sc Al\n(volume=1m3)Precipitates: Al3Sc\n"
+                "t[s] dt[s] T[K] X_Sc X_Al rmean_Al3Sc[m] r*_Al3Sc[m] fv_Al3Sc N_Al3Sc Nclass_Al3Sc\n"
+                "0 0 623 0.0012 0.9988 0 0 0 0 0\n1e-6 1e-6 623 0.0012 0.9988 1e-9 9e-10 1e-8 1e15 5\n"
+                "2e-6 1e-6 623 0.0012 0.9988 1e-9 9e-10 2e-8 2e15 9\n",
+                "File a.dat is not a distribution file: its line 3 ('t[s] dt[s] ...') names the columns of a results "
+                "table; a distribution file holds blocks of a radius line, a number line and a density line"},
+        BadFile{"thermodynamicResultsFileWithoutPhases",
+                "Elements: Sc Al\n\nt[s] dt[s] T[K] X_Sc X_Al\n0 0 623 0.0012 0.9988\n1 1 623 0.0012 0.9988\n"
+                "2 1 623 0.0012 0.9988\n",
+                "File a.dat is not a distribution file: its line 3 ('t[s] dt[s] ...') names the columns of a results "
+                "table; a distribution file holds blocks of a radius line, a number line and a density line"},
+        BadFile{"hardeningResultsFile",
+                "time[s] eps[] sig[MPa] R[MPa] X[MPa]\n0 0 0 0 0\n1 0.001 50 0 0\n2 0.002 60 1 0\n",
+                "File a.dat is not a distribution file: its line 1 ('time[s] eps[] ...') names the columns of a "
+                "results table; a distribution file holds blocks of a radius line, a number line and a density line"}),
     [](::testing::TestParamInfo<BadFile> const& info) { return info.param.name; });
 
 TEST_F(NodeTest, DroppedClassesAreLoggedBeforeTheNumberLineIsRefused) {

@@ -208,7 +208,7 @@ TEST(NodeKalinorRun, MechanicsOnlyReadsTheSavedistributionLineAgain) {
       {"onlyMechanic\nsavedistribution a 1\nsavedistribution b 1\n",
        "In 'onlyMechanicComputation' more than one savedistribution command"},
       {"onlyMechanic\nsavedistribution a\n",
-       "In 'onlyMechanicComputation' incorrect number of arguments for savedistribution."},
+       "In 'onlyMechanicComputation' incorrect number of arguments for savedistribution. (Line 2)"},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.lines);
