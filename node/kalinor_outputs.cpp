@@ -1,4 +1,3 @@
-#include <climits>
 #include <iostream>
 
 #include "node/kalinor.h"
@@ -50,13 +49,11 @@ void Kalinor::InitializeOutputsData(std::string const& dataFile) {
     }
   }
 
-  // The range of SetOutputPrecision, tested here too so that the refusal
+  // The range of SetOutputPrecision, tested here first so that the refusal
   // names the line.
   ValueRule precisionRule;
-  precisionRule.accept = [](double v, std::string const&) {
-    return v >= 1.0 && v < static_cast<double>(INT_MAX) + 1.0;
-  };
-  precisionRule.refusal = "Incorrect value for outputPrecision (must be in [1;2147483648[)";
+  precisionRule.accept = [](double v, std::string const&) { return Output::OutputPrecisionInRange(v); };
+  precisionRule.refusal = Output::outputPrecisionRefusal;
   reader.SingleValue({"outputPrecision", "outputPrecision", "outputPrecision"}, ToDouble, precisionRule,
                      [this](double v) { output.SetOutputPrecision(v); });
 

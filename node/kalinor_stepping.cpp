@@ -86,10 +86,10 @@ std::string LargestPhase(std::vector<Precipitate> const& phases) {
 // and beyond farRadius, nucleates nothing (the barrier of a nucleus of
 // 0.1 um is some 3e6 f gamma kT at 1000 K, gamma in J/m2) and sets no
 // class's growth, which the class's own radius sets. Near a solvus the
-// phase's R* diverges as ln S passes 0, and its relative change over a step is the small
-// difference of two large moves, the solvus with the temperature and the
-// solid solution following it: judged as it stands it would hold the step
-// at the floor.
+// phase's R* diverges as ln S passes 0, and its relative change over a
+// step is the small difference of two large moves, the solvus with the
+// temperature and the solid solution following it: judged as it stands it
+// would hold the step at the floor.
 double const farFactor = 1000.0;
 double const farRadius = 1e-7;  // m
 

@@ -132,12 +132,14 @@ void Output::DefinePlotFinalOutputs(std::vector<std::string> const& tokens,
 }
 
 void Output::SetOutputPrecision(double const& value) {
+  if (!OutputPrecisionInRange(value)) error.Fatal(outputPrecisionRefusal);
+  outputPrecision = static_cast<int>(value);
+}
+
+bool Output::OutputPrecisionInRange(double value) {
   // Written so that a NaN fails too; a precision below 1 would make the
   // class filter threshold 10^-precision meaningless.
-  if (!(value >= 1.0 && value < static_cast<double>(INT_MAX) + 1.0)) {
-    error.Fatal("Incorrect value for outputPrecision (must be in [1;2147483648[)");
-  }
-  outputPrecision = static_cast<int>(value);
+  return value >= 1.0 && value < static_cast<double>(INT_MAX) + 1.0;
 }
 
 void Output::SetHeavyOuputs(bool heavy) { heavyOuputs = heavy; }

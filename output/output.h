@@ -60,9 +60,13 @@ public:
                               std::vector<Precipitate> const& precipitates, std::size_t line = 0);
 
   // Significant digits of the result files: the value truncated toward
-  // zero. Fatal "Incorrect value for outputPrecision (must be in
-  // [1;2147483648[)" outside that range (so the truncation fits an int).
+  // zero. Fatal outputPrecisionRefusal outside the range that
+  // OutputPrecisionInRange accepts, [1, 2147483648[ (so the truncation fits
+  // an int); the data-file reader tests it first, to name the line.
   void SetOutputPrecision(double const& value);
+  static bool OutputPrecisionInRange(double value);
+  static constexpr char const* outputPrecisionRefusal =
+      "Incorrect value for outputPrecision (must be in [1;2147483648[)";
   void SetHeavyOuputs(bool heavy);
   // false: no size-distribution file is written or truncated (a run that
   // reads its distributions from these very files keeps them). Default true.

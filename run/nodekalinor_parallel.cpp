@@ -2,8 +2,6 @@
 // not yet taken and runs it whole, its console and log lines captured; the
 // main thread replays the captures in node order, the node in turn while it
 // runs, so that the console and "log.log" read as in a serial run.
-#include <sched.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -12,6 +10,7 @@
 #include <thread>
 
 #include "run/nodekalinor.h"
+#include "run/processor_use.h"
 
 void NodeKalinor::InitializeThreadCount() {
   char const* const value = std::getenv("KALINOR_THREADS");
@@ -19,10 +18,8 @@ void NodeKalinor::InitializeThreadCount() {
   if (threadsMeasured) {
     // The processors the program may run on (taskset, a container's CPU
     // set), not the machine's: more threads than those only compete.
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    int const usable = sched_getaffinity(0, sizeof(allowed), &allowed) == 0 ? CPU_COUNT(&allowed) : 0;
-    unsigned int const cores = usable > 0 ? static_cast<unsigned int>(usable) : std::thread::hardware_concurrency();
+    std::size_t const usable = AllowedProcessors().size();
+    std::size_t const cores = usable > 0 ? usable : std::thread::hardware_concurrency();
     threadCount = cores > 0 ? cores : 1;
     return;
   }

@@ -69,14 +69,22 @@ double IdleProcessors(std::string const& before, std::string const& after, std::
   return idle;
 }
 
-ProcessorUse::ProcessorUse() : stat(ReadStat()), processTime(ProcessTime()), start(std::chrono::steady_clock::now()) {
+std::vector<int> AllowedProcessors() {
+  std::vector<int> processors;
   cpu_set_t allowed;
   CPU_ZERO(&allowed);
-  if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0) return;
+  if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0) return processors;
   for (int processor = 0; processor < CPU_SETSIZE; ++processor) {
     if (CPU_ISSET(processor, &allowed)) processors.push_back(processor);
   }
+  return processors;
 }
+
+ProcessorUse::ProcessorUse()
+    : processors(AllowedProcessors()),
+      stat(ReadStat()),
+      processTime(ProcessTime()),
+      start(std::chrono::steady_clock::now()) {}
 
 double ProcessorUse::FreeForThisProcess() {
   std::string const now = ReadStat();

@@ -15,6 +15,10 @@
 // from either reading, or whose time did not move, adds nothing.
 double IdleProcessors(std::string const& before, std::string const& after, std::vector<int> const& processors);
 
+// The processors the process may run on (its CPU affinity, as taskset or a
+// container sets it), by number; none when the system does not tell.
+std::vector<int> AllowedProcessors();
+
 class ProcessorUse {
 public:
   // Starts the first stretch, over the processors of the process's CPU
