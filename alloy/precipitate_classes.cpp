@@ -5,11 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <string>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "foundation/number_text.h"
 
 namespace {
 
@@ -49,19 +48,31 @@ double ScaleTo(std::vector<double>& values, double target, double current) {
   return factor;
 }
 
-// Whether any entry exceeds bound; a pass without a branch per entry, two
-// entries at a time where SSE2 is there.
 bool AnyAbove(std::vector<double> const& values, double bound) {
-  std::size_t i = 0;
-  bool above = false;
-#if defined(__SSE2__)
-  __m128d const limit = _mm_set1_pd(bound);
-  __m128d pairs = _mm_setzero_pd();
-  for (; i + 1 < values.size(); i += 2) pairs = _mm_or_pd(pairs, _mm_cmpgt_pd(_mm_loadu_pd(&values[i]), limit));
-  above = _mm_movemask_pd(pairs) != 0;
-#endif
-  for (; i < values.size(); ++i) above |= values[i] > bound;
-  return above;
+  return std::any_of(values.begin(), values.end(), [bound](double v) { return v > bound; });
+}
+
+std::string ThreeDigits(double value) {
+  std::string text;
+  AppendNumber(text, value, 3);
+  return text;
+}
+
+// How far one re-grid may move the radii (the mean-radius rescaling) or the
+// number of a phase, as a factor either way. Laying the classes on the grid
+// moves them by a few per cent in ordinary runs, and by up to a factor of 5
+// on the first grid of a fresh population or of a restart; a population
+// that the grid cannot resolve at all, such as a fine one within the first
+// step of a grid reaching far-off coarse classes, moves them by a factor of
+// 70 to 200.
+constexpr double kGridMove = 10.0;
+
+// Whether a re-grid whose radii were multiplied by radiusFactor and whose
+// phase now holds `held` of the N0 it held (per m3) is within kGridMove.
+// Written so that a phase of no number (N0 = 0) passes.
+inline bool GridHolds(double radiusFactor, double held, double N0) {
+  return radiusFactor * kGridMove >= 1.0 && radiusFactor <= kGridMove && held * kGridMove >= N0 &&
+         held <= kGridMove * N0;
 }
 
 void RadiusRange(std::vector<double> const& radius, std::size_t n, double& rMin, double& rMax) {
@@ -424,7 +435,11 @@ void Precipitate::OldClassManagementWithLessClass() {
 // class dominant over a narrow gap, a population within one grid step, or
 // many classes onto few can put more than the phase into one grid class. A
 // re-grid that ends so is laid again as distrib lays one, each old class
-// shared between the two grid classes that bracket it, which cannot.
+// shared between the two grid classes that bracket it, which cannot. No
+// even grid holds a fine population within its first step, beside classes
+// far above: a re-grid that moves the radii or the number beyond kGridMove
+// is not done, and the classes stay as they stand until the grid can hold
+// them.
 template <typename FillInterior>
 void Precipitate::RegridOnEvenGrid(FillInterior fillInterior) {
   const std::size_t n = numberOfClass;
@@ -452,16 +467,17 @@ void Precipitate::RegridOnEvenGrid(FillInterior fillInterior) {
   fillInterior(oldR, f, m, T, dR);
   numberOfClass = T;
   double read = 0.0;
-  ScaleTo(radius, M0, MeanRadius(read));
-  const double factor = ScaleTo(number, V0, VolumeFraction());
+  double radiusFactor = ScaleTo(radius, M0, MeanRadius(read));
+  read *= ScaleTo(number, V0, VolumeFraction());
   // The numbers are >= 0, so none exceeds their sum, rounded as it is: the
   // common re-grid, which holds no more than the phase in all, needs no scan.
-  if (read * factor > N0) ShareOldClassesIfAbove(N0, M0, V0);
+  if (read > N0) ShareOldClassesIfAbove(N0, M0, V0, radiusFactor, read);
+  if (!GridHolds(radiusFactor, read, N0)) KeepClassesOffGrid(n, radiusFactor, read / N0);
 }
 
 // Out of line, so that the common re-grid, which never comes here, keeps its
 // registers for the reading.
-void Precipitate::ShareOldClassesIfAbove(double N0, double M0, double V0) {
+void Precipitate::ShareOldClassesIfAbove(double N0, double M0, double V0, double& radiusFactor, double& shared) {
   if (!AnyAbove(number, N0)) return;
   // The old list rather than the one with its slivers merged: sharing reads
   // no density, and the list as it stands keeps the number and the mean
@@ -474,8 +490,25 @@ void Precipitate::ShareOldClassesIfAbove(double N0, double M0, double V0) {
   const unsigned int T = targetClassNumber;
   BuildGrid(radius, number, T, rFirst, rLast);
   ShareBetweenBrackets(oldR, scratch.keptNumber, oldR.size(), rFirst, rLast - rFirst, T, number);
-  ScaleTo(radius, M0, MeanRadius());
-  ScaleTo(number, V0, VolumeFraction());
+  radiusFactor = ScaleTo(radius, M0, MeanRadius(shared));
+  shared *= ScaleTo(number, V0, VolumeFraction());
+}
+
+void Precipitate::KeepClassesOffGrid(std::size_t n, double radiusFactor, double numberFactor) {
+  Workspace& scratch = workspace();
+  const double rFirst = scratch.keptRadius.front();
+  const double rLast = scratch.keptRadius.back();
+  radius.swap(scratch.keptRadius);
+  number.swap(scratch.keptNumber);
+  numberOfClass = n;
+  if (offGridLogged) return;
+  offGridLogged = true;
+  const char* scheme = classManagementType == 5.0 ? "quad" : "lin";
+  error.Warning(std::string("Class management ") + scheme + " of " + name + ": an even grid of " +
+                std::to_string(targetClassNumber) + " classes from " + ThreeDigits(rFirst) + " m to " +
+                ThreeDigits(rLast) + " m cannot hold its classes (laid on it, their radii would be scaled by " +
+                ThreeDigits(radiusFactor) + " and their number by " + ThreeDigits(numberFactor) +
+                "); they are kept as they stand, and laid on the grid again once it can hold them.");
 }
 
 // Re-grid on targetClassNumber equally spaced classes; each new class takes

@@ -67,6 +67,22 @@ void ExpectRegridded(Precipitate const& p, unsigned int target, double m0, doubl
   EXPECT_NEAR(p.VolumeFraction(), v0, 1e-12 * v0);
 }
 
+// Whether the phase holds the classes radius, number as they stood, none
+// re-gridded.
+bool KeptAsTheyStood(Precipitate const& p, std::vector<double> const& radius, std::vector<double> const& number) {
+  return p.GetNumberOfClass() == radius.size() && Access::radius(p) == radius && Access::number(p) == number;
+}
+
+// A re-grid moves the radii (the mean-radius rescaling) and the number by
+// less than a factor of ten either way: beyond that its grid cannot hold the
+// classes, and they are kept as they stood.
+void ExpectWithinTheGridsReach(double radiusFactor, double numberFactor) {
+  EXPECT_GE(radiusFactor, 0.1);
+  EXPECT_LE(radiusFactor, 10.0);
+  EXPECT_GE(numberFactor, 0.1);
+  EXPECT_LE(numberFactor, 10.0);
+}
+
 // ---- worked examples ----
 
 TEST(LinClassManagement, ThreeClassesFromTwo) {
@@ -560,8 +576,6 @@ TEST(RegridSchemes, AReGridPuttingMoreThanThePhaseIntoAClassSharesTheOldClasses)
   std::vector<double> gaps = {0.6290, 0.6291};
   for (int i = 0; i <= 30; ++i) gaps.push_back(0.5 + 0.01 * i);
   const std::vector<double> grid = {1, 2, 3, 4, 5};  // nm
-  int readings = 0;
-  int sharings = 0;
   for (double g : gaps) {
     const std::vector<double> radius = {1, 1 + g, 2, 3, 4, 5};  // nm
     const std::vector<double> number = {4e20, 1e19, 3e19, 1e19, 1e19, 1e19};
@@ -584,7 +598,6 @@ TEST(RegridSchemes, AReGridPuttingMoreThanThePhaseIntoAClassSharesTheOldClasses)
     const bool over = *std::max_element(read.begin(), read.end()) > before.number;
     std::vector<double> const& expectedNumber = over ? shared : read;
     std::vector<double> const& expectedRadius = over ? sharedRadius : readRadius;
-    ++(over ? sharings : readings);
     for (NamedScheme scheme : {kLin, kQuad}) {
       SCOPED_TRACE(std::string(scheme.name) + ", g = " + std::to_string(g) + (over ? ", shared" : ", read"));
       std::vector<double> r = radius;
@@ -592,6 +605,9 @@ TEST(RegridSchemes, AReGridPuttingMoreThanThePhaseIntoAClassSharesTheOldClasses)
       Precipitate p = MakePhase(r, number, 5);
       (p.*scheme.run)();
       ASSERT_EQ(p.GetNumberOfClass(), 5u);
+      // The sharing keeps the first radius, the reading moves it; the bound
+      // of g is the hand computation's.
+      EXPECT_EQ(std::fabs(Access::radius(p)[0] - nm) < 1e-13 * nm, g < 0.62905);
       // A few dozen operations on sums of five terms: 1e-13 relative.
       for (std::size_t k = 0; k < 5; ++k) {
         EXPECT_NEAR(Access::radius(p)[k], expectedRadius[k] * nm, 1e-13 * expectedRadius[k] * nm) << "class " << k;
@@ -599,9 +615,6 @@ TEST(RegridSchemes, AReGridPuttingMoreThanThePhaseIntoAClassSharesTheOldClasses)
       }
     }
   }
-  // 0.5 to 0.62 nm and 0.6290 share, the rest read.
-  EXPECT_EQ(sharings, 14);
-  EXPECT_EQ(readings, 19);
 }
 
 // Shapes of real runs whose density, read at the grid radii, put more than
@@ -713,11 +726,13 @@ TEST(RegridSchemes, UnresolvedPopulationsPutNoMoreThanThePhaseIntoAClass) {
 // (ChordRise). A reading that holds no more than the phase in a class is
 // left as it reads, its number moved by the reading.
 TEST(RegridSchemes, NoReGridPutsMoreThanThePhaseIntoAClass) {
+  testsupport::ScopedTempDir dir;  // for the lines of the lists kept off the grid
   std::mt19937 engine(20261216u);
   auto uniform = [&engine] { return (engine() + 0.5) / 4294967296.0; };
   auto between = [&uniform](int low, int high) { return low + static_cast<int>(uniform() * (high - low + 1)); };
   int shared = 0;
   int read = 0;
+  int kept[4] = {0, 0, 0, 0};
   for (int trial = 0; trial < 800; ++trial) {
     const int kind = trial % 4;
     std::vector<double> radius;
@@ -774,12 +789,17 @@ TEST(RegridSchemes, NoReGridPutsMoreThanThePhaseIntoAClass) {
       const double v0 = p.VolumeFraction();
       const double n0 = p.TotalNumberOfPrecipitates();
       (p.*scheme.run)();
+      if (KeptAsTheyStood(p, radius, number)) {
+        ++kept[kind];
+        continue;
+      }
       ExpectRegridded(p, target, m0, v0, scheme.name);
       std::vector<double> const& n = Access::number(p);
       std::vector<double> const& grid = Access::radius(p);
       EXPECT_LE(*std::max_element(n.begin(), n.end()), n0 * (1 + 1e-13));
       const double factor = grid.front() / first;
       EXPECT_NEAR(grid.back() / last, factor, 1e-13 * factor);
+      ExpectWithinTheGridsReach(factor, p.TotalNumberOfPrecipitates() / n0);
       if (std::fabs(factor - 1.0) < 1e-13) {
         ++shared;
         EXPECT_LE(p.TotalNumberOfPrecipitates(), n0 * (1 + 1e-13));
@@ -789,9 +809,85 @@ TEST(RegridSchemes, NoReGridPutsMoreThanThePhaseIntoAClass) {
       }
     }
   }
-  // Both ways are taken often (134 and 1466 times with this seed).
+  // Both ways are taken often (134 and 1379 times with this seed).
   EXPECT_GE(shared, 100);
   EXPECT_GE(read, 1000);
+  // Only lists with a tail far above the rest are kept off the grid (16 and
+  // 71 times of 400 with this seed): an ordinary list always re-grids.
+  EXPECT_EQ(kept[0], 0);
+  EXPECT_EQ(kept[2], 0);
+  EXPECT_GE(kept[1] + kept[3], 40);
+}
+
+// A fine population (20 classes over 0.5 nm from 1 nm) below ten classes of
+// 1e18 from D nm, D from 2 to 175 nm, onto 100 classes. As the tail moves
+// away, the fine population sinks into the first grid step, and the
+// reading moves the radii and the number further and further: up to nearly
+// ten times (its number rises 9.9 times at D = 28.5 nm under lin). Beyond,
+// the grid cannot hold the classes, and they are kept as they stand. Further
+// still, a grid class reads more than the phase, and the sharing lays a grid
+// that keeps the number. Every re-grid stays within the grid's reach.
+TEST(RegridSchemes, AFinePopulationBelowAFarTailIsKeptOffAGridThatCannotHoldIt) {
+  testsupport::ScopedTempDir dir;  // for the log lines
+  int keptInAll = 0;
+  for (NamedScheme scheme : {kLin, kQuad}) {
+    int kept = 0;
+    int shared = 0;
+    double largestMove = 1.0;
+    for (double D = 2.0; D < 200.0; D *= 1.15) {
+      SCOPED_TRACE(std::string(scheme.name) + ", D = " + std::to_string(D) + " nm");
+      std::vector<double> radius;
+      std::vector<double> number;
+      for (int i = 0; i < 20; ++i) {
+        const double z = (i - 10) / 10.0 * 3.0;
+        radius.push_back((1 + 0.5 * i / 20.0) * nm);
+        number.push_back(1e21 * std::exp(-z * z));
+      }
+      for (int i = 0; i < 10; ++i) {
+        radius.push_back((D + 0.5 * i) * nm);
+        number.push_back(1e18);
+      }
+      Precipitate p = MakePhase(radius, number, 100);
+      const double m0 = p.MeanRadius();
+      const double v0 = p.VolumeFraction();
+      const double n0 = p.TotalNumberOfPrecipitates();
+      (p.*scheme.run)();
+      if (KeptAsTheyStood(p, radius, number)) {
+        ++kept;
+        // Once kept, the band ends only where the sharing takes over.
+        EXPECT_EQ(shared, 0);
+        // The next try is kept too, and logs nothing more.
+        (p.*scheme.run)();
+        EXPECT_TRUE(KeptAsTheyStood(p, radius, number));
+        continue;
+      }
+      ExpectRegridded(p, 100, m0, v0, scheme.name);
+      const double radiusFactor = Access::radius(p).front() / radius.front();
+      const double numberFactor = p.TotalNumberOfPrecipitates() / n0;
+      ExpectWithinTheGridsReach(radiusFactor, numberFactor);
+      if (kept > 0) {
+        ++shared;
+        // The sharing keeps the end radii, and the number within 0.2 %.
+        EXPECT_NEAR(radiusFactor, 1.0, 1e-13);
+        EXPECT_NEAR(numberFactor, 1.0, 2e-3);
+      } else {
+        largestMove = std::max({largestMove, numberFactor, 1.0 / numberFactor, 1.0 / radiusFactor});
+      }
+    }
+    EXPECT_GE(kept, 2) << scheme.name;
+    EXPECT_GE(shared, 5) << scheme.name;
+    // The bound is where the grid stops: re-grids that move the classes
+    // several times over are still laid.
+    EXPECT_GT(largestMove, 5.0) << scheme.name;
+    keptInAll += kept;
+  }
+  // One line per phase kept off its grid, whatever the tries.
+  const std::string log = testsupport::readFile("log.log");
+  int lines = 0;
+  for (std::size_t at = log.find("WARNING: Class management "); at != std::string::npos;
+       at = log.find("WARNING: Class management ", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, keptInAll);
 }
 
 TEST(QuadClassManagement, NegativeParabolaFallsBackToTheLine) {
