@@ -36,7 +36,7 @@ bool StepProgress::Advances(double time, double dt, double endTime, double small
   // exchange's bound, cut short says nothing about the steps after it: a
   // dense record or a bound that loosens later. A step forced through at the
   // floor, or lost in the rounding of the time, follows nothing.
-  if ((cutOntoPoint || exchangeBound) && dt > smallest && time > lastTime) followedDataInHalf = true;
+  if ((cutOntoPoint || exchangeBound) && dt > smallest && time > lastTime) ++followedInHalf;
   exchangeBound = false;
   lastTime = time;
   if (++inHalf < halfWindow) return true;
@@ -45,19 +45,22 @@ bool StepProgress::Advances(double time, double dt, double endTime, double small
   // Only a step that no refusal holds down keeps growing by increaseDT.
   bool const grows = !refusedInHalf && !refusedInLastHalf;
   bool const heldByNode = refusedByNodeInHalf || refusedByNodeInLastHalf;
-  bool const followedData = followedDataInHalf || followedDataInLastHalf;
+  unsigned int const followed = followedInHalf + followedInLastHalf;
+  unsigned int const judgedInHalf = halfWindow - followedInHalf;
   lastHalfGain = halfGain;
   refusedInLastHalf = refusedInHalf;
   refusedInHalf = false;
   refusedByNodeInLastHalf = refusedByNodeInHalf;
   refusedByNodeInHalf = false;
-  followedDataInLastHalf = followedDataInHalf;
-  followedDataInHalf = false;
+  followedInLastHalf = followedInHalf;
+  followedInHalf = 0;
   inHalf = 0;
   halfStart = time;
-  // Neither for nor against the run: a slow pace before such a window and
-  // after it is one and the same.
-  if (firstGain < 0.0 || followedData) return true;
+  // A window that follows the data is neither for nor against the run: a
+  // slow pace before it and after it is one and the same. Unless a node
+  // refused a step in it: one cut onto a point does not make the steps
+  // that the node holds down follow the data, and they are judged.
+  if (firstGain < 0.0 || (followed > 0 && !heldByNode)) return true;
 
   gain = firstGain + halfGain;
   lastStep = dt;
@@ -69,11 +72,11 @@ bool StepProgress::Advances(double time, double dt, double endTime, double small
     return true;
   }
   if (stalled) {
-    slowSteps += halfWindow;
+    slowSteps += judgedInHalf;
   } else {
     stalled = true;
     stallStart = steps - window;
-    slowSteps = window;
+    slowSteps = window - followed;
   }
   // A node's kinetics may pass slowly through a stretch that its acceptance
   // test finds hard, such as the nucleation of a fast diffuser, for

@@ -37,16 +37,18 @@ public:
   // cutOntoPoint when the step was cut to end on a point of the profile or
   // of the strain loading. A step longer than smallest that moved the clock
   // and was cut onto a point, or taken after the exchange's bound refused a
-  // longer one, follows the data: a window that holds one is not judged,
-  // and its steps count neither for nor against the run. Every other step
-  // is judged, whatever its length: forced through below smallest, held
-  // down by a node's acceptance test, growing by increaseDT, or lost in the
-  // rounding of the time. False once the run cannot advance: at the pace of
-  // the last window steps, all judged (growing as it grew, when none of
-  // them was refused), it would need more than reachableSteps steps to
-  // reach endTime; and it has kept to such windows, counting the judged
-  // steps from the first of them, for as many steps as it had taken before
-  // and for at least window steps, or crawlWindows windows when a node's
+  // longer one, follows the data and counts neither for nor against the
+  // run. Every other step is judged, whatever its length: forced through
+  // below smallest, held down by a node's acceptance test, growing by
+  // increaseDT, or lost in the rounding of the time. A window that holds a
+  // step that follows the data is judged only when a node's acceptance test
+  // refused an attempt in it, on its other steps: the steps that the node
+  // holds down. False once the run cannot advance: at the pace of the last
+  // window steps, judged (growing as it grew, when none of them was
+  // refused), it would need more than reachableSteps steps to reach
+  // endTime; and it has kept to such windows, counting the judged steps
+  // from the first of them, for as many steps as it had taken before and
+  // for at least window steps, or crawlWindows windows when a node's
   // acceptance test refused a step in the last window. No allocation.
   bool Advances(double time, double dt, double endTime, double smallest, bool cutOntoPoint);
 
@@ -69,8 +71,8 @@ private:
   bool refusedByNodeInLastHalf = false;  // one did in the half before
   bool exchangeBound = false;     // the exchange's bound refused the last attempt
   double lastTime = 0.0;          // s, time after the step before
-  bool followedDataInHalf = false;      // a step of the current half followed the data
-  bool followedDataInLastHalf = false;  // one of the half before did
+  unsigned int followedInHalf = 0;      // steps of the current half that followed the data
+  unsigned int followedInLastHalf = 0;  // those of the half before
   bool stalled = false;           // the last judged window kept too slow a pace
   std::uint64_t stallStart = 0;   // accepted steps before the slow pace began
   std::uint64_t slowSteps = 0;    // judged steps since then

@@ -32,6 +32,12 @@ bool RunGoesOn(double time, double endTime) {
   return time < endTime && std::fabs(time - endTime) > timeTolerance;
 }
 
+// Whether the step that the node proposed last was cut to end on a point of
+// its temperature profile or of its strain loading.
+bool ProposalCutOntoPoint(Kalinor const& node) {
+  return node.temperatureTimeReached || node.mechanicalTimeReached;
+}
+
 // The end of a progress line, so that a long run shows how far it is.
 std::string OfEndTime(double endTime) {
   std::string text = " s of ";
@@ -109,7 +115,7 @@ void NodeKalinor::RunNode(std::size_t k, NodeWork& work, std::atomic<bool> const
     line.clear();
     // The step that the last accepted one proposed was cut onto a point; a
     // retry after a refusal is shorter.
-    bool const cutOntoPoint = !rejected && (node.temperatureTimeReached || node.mechanicalTimeReached);
+    bool const cutOntoPoint = !rejected && ProposalCutOntoPoint(node);
     if (node.ValidNuclGrowthDiss(work.matrix, work.elements, work.precipitates, T, step)) {
       double const taken = node.timeStep;
       node.mechanicalComputation(false, false, 0, work.matrix, work.elements, work.precipitates, T);
@@ -244,6 +250,9 @@ void NodeKalinor::RunLockStep() {
     bool const cutOntoPoint = commonStepCut;
     bool accepted = true;
     bool rejectedByNode = false;
+    // A node's state after the exchange broke an invariant: the node, not
+    // the exchange's bound, refused the step.
+    bool brokenByNode = false;
     std::size_t rejectingNode = 0;
     if (!stepOnPool) {
       for (std::size_t i = 0; i < count && accepted; ++i) {
@@ -305,6 +314,7 @@ void NodeKalinor::RunLockStep() {
         // A shorter step exchanges less.
         if (nodes[0].timeStep > smallestTimeStep) {
           accepted = false;
+          brokenByNode = true;
           ++rejections;
           holdingNode = i;
           continue;
@@ -357,8 +367,7 @@ void NodeKalinor::RunLockStep() {
       }
       commonStepCut = false;
       for (std::size_t i = 0; i < count; ++i) {
-        bool const cut = nodes[i].temperatureTimeReached || nodes[i].mechanicalTimeReached;
-        commonStepCut = commonStepCut || (cut && proposals[i] == commonTimeStep);
+        commonStepCut = commonStepCut || (ProposalCutOntoPoint(nodes[i]) && proposals[i] == commonTimeStep);
       }
       ++step;
       lastTimeStepRejected = false;
@@ -368,7 +377,7 @@ void NodeKalinor::RunLockStep() {
         line += ofEndTime;
       }
     } else {
-      if (rejectedByNode) {
+      if (rejectedByNode || brokenByNode) {
         progress.RefusedByNode();
       } else {
         progress.RefusedByExchange(stepTaken, smallestTimeStep);

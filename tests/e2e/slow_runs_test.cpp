@@ -1,9 +1,10 @@
-// Slow runs through the binary. A run whose steps what controls them
-// accepted above smallestTimeStep (the points of a dense record or of a
-// strain loading, a node's acceptance test, the exchange's bound) reaches
-// the end of its profile, although at the pace of some 10000 of its steps
-// it would need more than a billion more: the pace loosens later. Runs held
-// at smallestTimeStep or below still end (physical_invariants_test,
+// Slow runs through the binary. A run whose steps the data hold down above
+// smallestTimeStep (the points of a dense record or of a strain loading,
+// the exchange's bound) reaches the end of its profile, although at the
+// pace of some 10000 of its steps it would need more than a billion more:
+// the pace loosens later. Steps that a node's acceptance test holds down
+// count against the run, but only over a hundred windows of them. Runs
+// held at smallestTimeStep or below still end (physical_invariants_test,
 // connected_nodes_test).
 #include <gtest/gtest.h>
 

@@ -126,24 +126,28 @@ TEST(StepProgress, AWindowThatFollowsTheDataNeitherEndsNorExcusesASlowPace) {
   EXPECT_LE(endedAt, 2 * before + StepProgress::window);
 
   // A node holds steps of 1.05e-9 s down, towards 10 s; every third half
-  // window one step, of 2e-9 s, is cut onto a point. The two windows that
-  // hold it are not judged, and the third is: its steps count. The first
-  // judged window counts whole, each later one half a window, until
-  // crawlWindows windows are counted.
+  // window one step, of 2e-9 s, is cut onto a point. That step alone
+  // follows the data: the steps that the node holds down around it are
+  // judged, and the run ends as it would without the cuts, once
+  // crawlWindows windows of them are counted, within the half window in
+  // which the count passes. The cuts, one in 15000 steps, count neither way.
   std::uint64_t const half = StepProgress::window / 2;
   std::uint64_t const crawl = std::uint64_t{StepProgress::crawlWindows} * StepProgress::window;
-  std::uint64_t const judged = (crawl - StepProgress::window) / half + 1;
   Steps crawling;
   std::uint64_t ended = 0;
+  std::uint64_t cuts = 0;
   while (ended == 0 && crawling.steps < 2 * 3 * crawl) {
     double dt = 2e-9;
     ended = crawling.Take(1, dt, 10.0, 1.0, Around::cut);
+    ++cuts;
     dt = 1.05e-9;
     if (ended == 0) ended = crawling.Take(3 * half - 1, dt, 10.0, 1.0, Around::refusedByNode);
   }
-  EXPECT_EQ(ended, 3 * half * judged);
+  EXPECT_GE(ended, crawl);
+  EXPECT_LE(ended, crawl + half);
   std::string const message = crawling.progress.Message(crawling.smallest);
-  EXPECT_NE(message.find("kept such a pace for " + std::to_string(crawl) + " steps"), std::string::npos) << message;
+  EXPECT_NE(message.find("kept such a pace for " + std::to_string(ended - cuts) + " steps"), std::string::npos)
+      << message;
 }
 
 TEST(StepProgress, ASlowStretchMayLastAsLongAsTheRunBeforeIt) {
@@ -181,6 +185,56 @@ TEST(StepProgress, AStepThatANodeRefusesMayCrawlForAHundredWindows) {
     EXPECT_GE(endedAt, c.least);
     EXPECT_LE(endedAt, c.most);
     EXPECT_TRUE(run.progress.HeldDown());
+  }
+}
+
+TEST(StepProgress, ACutOntoAPointExcusesItselfAloneNotTheStepsANodeHoldsDownAroundIt) {
+  // Steps of 1e-6 s towards 1e6 s (1e12 steps to go), a node refusing an
+  // attempt before every refuseEvery-th, and every cutEvery-th cut onto a
+  // point (never the retry after a refusal, which is shorter than the step
+  // cut onto the point). However seldom or often the cuts come, the run
+  // ends once crawlWindows windows of held steps are counted, within the
+  // half window in which the count passes; steps that all follow the data
+  // never end it.
+  std::uint64_t const half = StepProgress::window / 2;
+  std::uint64_t const crawl = std::uint64_t{StepProgress::crawlWindows} * StepProgress::window;
+  struct Case {
+    char const* name;
+    unsigned int refuseEvery;  // 0: no refusal
+    unsigned int cutEvery;     // 0: no cut
+    std::uint64_t least, most; // bounds of the step that ends the run; 0: it goes on
+  };
+  Case const cases[] = {
+      {"no cut", 50, 0, crawl, crawl},
+      {"a cut every 20000 steps", 50, 20000, crawl, crawl + half},
+      {"a cut every 5000 steps", 50, 5000, crawl, crawl + half},
+      {"a cut every 4000 steps", 50, 4000, crawl, crawl + half},
+      // Every other step a retry, the others cut: the retries alone count.
+      {"every step cut but the retries", 2, 1, 2 * crawl, 2 * crawl + half},
+      // A dense record that nothing else holds down.
+      {"every step cut, nothing refused", 0, 1, 0, 0},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    StepProgress progress;
+    double const smallest = 1e-9;  // s
+    double const dt = 1e-6;        // s
+    double time = 0.0;             // s
+    std::uint64_t endedAt = 0;
+    for (std::uint64_t step = 0; step < 3 * crawl && endedAt == 0; ++step) {
+      bool const retry = c.refuseEvery > 0 && step % c.refuseEvery == 0;
+      if (retry) progress.RefusedByNode();
+      bool const cut = !retry && c.cutEvery > 0 && (step + 1) % c.cutEvery == 0;
+      time += dt;
+      if (!progress.Advances(time, dt, 1e6, smallest, cut)) endedAt = step + 1;
+    }
+    if (c.most == 0) {
+      EXPECT_EQ(endedAt, 0u);
+      continue;
+    }
+    EXPECT_GE(endedAt, c.least);
+    EXPECT_LE(endedAt, c.most);
+    EXPECT_TRUE(progress.HeldDown());
   }
 }
 
