@@ -15,17 +15,17 @@ void PoolChoice::ChangeWay() {
   block = Block();
 }
 
+void PoolChoice::StartOver() {
+  *this = PoolChoice(firstTrial, fewestFree);
+  // The first step on one thread follows a change of way all the same.
+  opening = true;
+}
+
 std::size_t PoolChoice::PoolThreads(double free, std::size_t most) {
   if (free < 0.0) return most;
   double const rounded = std::round(free);
   if (rounded >= fewestFree) return std::clamp<std::size_t>(static_cast<std::size_t>(rounded), 2, most);
-  onPool = false;
-  trying = false;
-  opening = true;
-  block = Block();
-  sinceChoice = 0.0;
-  settledFor = firstTrial;
-  otherMean = std::numeric_limits<double>::infinity();
+  StartOver();
   return 1;
 }
 

@@ -24,11 +24,12 @@ public:
   bool UsePool() const { return onPool; }
   // seconds: wall time (>= 0) of one step run as UsePool said.
   void Record(double seconds);
-  // When UsePool has just turned true: the threads to put on the steps,
-  // from 2 to most (>= 2), for free processors free for the run (idle or
-  // its own, rounded; negative when unknown: most). With fewer than
-  // fewestFree the pool cannot gain: 1, and the steps go on one thread as
-  // at the start, the pool being tried again after firstTrial.
+  // When UsePool has just turned true, sizes the pool or turns it down:
+  // the threads to put on the steps, from 2 to most (>= 2), for free
+  // processors free for the run (idle or its own, rounded; negative when
+  // unknown: most). With fewer than fewestFree the pool cannot gain: 1,
+  // and the choice starts over, the steps going on one thread as at the
+  // start and the pool being tried again after firstTrial.
   std::size_t PoolThreads(double free, std::size_t most);
 
   // A block ends after maxSamples steps, or after minSamples steps once it
@@ -81,6 +82,8 @@ private:
     double Mean(bool onPool) const;
   };
   void ChangeWay();
+  // Back to one thread as at the start, from the pool.
+  void StartOver();
 
   bool onPool = false;       // the run starts on the calling thread
   bool trying = false;       // the current block runs the way not chosen

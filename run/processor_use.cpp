@@ -63,10 +63,19 @@ double IdleProcessors(std::string const& before, std::string const& after, std::
     auto const to = last.find(processor);
     if (from == first.end() || to == last.end()) continue;
     double const total = to->second.total - from->second.total;
-    if (total <= 0.0) continue;
+    // Whole ticks: over less than one, busy and idle read alike.
+    if (total <= 0.0) return -1.0;
     idle += std::clamp((to->second.idle - from->second.idle) / total, 0.0, 1.0);
   }
   return idle;
+}
+
+double FreeProcessors(std::string const& before, std::string const& after, std::vector<int> const& processors,
+                      double own, double wall) {
+  if (processors.empty() || before.empty() || after.empty() || !(wall > 0.0)) return -1.0;
+  double const idle = IdleProcessors(before, after, processors);
+  if (idle < 0.0) return -1.0;
+  return std::min(idle + own / wall, static_cast<double>(processors.size()));
 }
 
 std::vector<int> AllowedProcessors() {

@@ -12,8 +12,18 @@
 // after: its text), over the processors listed (numbers of its "cpuN"
 // lines): the sum over them of the share of their time spent idle or
 // waiting for input and output, each share in [0, 1]. A processor missing
-// from either reading, or whose time did not move, adds nothing.
+// from either reading adds nothing. Negative, unknown, when the time of a
+// processor shown in both did not move by a tick: over so short a stretch
+// a busy processor and an idle one read alike.
 double IdleProcessors(std::string const& before, std::string const& after, std::vector<int> const& processors);
+
+// Processors free for a process over a stretch of wall seconds in which it
+// took own seconds of processor time, with the /proc/stat texts at the
+// start and the end: those idle (IdleProcessors) plus its own share, own /
+// wall, at most the number listed. Negative when unknown: no processor
+// listed, a reading missing, no wall time, or IdleProcessors unknown.
+double FreeProcessors(std::string const& before, std::string const& after, std::vector<int> const& processors,
+                      double own, double wall);
 
 // The processors the process may run on (its CPU affinity, as taskset or a
 // container sets it), by number; none when the system does not tell.
@@ -26,8 +36,9 @@ public:
   ProcessorUse();
 
   // Processors idle or running this process, on average since the last
-  // call (or the start), at most the number the process may use; starts
-  // the next stretch. Negative when the system does not tell.
+  // call (or the start), at most the number the process may use
+  // (FreeProcessors); starts the next stretch. Negative when the system
+  // does not tell, or the stretch was too short to tell.
   double FreeForThisProcess();
 
 private:

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "node_test_fixture.h"
 
 using namespace nodetest;
@@ -43,6 +45,9 @@ struct FileCase {
   std::vector<double> numbers;
   int droppedWarnings;
 };
+
+// Test names and failure lines show the case by its name, not as bytes.
+void PrintTo(FileCase const& c, std::ostream* out) { *out << c.name; }
 
 class DistributionFileTest : public DistributionTest, public ::testing::WithParamInterface<FileCase> {};
 
@@ -108,6 +113,8 @@ struct BadFile {
   std::string content;
   std::string message;
 };
+
+void PrintTo(BadFile const& c, std::ostream* out) { *out << c.name; }
 
 class DistributionRefusalTest : public NodeTest, public ::testing::WithParamInterface<BadFile> {};
 

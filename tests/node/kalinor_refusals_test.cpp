@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "node_test_fixture.h"
 
 using namespace nodetest;
@@ -14,6 +16,9 @@ struct RefusalCase {
   std::string text;     // the whole data file
   std::string message;  // the fatal message
 };
+
+// Test names and failure lines show the case by its name, not as bytes.
+void PrintTo(RefusalCase const& c, std::ostream* out) { *out << c.name; }
 
 std::string const kPhaseP1 = "precipitate P1 1.7293e-29 0.12 4250 2.0 sphere homogeneous Sc 1 Al 3\n";
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <ostream>
 
 #include "node_test_fixture.h"
 
@@ -92,6 +93,9 @@ struct SettingCase {
   std::string echo;  // the expected console line
   std::function<void(Kalinor const&)> check;
 };
+
+// Test names and failure lines show the case by its line, not as bytes.
+void PrintTo(SettingCase const& c, std::ostream* out) { *out << c.line; }
 
 // Each phase of a two-phase node must hold the same setting.
 template <typename Get, typename Value>
