@@ -53,7 +53,7 @@ TEST(StepCriterion, TheEchoNamesTheCriterionTheRunUses) {
     char const* name;
     std::string extra;
     char const* echo;     // console line of the criterion; empty: none
-    char const* warning;  // the word the warning names; empty: no warning
+    char const* warning;  // end of the warning: the word and its line; empty: no warning
   };
   Case const cases[] = {
       {"mode 1, solContent", "timeStepManagement 1\ncriterion solContent\n", "criterion is:Rstar", "solContent (Line 11)"},
