@@ -4,6 +4,18 @@
 #include "node/kalinor.h"
 #include "node/keyword_reader.h"
 
+namespace {
+
+// True when the data file sets timeStepManagement 1 as its reader will take
+// it; any other line leaves mode 3 or is refused by that reader.
+bool ModeOneGiven(KeywordReader& reader) {
+  std::vector<std::vector<std::string>> const lines = reader.Lines("timeStepManagement");
+  double mode = 0.0;
+  return lines.size() == 1 && lines[0].size() >= 2 && ReadFiniteNumber(lines[0][1], mode) && mode == 1.0;
+}
+
+}  // namespace
+
 void Kalinor::RefuseImmobileHeldSolutes(bool withNode) const {
   // The matrix entry, last, has D0 = 0 by construction.
   for (std::size_t k = 0; k + 1 < elements.size(); ++k) {
@@ -52,8 +64,17 @@ void Kalinor::InitializeMatrixAndElementsAndGeneral(std::string const& dataFile)
     else
       error.Fatal("This criterion is not active (valid: Rstar, rstar, solContent, solcontent)" +
                   AtLine(reader.LineNumber(0), Quoted(word)));
-    // Printed whatever notVerbose says.
-    std::cout << "criterion is:" << word << '\n';
+    // Printed whatever notVerbose says. Mode 1 judges the steps by the
+    // critical radii whatever this line says, and the echo tells what the
+    // run uses.
+    std::size_t const number = reader.LineNumber(0);
+    if (criterion == 2 && ModeOneGiven(reader)) {
+      std::cout << "criterion is:Rstar" << '\n';
+      error.WarningOnConsole("timeStepManagement 1 judges the steps by the critical radii, so the run uses "
+                             "criterion Rstar, not " + word + AtLine(number));
+    } else {
+      std::cout << "criterion is:" << word << '\n';
+    }
   }
 
   lines = reader.Lines("matrix", false);

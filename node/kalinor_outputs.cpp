@@ -1,3 +1,4 @@
+#include <functional>
 #include <iostream>
 
 #include "node/kalinor.h"
@@ -21,19 +22,26 @@ void Kalinor::InitializeOutputsData(std::string const& dataFile) {
   if (!notVerbose) std::cout << "Saving distributions options: OK" << '\n';
 
   // The three plot lines share one layout: node number, then the selection.
+  // Only the two with a period can be refused, naming their line.
+  using Tokens = std::vector<std::string>;
   struct PlotLine {
     char const* keyword;
     std::size_t minimumTokens;
     void (Output::*setNode)(std::string const&);
-    void (Output::*define)(std::vector<std::string> const&, std::vector<Precipitate> const&, std::size_t);
+    std::function<void(Tokens const&, std::size_t line)> define;
     char const* confirmation;
   };
   PlotLine const plotLines[] = {
-      {"plot_distrib", 4, &Output::SetNodeToPlotDistrib, &Output::DefinePlotDistributionOutputs,
+      {"plot_distrib", 4, &Output::SetNodeToPlotDistrib,
+       [this](Tokens const& tokens, std::size_t line) {
+         output.DefinePlotDistributionOutputs(tokens, precipitates, line);
+       },
        "Plot distribution options: OK"},
-      {"plot_thermo", 4, &Output::SetNodeToPlotThermo, &Output::DefinePlotThermoOutputs,
+      {"plot_thermo", 4, &Output::SetNodeToPlotThermo,
+       [this](Tokens const& tokens, std::size_t line) { output.DefinePlotThermoOutputs(tokens, precipitates, line); },
        "Plot thermodynamics options: OK"},
-      {"plot_final", 3, &Output::SetNodeToPlotFinal, &Output::DefinePlotFinalOutputs,
+      {"plot_final", 3, &Output::SetNodeToPlotFinal,
+       [this](Tokens const& tokens, std::size_t) { output.DefinePlotFinalOutputs(tokens, precipitates); },
        "Plot final output options: OK"},
   };
   for (PlotLine const& plot : plotLines) {
@@ -44,7 +52,7 @@ void Kalinor::InitializeOutputsData(std::string const& dataFile) {
         error.Fatal(std::string("incorrect number of arguments for ") + plot.keyword + "." +
                     AtLine(reader.LineNumber(0)));
       (output.*plot.setNode)(lines[0][1]);
-      (output.*plot.define)(lines[0], precipitates, reader.LineNumber(0));
+      plot.define(lines[0], reader.LineNumber(0));
       if (!notVerbose) std::cout << plot.confirmation << '\n';
     }
   }

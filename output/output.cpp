@@ -127,7 +127,7 @@ void Output::DefinePlotThermoOutputs(std::vector<std::string> const& tokens,
 }
 
 void Output::DefinePlotFinalOutputs(std::vector<std::string> const& tokens,
-                                    std::vector<Precipitate> const& precipitates, std::size_t) {
+                                    std::vector<Precipitate> const& precipitates) {
   DefinePlotSelection(tokens, 2, precipitates, precipitatesToPlotFinal);
 }
 

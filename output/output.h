@@ -55,9 +55,9 @@ public:
   void DefinePlotThermoOutputs(std::vector<std::string> const& tokens,
                                std::vector<Precipitate> const& precipitates, std::size_t line = 0);
   // Tokens of a plot_final line (at least three): node, then phase names or
-  // "all"; no period. line: as above, unused.
+  // "all"; no period, so nothing to refuse.
   void DefinePlotFinalOutputs(std::vector<std::string> const& tokens,
-                              std::vector<Precipitate> const& precipitates, std::size_t line = 0);
+                              std::vector<Precipitate> const& precipitates);
 
   // Significant digits of the result files: the value truncated toward
   // zero. Fatal outputPrecisionRefusal outside the range that

@@ -186,10 +186,11 @@ TEST(Growth, FourRootFindersAgreeOnTheTwoElementGrowthRate) {
 // (alpha ~ 0.96), with Sc ~1600 times faster than Zr. Besides the physical
 // root (both interface contents below their levels in the phase) the bracket
 // [0, x1] then holds a root above alpha x1 when the slow Zr comes first, and a
-// root near 0 when the fast Sc comes first: Newton used to find the former (a
-// shrink rate of ~3e-10 m/s) and Brent and dichotomy refused the latter
-// bracket. Whatever the finder and the order of the element lines, the step
-// must be the one of equal fluxes of both elements with local equilibrium.
+// root near 0 when the fast Sc comes first: a finder that takes the former
+// shrinks the class at ~3e-10 m/s, and a bracketing finder (Brent,
+// dichotomy) can refuse the latter bracket. Whatever the finder and the
+// order of the element lines, the step must be the one of equal fluxes of
+// both elements with local equilibrium.
 TEST(Growth, TwoElementGrowthFindsThePhysicalRootWhateverTheElementOrder) {
   ScopedTempDir dir;  // a Newton fallback would write its warning to log.log
   const double T673 = 673.0;
@@ -259,10 +260,10 @@ TEST(Growth, TwoElementGrowthFindsThePhysicalRootWhateverTheElementOrder) {
 // below the radius R0 where the Gibbs-Thomson product K reaches c1 c2, the
 // product of the phase's own contents c = alpha x (a class that a re-grid
 // moved there): every interface composition on K then has a content above the
-// phase's, and no root lies in the bracket [0, x1]. The finders used to
-// refuse such a class, which ended the run, or to find a wrong root. The
-// velocity law D (X - c_i) / |c - c_i| has one root there, both contents
-// above the phase's, at a speed s = -v R that solves
+// phase's, and no root lies in the bracket [0, x1]: a finder held to that
+// bracket refuses the class, which ends the run, or settles on a point that
+// is no root. The velocity law D (X - c_i) / |c - c_i| has one root there,
+// both contents above the phase's, at a speed s = -v R that solves
 // (s c1 - D1 X1)(s c2 - D2 X2) = K (s - D1)(s - D2) with s above D1 and D2:
 // the class dissolves, whatever the finder.
 TEST(Growth, TwoElementClassAboveThePhaseProductDissolvesAtTheSpeedOfItsOnlyRoot) {
@@ -348,9 +349,9 @@ TEST(Growth, TwoElementClassAboveThePhaseProductDissolvesAtTheSpeedOfItsOnlyRoot
 // [xLow, alpha x1] shrinks below the finders' tolerance and its sign tests
 // below rounding, and the switch to the speed of the root beyond R0 (tested
 // in x) and that speed (solved in logarithms) can put a class on opposite
-// sides of R0: finders used to stop on alpha x1 itself (a radius of minus
-// infinity) or to take a root outside the bracket (a class that grew, or
-// barely moved), and the speed to divide by a Q of 0. The velocity law
+// sides of R0. The traps there: stopping on alpha x1 itself (a radius of
+// minus infinity), taking a root outside the bracket (a class that grows, or
+// barely moves), and a speed that divides by a Q of 0. The velocity law
 // D (X - c_i) / |c - c_i| diverges at R0 as 1 / |ln K - ln(c1^n1 c2^n2)|:
 // each class must dissolve, at a finite speed no smaller than the law's at
 // 1e-12 from R0 (the true speed is ~100 times that or more here, K rounding

@@ -293,12 +293,13 @@ TEST(ConnectedNodes, AnExchangeFactorAboveOneBoundsTheConnectionAsOneDoes) {
 // contents swap their order. With V = s d, k is 2 D / d^2 and the bound
 // d^2 / (2 D) = 5e5 s of the connection holds k dt below 1; with V below
 // s d it does not, and each node's own bound, D s / (V d) dt < 1, only holds
-// k dt below 2: from 9e4 s (k dt = 1.8) the difference of the issue's
-// nodes of 1e-10 m3 changed sign at each step, and from 4.95e5 s that of
-// nodes 2 % below s d by 1 % of itself. Just above s d the step of 4.95e5 s
-// (k dt = 0.97) is let through, as before. A heating ramp of nodes of
-// 1e-12 m3, 0.1 mm apart (s d = 1e-10 m3), from the default first step,
-// changed sign ten times.
+// k dt below 2. Under that bound alone, a first step of 9e4 s (k dt = 1.8)
+// makes the difference of nodes of 1e-10 m3 change sign at each step, and one
+// of 4.95e5 s makes that of nodes 2 % below s d change sign by 1 % of
+// itself; the run must shorten both. Just above s d the step of 4.95e5 s
+// (k dt = 0.97) keeps the order and is let through. A heating ramp of nodes
+// of 1e-12 m3, 0.1 mm apart (s d = 1e-10 m3), from the default first step,
+// keeps the order too while D grows with the temperature.
 TEST(ConnectedNodes, TwoConnectedNodesNeverSwapTheOrderOfTheirContents) {
   struct Case {
     char const* name;
@@ -492,7 +493,7 @@ std::string RichAndPoorNodes(std::string const& smallestTimeStep) {
 // Above smallestTimeStep such a step is refused and taken again shorter;
 // below it nothing refuses it, and the Sc that node 0 would give away is
 // more than its solid solution holds: the run ends before that state is
-// written (it used to write a negative content and end a step later).
+// written, so that no row holds a negative content.
 TEST(ConnectedNodes, AnExchangeThatEmptiesASolidSolutionIsNeverWritten) {
   struct Case {
     std::string smallest;
@@ -575,13 +576,14 @@ TEST(ConnectedNodes, CarbonMovingBetweenNodesLeavesTheSoluteOverTheNodesAsItWas)
 // Three Fe-0.02 wt% C nodes 0.1 mm apart at 402, 512 and 573 K, their Fe3C
 // re-gridded on 50 classes. Held to the common steps of the hot nodes, the
 // cold node nucleates a little at each and is re-gridded at almost every
-// one, with a nucleus a sliver above the first class of the last grid: read
-// over that sliver, its number per unit radius stretched the radii grid
-// after grid, until a class lay far below an atom and the cold node's
-// carbon was not a number (at 153.5 s under quad). The nodes hold 1e-8 of
-// s d: the hot pair relaxes its difference at about twice the hottest node's
-// own sum, and a factor of 0.4 holds the common step within 0.5 % of where
-// 0.2 held it when that sum was the bound.
+// one, with a nucleus a sliver above the first class of the last grid. A
+// re-grid that reads the number per unit radius over that sliver stretches
+// the radii grid after grid, until a class lies far below an atom and the
+// cold node's carbon is not a number: the carbon and the classes must stay
+// sound over the whole run. The nodes hold 1e-8 of s d: the hot pair
+// relaxes its difference at about twice the hottest node's own sum, so that
+// a factor of 0.4 on the pair gives a common step within 0.5 % of a factor
+// of 0.2 on that sum.
 std::string FeCChain(std::string const& scheme) {
   return "matrix Fe 2.87e-10 1.18e-29 55.845\n"
          "element C 0.02 12.011 2e-6 84000\n"
@@ -644,8 +646,8 @@ TEST(ConnectedNodes, AColdFeCNodeReGriddedAtEveryStepKeepsItsCarbonAndItsClasses
         if (row[kNumber] == 0.0) continue;
         // The classes hold the fraction printed: fv = 4/3 pi <R^3> N, and
         // <R^3> is at least rmean^3 (Jensen); a size distribution as narrow
-        // as these keeps it under twice that. The stretched grids of the
-        // fault put it thousands of times over.
+        // as these keeps it under twice that, where stretched grids put it
+        // thousands of times over.
         double const ofMean = 4.0 / 3.0 * 3.14159265358979323846 * std::pow(row[kRadius], 3) * row[kNumber];
         EXPECT_GE(row[kFv], (1.0 - 1e-9) * ofMean);
         EXPECT_LE(row[kFv], 2.0 * ofMean);

@@ -67,6 +67,12 @@ TEST(NodeProperties, RefusedLinesOfTheFrame) {
        "Incorrect value for nodeProperty: '1.5' is not an integer"},
       {"capitalised sub-keyword", Data(np + "0 1 Element Sc 0.3 44.96 5.31e-4 164000\n"),
        "incorrect keyword for node property. (Line 14: 'Element')"},
+      // The step mode and the criterion that judges the steps hold for
+      // every node alike: no node sets its own.
+      {"criterion per node", Data(np + "1 2 criterion solContent\n"),
+       "incorrect keyword for node property. (Line 14: 'criterion')"},
+      {"step mode per node", Data(np + "0 3 timeStepManagement 1\n"),
+       "incorrect keyword for node property. (Line 14: 'timeStepManagement')"},
       {"matrix", Data(np + "0 0 matrix\n"),
        "In InitializeNodeProperties : we desactived this option and different matrix is commented in diffusion"},
       {"matrix with its file", Data(np + "0 3 matrix newMatrix.txt\n"),

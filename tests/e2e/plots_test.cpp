@@ -260,7 +260,8 @@ testsupport::ProcessResult RunBlocks(std::vector<std::string> const& blocks) {
 // The plot commands of both READMEs, pasted in order from the repository
 // root after the set-up's run of the Al-Sc example, draw every picture
 // they name from the example they name; the same thermodynamic plot on the
-// results of another alloy is refused, and so is the Python loader.
+// results of another alloy is refused, and so is the Python loader, which
+// reads the example's results whether saved as a file or pasted.
 TEST(Plots, TheReadmePlotCommandsDrawTheirExampleAndRefuseAnother) {
   if (!GnuplotInstalled()) GTEST_SKIP() << "gnuplot is not installed";
   ScopedTempDir dir;
@@ -340,6 +341,16 @@ TEST(Plots, TheReadmePlotCommandsDrawTheirExampleAndRefuseAnother) {
   EXPECT_EQ(std::stod(printed[0]), rows.back()[0]);
   EXPECT_EQ(std::stod(printed[1]), rows.back()[7]);
   EXPECT_EQ(std::stod(printed[2]), rows.back()[5]);
+
+  // Pasted into an interactive python3, line by line, the loader prints the
+  // same: there a compound statement ends only at a blank line, and a line
+  // that follows it directly is a syntax error that python3 reports and
+  // then goes on from, with its status still 0.
+  std::string const saved = result.console;
+  result = testsupport::runProgram("/bin/sh", {"-c", python + " -q -i < loader.py"}, testsupport::Streams::Apart);
+  ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+  EXPECT_EQ(result.standardError.find("Error"), std::string::npos) << result.standardError;
+  EXPECT_EQ(result.standardOutput, saved) << result.standardError;
 }
 
 }  // namespace

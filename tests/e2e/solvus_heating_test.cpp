@@ -2,8 +2,8 @@
 // reaches the solvus the critical radius of the dissolving phase diverges
 // and changes sign; far beyond the phase's classes it sets nothing, and the
 // step is judged by 1/R* instead of its relative change. The runs finish
-// in as many steps as their kinetics ask, where they crawled on steps at
-// smallestTimeStep or met a critical radius of exactly infinity.
+// in as many steps as their kinetics ask, neither crawling on steps at
+// smallestTimeStep nor meeting a critical radius of exactly infinity.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -51,9 +51,10 @@ testsupport::ProcessResult RunLimited(std::string const& data) {
 
 TEST(SolvusHeating, HeatUpsThroughTheSolvusFinish) {
   // One and two solutes, slow and fast diffusers, from the solid solution
-  // and after ageing, both step modes. The first four crawled on steps held
-  // at smallestTimeStep until the run was stopped, or ended on a critical
-  // radius of exactly infinity.
+  // and after ageing, both step modes. In the first four R* of the
+  // dissolving phase diverges on the way up, where its relative change would
+  // hold the steps at smallestTimeStep without end, and can be exactly
+  // infinite.
   struct Case {
     char const* name;
     std::string data;
@@ -64,8 +65,8 @@ TEST(SolvusHeating, HeatUpsThroughTheSolvusFinish) {
        alSc + "temperatureProfile 1e-06 623 32700 950\nclassManagementType old\ntargetClassNumber 50\n"
               "timeStepManagement 1\n",
        32700.0},
-      // The net's gen/kin_00242: coarsened at 771 K, cooled to 623 K and
-      // heated at 1.8e-4 K/s; it crawled at 355793 s, 651.7 K.
+      // Coarsened at 771 K, cooled to 623 K and heated at 1.8e-4 K/s: R*
+      // diverges and changes sign near 355793 s, 651.7 K.
       {"Al-0.3Sc heated at 1.8e-4 K/s after a coarsening (oldWithLess, 500 classes)",
        alSc + "temperatureProfile 1e-06 714 102932 771 136268 735 193591 623 736771 719 959708 688\n"
               "classManagementType oldWithLess\ntargetClassNumber 500\nimprovedMassBalance\n"
@@ -77,15 +78,16 @@ TEST(SolvusHeating, HeatUpsThroughTheSolvusFinish) {
       {"Al-Mg-Si aged 8 h at 453 K, heated at 0.01 K/s",
        alMgSi + "temperatureProfile 0 453 28800 453 43500 600\nclassManagementType quad\ntargetClassNumber 50\n",
        43500.0},
-      // Some 26000 steps at this accuracy, of which 3000 in a row crawled at
-      // the floor.
+      // Some 26000 steps at this accuracy; judged by the relative change of
+      // R*, 3000 of them in a row would sit at the floor.
       {"Al-0.2Sc from 293 K at 0.15 K/s, maxCriterionIncrease 0.001",
        "matrix Al 4.04e-10 1.6484e-29 26.98\nelement Sc 0.2 44.96 5.31e-4 173000\n"
        "precipitate Al3Sc 1.7268e-29 0.1 3326 0.947 sphere homogeneous Sc 1 Al 3\n"
        "temperatureProfile 0 293 3000 749\nclassManagementType lin\ntargetClassNumber 20\n"
        "maxCriterionIncrease 0.001\n",
        3000.0},
-      // Never held at the floor, before as now.
+      // The contents criterion, which R* does not enter: never held at the
+      // floor.
       {"the same, judged on the solid-solution contents",
        alMgSi + "temperatureProfile 0 453 28800 453 43500 600\nclassManagementType quad\ntargetClassNumber 50\n"
                 "criterion solContent\n",

@@ -88,9 +88,10 @@ TEST_F(NodeTest, Mode1StartsAtATenThousandthOfTheFirstTimeWithTheRadiusCriterion
   EXPECT_EQ(node.timeStep, 10.0 / 10000.0);
   EXPECT_EQ(node.criterion, 1);
   EXPECT_EQ(node.criterionValues.size(), 1u);
-  // Both set-up calls of the atomic volume print, even under notVerbose.
+  // The echo names the criterion the run uses; both set-up calls of the
+  // atomic volume print, even under notVerbose.
   EXPECT_EQ(console,
-            "criterion is:solContent\n"
+            "criterion is:Rstar\n"
             "If time step management is not 3 then VatSS=VatM\n"
             "If time step management is not 3 then VatSS=VatM\n");
 }
