@@ -239,7 +239,7 @@ void NodeKalinor::RunLockStep() {
     if (measured && stepOnPool && !wasOnPool) {
       // Other programs hold the processors that were not free: threads put
       // there would wait for them.
-      std::size_t const threads = lockStepChoice.PoolThreads(processorUse->FreeForThisProcess(), workers);
+      std::size_t const threads = lockStepChoice.SizePoolOrStartOver(processorUse->FreeForThisProcess(), workers);
       if (threads < 2) {
         stepOnPool = false;
       } else if (!lockStepPool || lockStepPool->Size() != threads) {

@@ -21,7 +21,7 @@ void PoolChoice::StartOver() {
   opening = true;
 }
 
-std::size_t PoolChoice::PoolThreads(double free, std::size_t most) {
+std::size_t PoolChoice::SizePoolOrStartOver(double free, std::size_t most) {
   if (free < 0.0) return most;
   double const rounded = std::round(free);
   if (rounded >= fewestFree) return std::clamp<std::size_t>(static_cast<std::size_t>(rounded), 2, most);

@@ -16,7 +16,7 @@
 class PoolChoice {
 public:
   // firstTrial (s, >= 0): see defaultFirstTrial; fewestFree (>= 0): see
-  // PoolThreads.
+  // SizePoolOrStartOver.
   explicit PoolChoice(double firstTrial = defaultFirstTrial, double fewestFree = 2.0)
       : firstTrial(firstTrial), fewestFree(fewestFree), settledFor(firstTrial) {}
 
@@ -30,7 +30,7 @@ public:
   // unknown: most). With fewer than fewestFree the pool cannot gain: 1,
   // and the choice starts over, the steps going on one thread as at the
   // start and the pool being tried again after firstTrial.
-  std::size_t PoolThreads(double free, std::size_t most);
+  std::size_t SizePoolOrStartOver(double free, std::size_t most);
 
   // A block ends after maxSamples steps, or after minSamples steps once it
   // has lasted blockTime (s), so that long steps are measured in few. The

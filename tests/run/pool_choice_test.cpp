@@ -142,7 +142,7 @@ TEST(PoolChoice, ThePoolTakesTheProcessorsThatWereFree) {
   for (Case const& c : cases) {
     SCOPED_TRACE(c.free);
     PoolChoice choice;
-    EXPECT_EQ(choice.PoolThreads(c.free, 8), c.threads);
+    EXPECT_EQ(choice.SizePoolOrStartOver(c.free, 8), c.threads);
   }
 }
 
@@ -154,14 +154,14 @@ TEST(PoolChoice, WithoutTwoFreeProcessorsThePoolWaitsForTheFirstTrialAgain) {
   ASSERT_TRUE(choice.UsePool());
   // The first trial comes after defaultFirstTrial and a block.
   EXPECT_GE(k * step, PoolChoice::defaultFirstTrial);
-  EXPECT_EQ(choice.PoolThreads(1.4, 8), 1u);
+  EXPECT_EQ(choice.SizePoolOrStartOver(1.4, 8), 1u);
   EXPECT_FALSE(choice.UsePool());
   std::size_t again = 0;
   for (; !choice.UsePool() && again < 1000; ++again) choice.Record(step);
   EXPECT_GE(again * step, PoolChoice::defaultFirstTrial);
   EXPECT_LE(again * step, PoolChoice::defaultFirstTrial + (PoolChoice::maxSamples + 2) * step);
   // With two, the trial goes on.
-  EXPECT_EQ(choice.PoolThreads(1.6, 8), 2u);
+  EXPECT_EQ(choice.SizePoolOrStartOver(1.6, 8), 2u);
   EXPECT_TRUE(choice.UsePool());
 }
 

@@ -1,0 +1,169 @@
+// The figures that README.md quotes from runs of the program are those the
+// program gives: the table of its Numerics section is read from README.md
+// itself and every cell is run again, so that a change that moves a result
+// cannot leave the table behind.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "e2e/e2e_run.h"
+#include "support/test_support.h"
+
+namespace {
+
+using testsupport::ScopedTempDir;
+
+// One cell: a number density in m^-3, a mean radius in nm and, where given,
+// the number of classes, as README.md prints them.
+struct Cell {
+  std::string number;
+  std::string radius;
+  std::string classes;  // empty when the cell gives none
+};
+
+struct Table {
+  std::vector<std::string> criteria;  // maxCriterionIncrease of each column
+  std::vector<std::string> schemes;   // classManagementType of each row
+  std::vector<std::vector<Cell>> cells;
+};
+
+// The table whose header names `classManagementType`, read from README.md.
+Table NumericsTable() {
+  std::vector<std::string> const lines = testsupport::readLines(std::string(KALINOR_SOURCE_DIR) + "/README.md");
+  Table table;
+  std::regex const number(R"([0-9.]+(e-?[0-9]+)?)");
+  std::regex const scheme("^\\s*\\| `([a-zA-Z]+)`");
+  std::regex const cell(R"(^\s*([0-9.]+e[0-9]+), ([0-9.]+)(, ([0-9]+)( classes)?)?\s*$)");
+  std::size_t i = 0;
+  while (i < lines.size() && lines[i].find("| `classManagementType` | `maxCriterionIncrease") == std::string::npos) ++i;
+  if (i == lines.size()) return table;
+  std::string const header = lines[i];
+  std::size_t bar = header.find('|', header.find("classManagementType"));
+  for (std::size_t next = header.find('|', bar + 1); next != std::string::npos;
+       bar = next, next = header.find('|', bar + 1)) {
+    std::string const text = header.substr(bar + 1, next - bar - 1);
+    std::smatch found;
+    if (std::regex_search(text, found, number)) table.criteria.push_back(found.str());
+  }
+  for (i += 2; i < lines.size() && lines[i].find('|') != std::string::npos; ++i) {
+    std::string const& line = lines[i];
+    std::smatch found;
+    if (!std::regex_search(line, found, scheme)) continue;
+    table.schemes.push_back(found[1].str());
+    std::vector<Cell> row;
+    std::size_t start = line.find('|', line.find('`') + 1);
+    for (std::size_t end = line.find('|', start + 1); end != std::string::npos;
+         start = end, end = line.find('|', start + 1)) {
+      std::string const text = line.substr(start + 1, end - start - 1);
+      std::smatch parts;
+      if (!std::regex_match(text, parts, cell)) {
+        row.push_back({"?" + text, "", ""});
+        continue;
+      }
+      row.push_back({parts[1].str(), parts[2].str(), parts[4].str()});
+    }
+    table.cells.push_back(row);
+  }
+  return table;
+}
+
+// Half a unit of the last digit that `printed` shows: the run's value must
+// round to it. A hair more for the decimal reading of both.
+double HalfLastDigit(std::string const& printed) {
+  std::size_t const e = printed.find('e');
+  std::string const mantissa = printed.substr(0, e);
+  std::size_t const dot = mantissa.find('.');
+  int const decimals = dot == std::string::npos ? 0 : static_cast<int>(mantissa.size() - dot - 1);
+  int const exponent = e == std::string::npos ? 0 : std::atoi(printed.c_str() + e + 1);
+  return 0.5 * std::pow(10.0, exponent - decimals) * (1.0 + 1e-9);
+}
+
+TEST(ReadmeFigures, TheNumericsTableHoldsTheSchemesAndCriteriaItIsRunFor) {
+  Table const table = NumericsTable();
+  EXPECT_EQ(table.criteria, (std::vector<std::string>{"0.01", "0.001", "0.0001"}));
+  EXPECT_EQ(std::set<std::string>(table.schemes.begin(), table.schemes.end()),
+            (std::set<std::string>{"lin", "quad", "old", "no"}));
+  for (std::vector<Cell> const& row : table.cells) EXPECT_EQ(row.size(), table.criteria.size());
+}
+
+// examples/AlSc_heat_treatment.txt with its classManagementType line
+// changed and maxCriterionIncrease added, last row: number density,
+// mean radius and classes as each cell prints them. The volume fraction
+// stays within the band that the paragraph under the table gives.
+class NumericsTableRow : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(NumericsTableRow, EachCellIsWhatTheRunGives) {
+  std::string const scheme = GetParam();
+  Table const table = NumericsTable();
+  std::size_t row = 0;
+  while (row < table.schemes.size() && table.schemes[row] != scheme) ++row;
+  ASSERT_LT(row, table.schemes.size()) << "README.md's Numerics table has no row `" << scheme << "`";
+  ASSERT_EQ(table.cells[row].size(), table.criteria.size());
+  std::string const example = testsupport::readFile(e2e::examplesDir() + "AlSc_heat_treatment.txt");
+  for (std::size_t column = 0; column < table.criteria.size(); ++column) {
+    Cell const& cell = table.cells[row][column];
+    SCOPED_TRACE(scheme + " at maxCriterionIncrease " + table.criteria[column]);
+    ASSERT_EQ(cell.number.rfind('?', 0), std::string::npos) << "unreadable cell:" << cell.number.substr(1);
+    ScopedTempDir dir;
+    std::string const data = e2e::replaced(example, "\nclassManagementType old\n",
+                                           "\nclassManagementType " + scheme + "\n") +
+                             "maxCriterionIncrease " + table.criteria[column] + "\nnotVerbose\n";
+    testsupport::ProcessResult const result = e2e::runData(data);
+    ASSERT_EQ(result.exitStatus, 0) << result.console;
+    std::vector<std::vector<double>> const rows = e2e::numericRows("resultsThermo_0.dat", 3);
+    ASSERT_FALSE(rows.empty());
+    // t dt T X_Sc X_Al rmean[m] r*[m] fv N Nclass
+    std::vector<double> const& last = rows.back();
+    ASSERT_GE(last.size(), 10u);
+    EXPECT_NEAR(last[8], std::atof(cell.number.c_str()), HalfLastDigit(cell.number)) << "N printed " << cell.number;
+    EXPECT_NEAR(last[5] * 1e9, std::atof(cell.radius.c_str()), HalfLastDigit(cell.radius))
+        << "mean radius printed " << cell.radius << " nm";
+    if (!cell.classes.empty()) {
+      EXPECT_EQ(last[9], std::atof(cell.classes.c_str())) << "classes printed";
+    }
+    EXPECT_GE(last[7], 0.00470);
+    EXPECT_LE(last[7], 0.00475);
+  }
+}
+
+// The two-step heat treatment of the Numerics section: the figures it
+// quotes, and the log line it shows, which must be the run's own.
+TEST(ReadmeFigures, TheTwoStepTreatmentEndsAsQuoted) {
+  std::string const readme = testsupport::readFile(std::string(KALINOR_SOURCE_DIR) + "/README.md");
+  std::string const example = testsupport::readFile(e2e::examplesDir() + "AlSc_isothermal.txt");
+  struct Quote {
+    char const* scheme;
+    char const* number;  // m^-3, as printed
+  };
+  for (Quote const& quote : {Quote{"lin", "8.94e22"}, Quote{"quad", "8.94e22"}, Quote{"old", "9.09e22"}}) {
+    SCOPED_TRACE(quote.scheme);
+    ScopedTempDir dir;
+    std::string data = e2e::replaced(example, "\ntargetClassNumber 200\n", "\ntargetClassNumber 100\n");
+    data = e2e::replaced(data, "\nclassManagementType old\n", std::string("\nclassManagementType ") + quote.scheme + "\n");
+    data = e2e::replaced(data, "\ntemperatureProfile 0 623 1e6 623\n",
+                         "\ntemperatureProfile 0 723 3e5 723 3.001e5 573 1e6 573\n");
+    testsupport::ProcessResult const result = e2e::runData(data + "notVerbose\n");
+    ASSERT_EQ(result.exitStatus, 0) << result.console;
+    std::vector<std::vector<double>> const rows = e2e::numericRows("resultsThermo_0.dat", 3);
+    ASSERT_FALSE(rows.empty());
+    ASSERT_GE(rows.back().size(), 9u);
+    EXPECT_NEAR(rows.back()[8], std::atof(quote.number), HalfLastDigit(quote.number));
+    if (std::string(quote.scheme) == "lin") {
+      std::string const log = testsupport::readFile("log.log");
+      std::size_t const at = log.find("WARNING: Class management");
+      ASSERT_NE(at, std::string::npos) << log;
+      std::string const line = log.substr(at, log.find('\n', at) - at);
+      EXPECT_NE(readme.find("`" + line + "`"), std::string::npos) << line;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, NumericsTableRow, ::testing::Values("lin", "quad", "old", "no"),
+                         [](::testing::TestParamInfo<const char*> const& info) { return std::string(info.param); });
+
+}  // namespace
