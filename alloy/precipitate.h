@@ -249,26 +249,32 @@ private:
   double AtomsPerFormulaUnit() const;
   double DrivingForceOf(double logS, double T, double n) const;
   double RStarOf(double dGv) const;
-  // Shared frame of LinClassManagement and QuadClassManagement; fillInterior
-  // (oldR, f, m, T, dR) sets the grid classes 1 to T-2 from the m old radii
-  // oldR and their densities per unit radius f. A re-grid that would put
-  // more than the phase into a grid class shares the old classes instead;
-  // one that would move the radii or the number more than tenfold keeps the
-  // classes as they stand.
+  // Shared frame of LinClassManagement and QuadClassManagement: sorts the
+  // classes and lays them on the even grid (LayEvenGrid), or, where wide
+  // gaps part them into populations that one even grid cannot resolve, lays
+  // each population on an even grid of its own.
   template <typename FillInterior>
   void RegridOnEvenGrid(FillInterior fillInterior);
-  // Lays the grid of RegridOnEvenGrid again, when one of its classes holds
-  // more than N0 (per m3, the phase's number before), by sharing the old
-  // classes between the grid radii that bracket them; then restores the mean
-  // radius M0 (m) and the volume fraction V0, setting radiusFactor to the
-  // rescaling of the radii and number to the phase's number after it (per
-  // m3). A grid of no class above N0 is left as it was, and so are both.
-  void ShareOldClassesIfAbove(double N0, double M0, double V0, double& radiusFactor, double& number);
-  // Puts back the classes that RegridOnEvenGrid replaced, n of them, for a
-  // grid that could not hold them: its rescaling would have multiplied the
-  // radii by radiusFactor and the number by numberFactor. Logs it once per
-  // phase.
-  void KeepClassesOffGrid(std::size_t n, double radiusFactor, double numberFactor);
+  // Lays the sorted classes on an even grid of T classes; fillInterior
+  // (oldR, f, m, T, dR) sets the grid classes 1 to T-2 from the m old radii
+  // oldR and their densities per unit radius f. A re-grid that would put
+  // more than the phase into a grid class shares the old classes instead.
+  // Returns the larger factor, either way, by which it moved the radii or
+  // the number of the classes.
+  template <typename FillInterior>
+  double LayEvenGrid(FillInterior fillInterior, unsigned int T);
+  // Lays the grid of LayEvenGrid (T classes) again, when one of its classes
+  // holds more than N0 (per m3, the phase's number before), by sharing the
+  // old classes between the grid radii that bracket them; then restores the
+  // mean radius M0 (m) and the volume fraction V0, setting radiusFactor to
+  // the rescaling of the radii and number to the phase's number after it
+  // (per m3). A grid of no class above N0 is left as it was, and so are both.
+  void ShareOldClassesIfAbove(double N0, double M0, double V0, double& radiusFactor, double& number,
+                              unsigned int T);
+  // Says in the log, once per phase, that its sorted classes, parted into
+  // populations that end before the indices ends, are laid on grids of
+  // their own.
+  void LogPopulationsApart(std::vector<double> const& sorted, std::vector<std::size_t> const& ends);
   // Gibbs-Thomson solubility product at one temperature for any radius:
   // Ks exp(numerator / (factor R kT)). Ks and the shape terms are taken once
   // for all the classes of a growth step instead of once per class.
@@ -323,7 +329,7 @@ private:
   double atomsPerMolecule = 0;           // sum of chemistry
   double nucleatedNumber = 0;            // per m3, nucleated so far
   bool classManagementAllowed = false;   // gate of ClassManagement, set by Nucleation
-  bool offGridLogged = false;            // a re-grid kept off its grid has been logged
+  bool populationsLogged = false;        // populations laid on grids of their own have been logged
   double diffusionCoefficientRatio = 10000.0;  // ratio above which an element is fast
   unsigned int targetClassNumber = 500;  // classes aimed at by the re-gridding
   double changeNumberInClass = 0.01;     // stored only

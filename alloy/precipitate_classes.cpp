@@ -30,6 +30,11 @@ struct Workspace {
   std::vector<double> keptRadius;
   std::vector<double> keptNumber;
   std::vector<PrecipitateClass> classes;
+  std::vector<std::size_t> populationEnds;
+  std::vector<double> allRadius;
+  std::vector<double> allNumber;
+  std::vector<double> outRadius;
+  std::vector<double> outNumber;
 };
 
 Workspace& workspace() {
@@ -58,21 +63,56 @@ std::string ThreeDigits(double value) {
   return text;
 }
 
-// How far one re-grid may move the radii (the mean-radius rescaling) or the
-// number of a phase, as a factor either way. Laying the classes on the grid
-// moves them by a few per cent in ordinary runs, and by up to a factor of 5
-// on the first grid of a fresh population or of a restart; a population
-// that the grid cannot resolve at all, such as a fine one within the first
-// step of a grid reaching far-off coarse classes, moves them by a factor of
-// 70 to 200.
-constexpr double kGridMove = 10.0;
+// A run of at least kClusterClasses classes, parted from the other classes
+// by gaps wider than kClusterGap steps of the even grid over the whole
+// phase and spanning less than kClusterWidth of them, is a population that
+// grid cannot resolve: a fresh one beside coarse precipitates, which the
+// grid would read at one or two of its radii.
+constexpr double kClusterGap = 2.0;
+constexpr double kClusterWidth = 8.0;
+constexpr std::size_t kClusterClasses = 4;
+// Each population takes a grid of its own: so many bound the classes.
+constexpr std::size_t kMostPopulations = 8;
 
-// Whether a re-grid whose radii were multiplied by radiusFactor and whose
-// phase now holds `held` of the N0 it held (per m3) is within kGridMove.
-// Written so that a phase of no number (N0 = 0) passes.
-inline bool GridHolds(double radiusFactor, double held, double N0) {
-  return radiusFactor * kGridMove >= 1.0 && radiusFactor <= kGridMove && held * kGridMove >= N0 &&
-         held <= kGridMove * N0;
+// How far a re-grid may move the radii (the mean-radius rescaling) or the
+// number of a phase, as a factor either way, and still stand beside a
+// cluster that FindPopulations finds. Ordinary re-grids move them by a few
+// per cent; a grid that reads a fresh population at one or two of its radii
+// moves them many times over.
+constexpr double kGridMove = 1.5;
+
+// The larger of the factors, either way, by which a re-grid moved the radii
+// (radiusFactor) and the number of a phase (from N0 to held, per m3); 1 for
+// a phase of no number.
+double Move(double radiusFactor, double held, double N0) {
+  double const radiusMove = std::max(radiusFactor, 1.0 / radiusFactor);
+  if (N0 <= 0.0 || held <= 0.0) return radiusMove;
+  return std::max(radiusMove, std::max(held / N0, N0 / held));
+}
+
+// Parts the n sorted classes into populations before and after each cluster
+// that the even grid of T classes cannot resolve: fills ends with the index
+// past the last class of each population, in order, and returns whether
+// there are two or more.
+bool FindPopulations(std::vector<double> const& radius, std::size_t n, unsigned int T,
+                     std::vector<std::size_t>& ends) {
+  ends.clear();
+  double const dR = (radius[n - 1] - radius[0]) / static_cast<double>(T - 1u);
+  double const wide = kClusterGap * dR;
+  double const narrow = kClusterWidth * dR;
+  std::size_t first = 0;
+  for (std::size_t i = 1; i <= n; ++i) {
+    if (i < n && radius[i] - radius[i - 1] <= wide) continue;
+    // Classes first to i - 1 form a run between wide gaps (or the ends).
+    if (i - first >= kClusterClasses && i - first < n && radius[i - 1] - radius[first] < narrow) {
+      if (first > 0 && (ends.empty() || ends.back() != first)) ends.push_back(first);
+      if (i < n) ends.push_back(i);
+    }
+    first = i;
+  }
+  if (ends.empty() || ends.size() >= kMostPopulations) return false;
+  ends.push_back(n);
+  return true;
 }
 
 void RadiusRange(std::vector<double> const& radius, std::size_t n, double& rMin, double& rMax) {
@@ -448,11 +488,51 @@ void Precipitate::RegridOnEvenGrid(FillInterior fillInterior) {
   if (n < 2 || T < 2) return;
   if (HasStrictDescent(radius, n)) SortDistribution();
   Workspace& scratch = workspace();
+  std::vector<std::size_t>& ends = scratch.populationEnds;
+  if (!FindPopulations(radius, n, T, ends)) {
+    LayEvenGrid(fillInterior, T);
+    return;
+  }
+  // A grid that reads the cluster well enough moves the phase little, and
+  // stands.
+  std::vector<double>& allR = scratch.allRadius;
+  std::vector<double>& allN = scratch.allNumber;
+  allR.assign(radius.begin(), radius.begin() + static_cast<std::ptrdiff_t>(n));
+  allN.assign(number.begin(), number.begin() + static_cast<std::ptrdiff_t>(n));
+  if (LayEvenGrid(fillInterior, T) <= kGridMove) return;
+  LogPopulationsApart(allR, ends);
+  // Each population in turn takes the place of the phase's classes, is laid
+  // on a grid of its own, and is appended to the new list.
+  std::vector<double>& outR = scratch.outRadius;
+  std::vector<double>& outN = scratch.outNumber;
+  outR.clear();
+  outN.clear();
+  std::size_t first = 0;
+  for (std::size_t p = 0; p < ends.size(); ++p) {
+    std::size_t const last = ends[p];
+    radius.assign(allR.begin() + static_cast<std::ptrdiff_t>(first), allR.begin() + static_cast<std::ptrdiff_t>(last));
+    number.assign(allN.begin() + static_cast<std::ptrdiff_t>(first), allN.begin() + static_cast<std::ptrdiff_t>(last));
+    numberOfClass = last - first;
+    LayEvenGrid(fillInterior, T);
+    outR.insert(outR.end(), radius.begin(), radius.end());
+    outN.insert(outN.end(), number.begin(), number.end());
+    first = last;
+  }
+  radius.swap(outR);
+  number.swap(outN);
+  numberOfClass = radius.size();
+}
+
+template <typename FillInterior>
+double Precipitate::LayEvenGrid(FillInterior fillInterior, unsigned int T) {
+  const std::size_t n = numberOfClass;
+  if (n < 2 || T < 2) return 1.0;
+  Workspace& scratch = workspace();
   std::vector<double>& oldR = scratch.radius;
   std::vector<double>& f = scratch.value;
   const std::size_t m = BuildDensities(radius, number, n, T, oldR, f);
   // All radii equal: no width to spread the classes over.
-  if (m < 2) return;
+  if (m < 2) return 1.0;
   const double V0 = VolumeFraction();
   double N0 = 0.0;
   const double M0 = MeanRadius(N0);
@@ -471,13 +551,31 @@ void Precipitate::RegridOnEvenGrid(FillInterior fillInterior) {
   read *= ScaleTo(number, V0, VolumeFraction());
   // The numbers are >= 0, so none exceeds their sum, rounded as it is: the
   // common re-grid, which holds no more than the phase in all, needs no scan.
-  if (read > N0) ShareOldClassesIfAbove(N0, M0, V0, radiusFactor, read);
-  if (!GridHolds(radiusFactor, read, N0)) KeepClassesOffGrid(n, radiusFactor, read / N0);
+  if (read > N0) ShareOldClassesIfAbove(N0, M0, V0, radiusFactor, read, T);
+  return Move(radiusFactor, read, N0);
 }
 
 // Out of line, so that the common re-grid, which never comes here, keeps its
 // registers for the reading.
-void Precipitate::ShareOldClassesIfAbove(double N0, double M0, double V0, double& radiusFactor, double& shared) {
+void Precipitate::LogPopulationsApart(std::vector<double> const& sorted, std::vector<std::size_t> const& ends) {
+  if (populationsLogged) return;
+  populationsLogged = true;
+  std::string ranges;
+  std::size_t first = 0;
+  for (std::size_t const last : ends) {
+    ranges += (first == 0 ? "" : ", ") + ThreeDigits(sorted[first]) + " to " + ThreeDigits(sorted[last - 1]) + " m";
+    first = last;
+  }
+  const char* scheme = classManagementType == 5.0 ? "quad" : "lin";
+  error.Warning(std::string("Class management ") + scheme + " of " + name + ": an even grid of " +
+                std::to_string(targetClassNumber) + " classes from " + ThreeDigits(sorted.front()) + " m to " +
+                ThreeDigits(sorted.back()) + " m would read a population at one or two of its radii; its " +
+                std::to_string(ends.size()) + " populations (" + ranges + ") are each laid on an even grid of " +
+                std::to_string(targetClassNumber) + " classes of their own.");
+}
+
+void Precipitate::ShareOldClassesIfAbove(double N0, double M0, double V0, double& radiusFactor, double& shared,
+                                         unsigned int T) {
   if (!AnyAbove(number, N0)) return;
   // The old list rather than the one with its slivers merged: sharing reads
   // no density, and the list as it stands keeps the number and the mean
@@ -487,28 +585,10 @@ void Precipitate::ShareOldClassesIfAbove(double N0, double M0, double V0, double
   std::vector<double> const& oldR = scratch.keptRadius;
   const double rFirst = oldR.front();
   const double rLast = oldR.back();
-  const unsigned int T = targetClassNumber;
   BuildGrid(radius, number, T, rFirst, rLast);
   ShareBetweenBrackets(oldR, scratch.keptNumber, oldR.size(), rFirst, rLast - rFirst, T, number);
   radiusFactor = ScaleTo(radius, M0, MeanRadius(shared));
   shared *= ScaleTo(number, V0, VolumeFraction());
-}
-
-void Precipitate::KeepClassesOffGrid(std::size_t n, double radiusFactor, double numberFactor) {
-  Workspace& scratch = workspace();
-  const double rFirst = scratch.keptRadius.front();
-  const double rLast = scratch.keptRadius.back();
-  radius.swap(scratch.keptRadius);
-  number.swap(scratch.keptNumber);
-  numberOfClass = n;
-  if (offGridLogged) return;
-  offGridLogged = true;
-  const char* scheme = classManagementType == 5.0 ? "quad" : "lin";
-  error.Warning(std::string("Class management ") + scheme + " of " + name + ": an even grid of " +
-                std::to_string(targetClassNumber) + " classes from " + ThreeDigits(rFirst) + " m to " +
-                ThreeDigits(rLast) + " m cannot hold its classes (laid on it, their radii would be scaled by " +
-                ThreeDigits(radiusFactor) + " and their number by " + ThreeDigits(numberFactor) +
-                "); they are kept as they stand, and laid on the grid again once it can hold them.");
 }
 
 // Re-grid on targetClassNumber equally spaced classes; each new class takes
