@@ -143,12 +143,12 @@ TEST(ProcessorUse, FreeForThisProcessHoldsTheShareThisThreadHad) {
   std::size_t const allowed = AllowedProcessors().size();
   if (allowed == 0 || !std::filesystem::exists("/proc/stat")) GTEST_SKIP() << "the system tells no processor use";
   // This thread keeps a processor busy for some ten ticks or more: whatever
-  // else the machine runs, the reading holds at least the share of a
-  // processor that the thread had over a stretch no longer than the
-  // reading's.
+  // else the machine runs, the reading holds at least the processor time
+  // that the thread took within the reading's stretch (after the first
+  // reading), over a wall time that holds the stretch.
   auto const start = std::chrono::steady_clock::now();
-  double const threadStart = ThreadTime();
   ProcessorUse use;
+  double const threadStart = ThreadTime();
   auto const patience = start + std::chrono::seconds(2);
   double spent = 0.0;
   while ((spent = ThreadTime() - threadStart) < 0.1 && std::chrono::steady_clock::now() < patience) {
