@@ -4,8 +4,10 @@
 // cannot leave the table behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -131,20 +133,67 @@ TEST_P(NumericsTableRow, EachCellIsWhatTheRunGives) {
   }
 }
 
-// The two-step heat treatment of the Numerics section: the figures it
-// quotes, and the log line it shows, which must be the run's own.
+// The two-step heat treatment of the Numerics section, as its paragraph
+// (the one that shows the log line of a class management) quotes it.
+struct TwoStepQuote {
+  std::string logLine;                          // empty when the paragraph shows none
+  std::map<std::string, std::string> numbers;  // m^-3 as printed, by classManagementType
+};
+
+// Each scheme named in the sentence of the first figure in m^-3 gets the
+// last figure before its name: "X m^-3 under `lin` and `quad`, against Y
+// under `old`" and "X m^-3 under `lin` and Y under `quad`" alike.
+TwoStepQuote TwoStepParagraph() {
+  std::vector<std::string> const lines = testsupport::readLines(std::string(KALINOR_SOURCE_DIR) + "/README.md");
+  TwoStepQuote quote;
+  std::string const shown = "`WARNING: Class management ";
+  auto const paragraph = std::find_if(lines.begin(), lines.end(), [&](std::string const& line) {
+    return line.find(shown) != std::string::npos;
+  });
+  if (paragraph == lines.end()) return quote;
+  std::string const& text = *paragraph;
+  std::size_t const logStart = text.find(shown) + 1;
+  quote.logLine = text.substr(logStart, text.find('`', logStart) - logStart);
+  std::smatch first;
+  if (!std::regex_search(text, first, std::regex(R"([0-9]+\.[0-9]+e[0-9]+ m\^-3)"))) return quote;
+  std::size_t const from = static_cast<std::size_t>(first.position(0));
+  std::size_t const to = std::min(text.find(". ", from), text.size());
+  std::string const sentence = text.substr(from, to - from);
+  std::regex const token(R"(([0-9]+\.[0-9]+e[0-9]+)|`([a-z]+)`)");
+  std::string figure;
+  for (std::sregex_iterator it(sentence.begin(), sentence.end(), token), none; it != none; ++it) {
+    if ((*it)[1].matched) {
+      figure = (*it)[1].str();
+    } else {
+      quote.numbers[(*it)[2].str()] = figure;
+    }
+  }
+  return quote;
+}
+
+// The `matrix`, `element` and `precipitate` lines of AlSc_isothermal.txt
+// with 100 classes, 3e5 s at 723 K then 573 K up to 1e6 s: the number
+// density of the last row under each scheme, and the log line, are those
+// the paragraph quotes.
 TEST(ReadmeFigures, TheTwoStepTreatmentEndsAsQuoted) {
-  std::string const readme = testsupport::readFile(std::string(KALINOR_SOURCE_DIR) + "/README.md");
+  TwoStepQuote const quote = TwoStepParagraph();
+  ASSERT_FALSE(quote.logLine.empty()) << "README.md shows no `WARNING: Class management ...` line";
+  for (char const* scheme : {"lin", "quad", "old"}) {
+    ASSERT_EQ(quote.numbers.count(scheme), 1u) << "README.md's two-step paragraph gives no figure under `" << scheme
+                                               << "`";
+  }
+  std::smatch named;
+  ASSERT_TRUE(std::regex_search(quote.logLine, named, std::regex("^WARNING: Class management ([a-z]+) ")))
+      << quote.logLine;
+  std::string const logScheme = named[1].str();
+  ASSERT_EQ(quote.numbers.count(logScheme), 1u) << "the paragraph runs no `" << logScheme << "`";
   std::string const example = testsupport::readFile(e2e::examplesDir() + "AlSc_isothermal.txt");
-  struct Quote {
-    char const* scheme;
-    char const* number;  // m^-3, as printed
-  };
-  for (Quote const& quote : {Quote{"lin", "8.94e22"}, Quote{"quad", "8.94e22"}, Quote{"old", "9.09e22"}}) {
-    SCOPED_TRACE(quote.scheme);
+  for (auto const& [scheme, number] : quote.numbers) {
+    SCOPED_TRACE(scheme);
+    ASSERT_FALSE(number.empty()) << "no figure before `" << scheme << "`";
     ScopedTempDir dir;
     std::string data = e2e::replaced(example, "\ntargetClassNumber 200\n", "\ntargetClassNumber 100\n");
-    data = e2e::replaced(data, "\nclassManagementType old\n", std::string("\nclassManagementType ") + quote.scheme + "\n");
+    data = e2e::replaced(data, "\nclassManagementType old\n", "\nclassManagementType " + scheme + "\n");
     data = e2e::replaced(data, "\ntemperatureProfile 0 623 1e6 623\n",
                          "\ntemperatureProfile 0 723 3e5 723 3.001e5 573 1e6 573\n");
     testsupport::ProcessResult const result = e2e::runData(data + "notVerbose\n");
@@ -152,13 +201,10 @@ TEST(ReadmeFigures, TheTwoStepTreatmentEndsAsQuoted) {
     std::vector<std::vector<double>> const rows = e2e::numericRows("resultsThermo_0.dat", 3);
     ASSERT_FALSE(rows.empty());
     ASSERT_GE(rows.back().size(), 9u);
-    EXPECT_NEAR(rows.back()[8], std::atof(quote.number), HalfLastDigit(quote.number));
-    if (std::string(quote.scheme) == "lin") {
-      std::string const log = testsupport::readFile("log.log");
-      std::size_t const at = log.find("WARNING: Class management");
-      ASSERT_NE(at, std::string::npos) << log;
-      std::string const line = log.substr(at, log.find('\n', at) - at);
-      EXPECT_NE(readme.find("`" + line + "`"), std::string::npos) << line;
+    EXPECT_NEAR(rows.back()[8], std::atof(number.c_str()), HalfLastDigit(number)) << "N printed " << number;
+    if (scheme == logScheme) {
+      std::vector<std::string> const log = testsupport::readLines("log.log");
+      EXPECT_NE(std::find(log.begin(), log.end(), quote.logLine), log.end()) << quote.logLine;
     }
   }
 }
