@@ -1,7 +1,7 @@
 // The figures that README.md quotes from runs of the program are those the
-// program gives: the table of its Numerics section is read from README.md
-// itself and every cell is run again, so that a change that moves a result
-// cannot leave the table behind.
+// program gives: the table of its Numerics section, and the figures of the
+// paragraphs around it, are read from README.md itself and run again, so
+// that a change that moves a result cannot leave them behind.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -205,6 +205,57 @@ TEST(ReadmeFigures, TheTwoStepTreatmentEndsAsQuoted) {
     if (scheme == logScheme) {
       std::vector<std::string> const log = testsupport::readLines("log.log");
       EXPECT_NE(std::find(log.begin(), log.end(), quote.logLine), log.end()) << quote.logLine;
+    }
+  }
+}
+
+// The Numerics section's comparison of timeStepManagement 1 with 3 on
+// AlSc_isothermal.txt, read from README.md and run again: the last row's
+// time under mode 1, and the mean radius and number density of each mode
+// by default and with the increaseDT that narrows the gap.
+TEST(ReadmeFigures, TimeStepManagement1EndsAsQuoted) {
+  std::string const readme = testsupport::readFile(std::string(KALINOR_SOURCE_DIR) + "/README.md");
+  std::regex const quoted(
+      R"(\(profile from ([0-9.e-]+) s, which mode 1 needs\) ends at ([0-9.]+) s with a mean radius of ([0-9.]+) nm )"
+      R"(and ([0-9.]+e[0-9]+) m\^-3, against ([0-9.]+) nm and ([0-9.]+e[0-9]+) m\^-3 in mode 3; `increaseDT )"
+      R"(([0-9.]+)` narrows the gap \(([0-9.]+) nm against ([0-9.]+) nm in mode 3\))");
+  std::smatch figures;
+  ASSERT_TRUE(std::regex_search(readme, figures, quoted)) << "README.md's paragraph on timeStepManagement 1";
+  std::string const start = figures[1].str();
+  std::string const increaseDT = figures[7].str();
+  struct Case {
+    int mode;
+    std::string increaseDT;  // empty: the default
+    std::string time;        // s, as printed; empty: not quoted
+    std::string radius;      // nm
+    std::string number;      // m^-3; empty: not quoted
+  };
+  std::vector<Case> const cases = {{1, "", figures[2].str(), figures[3].str(), figures[4].str()},
+                                   {3, "", "", figures[5].str(), figures[6].str()},
+                                   {1, increaseDT, "", figures[8].str(), ""},
+                                   {3, increaseDT, "", figures[9].str(), ""}};
+  std::string const example = testsupport::readFile(e2e::examplesDir() + "AlSc_isothermal.txt");
+  for (Case const& c : cases) {
+    SCOPED_TRACE("timeStepManagement " + std::to_string(c.mode) + (c.increaseDT.empty() ? "" : " increaseDT ") +
+                 c.increaseDT);
+    ScopedTempDir dir;
+    std::string data = e2e::replaced(example, "\ntemperatureProfile 0 623 1e6 623\n",
+                                     "\ntemperatureProfile " + start + " 623 1e6 623\n");
+    data += "timeStepManagement " + std::to_string(c.mode) + "\nnotVerbose\n";
+    if (!c.increaseDT.empty()) data += "increaseDT " + c.increaseDT + "\n";
+    testsupport::ProcessResult const result = e2e::runData(data);
+    ASSERT_EQ(result.exitStatus, 0) << result.console;
+    std::vector<std::vector<double>> const rows = e2e::numericRows("resultsThermo_0.dat", 3);
+    ASSERT_FALSE(rows.empty());
+    // t dt T X_Sc X_Al rmean[m] r*[m] fv N Nclass
+    std::vector<double> const& last = rows.back();
+    ASSERT_GE(last.size(), 9u);
+    if (!c.time.empty()) {
+      EXPECT_NEAR(last[0], std::atof(c.time.c_str()), HalfLastDigit(c.time)) << c.time << " s";
+    }
+    EXPECT_NEAR(last[5] * 1e9, std::atof(c.radius.c_str()), HalfLastDigit(c.radius)) << c.radius << " nm";
+    if (!c.number.empty()) {
+      EXPECT_NEAR(last[8], std::atof(c.number.c_str()), HalfLastDigit(c.number)) << c.number << " m^-3";
     }
   }
 }
