@@ -10,6 +10,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -257,6 +258,84 @@ TEST(ReadmeFigures, TimeStepManagement1EndsAsQuoted) {
     if (!c.number.empty()) {
       EXPECT_NEAR(last[8], std::atof(c.number.c_str()), HalfLastDigit(c.number)) << c.number << " m^-3";
     }
+  }
+}
+
+// The onlyMechanic restart of the Numerics section: the weld chain with
+// its nodes, volumes and areas as the paragraph gives them and the
+// mechanical lines of AlSc_strength.txt with the paragraph's SSconstant,
+// run, then restarted. The largest share over the nodes by which the
+// restart's last row is off the run's, for its solid solution, its
+// strength contribution and its yield strength, is what the paragraph
+// quotes.
+TEST(ReadmeFigures, TheOnlyMechanicRestartIsOffAsQuoted) {
+  std::string const readme = testsupport::readFile(std::string(KALINOR_SOURCE_DIR) + "/README.md");
+  std::regex const quoted(
+      R"(on the chain of `AlSc_weld_gradient.txt` with its nodes ([0-9.]+) µm apart \(volumes ([0-9.e-]+) m3, areas )"
+      R"(([0-9.e-]+) m2\) and the mechanical lines of `AlSc_strength.txt` \(`mechanicModel 6`\) with `(SSconstant [^`]+)`, )"
+      R"(the restart's solid solution is up to ([0-9.]+) % off that of the run's last row, its strength contribution )"
+      R"(up to ([0-9.]+) % and the yield strength up to ([0-9.]+) %)");
+  std::smatch figures;
+  ASSERT_TRUE(std::regex_search(readme, figures, quoted)) << "README.md's paragraph on onlyMechanic";
+  double const spacing = 1e-6 * std::atof(figures[1].str().c_str());  // m
+  std::string const volume = figures[2].str();
+  std::string const area = figures[3].str();
+  std::string const constant = figures[4].str();
+
+  // The chain's node and connect lines laid anew, then the mechanical lines.
+  std::string data;
+  for (std::string const& line : testsupport::readLines(e2e::examplesDir() + "AlSc_weld_gradient.txt")) {
+    std::vector<std::string> const words = e2e::tokens(line);
+    if (!words.empty() && words[0] == "node") {
+      std::ostringstream node;
+      node << "node " << words[1] << " " << spacing * std::atof(words[1].c_str()) << " 0 0 " << volume;
+      data += node.str() + "\n";
+    } else if (!words.empty() && words[0] == "connect") {
+      data += "connect " + words[1] + " " + words[2] + " " + area + "\n";
+    } else {
+      data += line + "\n";
+    }
+  }
+  std::set<std::string> const mechanical = {"mechanicModel", "young", "poisson", "cristalloConstant",
+                                            "dislocations", "grainSize", "precipitateConstants"};
+  for (std::string const& line : testsupport::readLines(e2e::examplesDir() + "AlSc_strength.txt")) {
+    std::vector<std::string> const words = e2e::tokens(line);
+    if (!words.empty() && mechanical.count(words[0]) == 1) data += line + "\n";
+  }
+  data += constant + "\nnotVerbose\n";
+
+  ScopedTempDir dir;
+  testsupport::ProcessResult result = e2e::runData(data);
+  ASSERT_EQ(result.exitStatus, 0) << result.console;
+  result = e2e::runData(e2e::replaced(data, "\nsavethermodynamics resultsThermo ", "\nsavethermodynamics restart ") +
+                        "onlyMechanic\n");
+  ASSERT_EQ(result.exitStatus, 0) << result.console;
+  // Thermodynamic rows: t dt T X_Sc ...; mechanical rows: t dt T
+  // SigmaDislo SigmaSS SigmaGrain SigmaPreciTOT sigmaFlowMicro ...
+  struct Quantity {
+    char const* name;
+    char const* suffix;  // of the file's base name
+    std::size_t header;  // lines
+    std::size_t column;
+    std::string quoted;  // %
+  };
+  Quantity const quantities[] = {{"solid solution", "", 3, 3, figures[5].str()},
+                                 {"strength contribution", "Mechanic", 4, 4, figures[6].str()},
+                                 {"yield strength", "Mechanic", 4, 7, figures[7].str()}};
+  for (Quantity const& q : quantities) {
+    SCOPED_TRACE(q.name);
+    double largest = 0.0;
+    for (int node = 0; node < 5; ++node) {
+      std::string const file = std::string(q.suffix) + "_" + std::to_string(node) + ".dat";
+      std::vector<std::vector<double>> const run = e2e::numericRows("resultsThermo" + file, q.header);
+      std::vector<std::vector<double>> const restart = e2e::numericRows("restart" + file, q.header);
+      ASSERT_FALSE(run.empty());
+      ASSERT_FALSE(restart.empty());
+      ASSERT_GT(run.back().size(), q.column);
+      ASSERT_GT(restart.back().size(), q.column);
+      largest = std::max(largest, std::fabs(restart.back()[q.column] / run.back()[q.column] - 1.0));
+    }
+    EXPECT_NEAR(100.0 * largest, std::atof(q.quoted.c_str()), HalfLastDigit(q.quoted)) << q.quoted << " %";
   }
 }
 
