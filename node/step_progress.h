@@ -31,6 +31,19 @@ public:
     refusedInHalf = true;
     exchangeBound = dt > smallest;
   }
+  // An attempt of dt (s) at the common step of connected nodes refused, with
+  // smallestTimeStep smallest (s): by a node's acceptance test (byNodeTest)
+  // or by a node whose state after the exchange broke an invariant
+  // (brokenAfterExchange), as RefusedByNode; else by the exchange's bound.
+  // A node that the exchange keeps breaking holds the step down itself: as
+  // the bound's, its refusals would leave every step after them unjudged.
+  void RefusedCommonStep(bool byNodeTest, bool brokenAfterExchange, double dt, double smallest) {
+    if (byNodeTest || brokenAfterExchange) {
+      RefusedByNode();
+    } else {
+      RefusedByExchange(dt, smallest);
+    }
+  }
 
   // An accepted step of dt (s) that brought the run to time (s), in a
   // profile that ends at endTime (s), with smallestTimeStep smallest (s);

@@ -377,11 +377,7 @@ void NodeKalinor::RunLockStep() {
         line += ofEndTime;
       }
     } else {
-      if (rejectedByNode || brokenByNode) {
-        progress.RefusedByNode();
-      } else {
-        progress.RefusedByExchange(stepTaken, smallestTimeStep);
-      }
+      progress.RefusedCommonStep(rejectedByNode, brokenByNode, stepTaken, smallestTimeStep);
       commonStepCut = false;
       commonTimeStep *= reduceDT;
       lastTimeStepRejected = true;

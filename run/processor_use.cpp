@@ -4,9 +4,11 @@
 #include <time.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -52,6 +54,14 @@ double ProcessTime() {
   return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
 }
 
+ProcessorUse::Reading ReadSystem() {
+  ProcessorUse::Reading reading;
+  reading.stat = ReadStat();
+  reading.processTime = ProcessTime();
+  reading.wall = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  return reading;
+}
+
 }  // namespace
 
 double IdleProcessors(std::string const& before, std::string const& after, std::vector<int> const& processors) {
@@ -89,23 +99,15 @@ std::vector<int> AllowedProcessors() {
   return processors;
 }
 
-ProcessorUse::ProcessorUse()
-    : processors(AllowedProcessors()),
-      stat(ReadStat()),
-      processTime(ProcessTime()),
-      start(std::chrono::steady_clock::now()) {}
+ProcessorUse::ProcessorUse() : ProcessorUse(AllowedProcessors(), ReadSystem) {}
+
+ProcessorUse::ProcessorUse(std::vector<int> processors, std::function<Reading()> read)
+    : processors(std::move(processors)), read(std::move(read)), start(this->read()) {}
 
 double ProcessorUse::FreeForThisProcess() {
-  std::string const now = ReadStat();
-  double const time = ProcessTime();
-  auto const end = std::chrono::steady_clock::now();
-  double const wall = std::chrono::duration<double>(end - start).count();
-  double const idle = IdleProcessors(stat, now, processors);
-  bool const known = !processors.empty() && !stat.empty() && !now.empty() && wall > 0.0;
-  double const own = known ? (time - processTime) / wall : 0.0;
-  stat = now;
-  processTime = time;
-  start = end;
-  if (!known) return -1.0;
-  return std::min(idle + own, static_cast<double>(processors.size()));
+  Reading end = read();
+  double const free = FreeProcessors(start.stat, end.stat, processors, end.processTime - start.processTime,
+                                     end.wall - start.wall);
+  start = std::move(end);
+  return free;
 }

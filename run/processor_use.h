@@ -4,7 +4,7 @@
 // for it: the threads of connected nodes are sized to the free ones.
 #pragma once
 
-#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,9 +31,20 @@ std::vector<int> AllowedProcessors();
 
 class ProcessorUse {
 public:
+  // What a stretch is measured by, read at each of its ends: the text of
+  // /proc/stat, the processor time of the process (s) and the wall clock
+  // (s).
+  struct Reading {
+    std::string stat;
+    double processTime = 0.0;
+    double wall = 0.0;
+  };
+
   // Starts the first stretch, over the processors of the process's CPU
   // affinity.
   ProcessorUse();
+  // The same over processors, with read taking each reading.
+  ProcessorUse(std::vector<int> processors, std::function<Reading()> read);
 
   // Processors idle or running this process, on average since the last
   // call (or the start), at most the number the process may use
@@ -42,8 +53,7 @@ public:
   double FreeForThisProcess();
 
 private:
-  std::vector<int> processors;  // those the process may run on
-  std::string stat;             // /proc/stat at the start of the stretch
-  double processTime = 0.0;     // s of processor time of the process then
-  std::chrono::steady_clock::time_point start;
+  std::vector<int> processors;    // those the process may run on
+  std::function<Reading()> read;  // takes a reading
+  Reading start;                  // at the start of the stretch
 };

@@ -1,13 +1,16 @@
 // The figures that README.md quotes from runs of the program are those the
-// program gives: the table of its Numerics section is read from README.md
-// itself and every cell is run again, so that a change that moves a result
-// cannot leave the table behind.
+// program gives: the table of its Numerics section, and the figures of the
+// paragraphs around it, are read from README.md itself and run again, so
+// that a change that moves a result cannot leave them behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -131,20 +134,67 @@ TEST_P(NumericsTableRow, EachCellIsWhatTheRunGives) {
   }
 }
 
-// The two-step heat treatment of the Numerics section: the figures it
-// quotes, and the log line it shows, which must be the run's own.
+// The two-step heat treatment of the Numerics section, as its paragraph
+// (the one that shows the log line of a class management) quotes it.
+struct TwoStepQuote {
+  std::string logLine;                          // empty when the paragraph shows none
+  std::map<std::string, std::string> numbers;  // m^-3 as printed, by classManagementType
+};
+
+// Each scheme named in the sentence of the first figure in m^-3 gets the
+// last figure before its name: "X m^-3 under `lin` and `quad`, against Y
+// under `old`" and "X m^-3 under `lin` and Y under `quad`" alike.
+TwoStepQuote TwoStepParagraph() {
+  std::vector<std::string> const lines = testsupport::readLines(std::string(KALINOR_SOURCE_DIR) + "/README.md");
+  TwoStepQuote quote;
+  std::string const shown = "`WARNING: Class management ";
+  auto const paragraph = std::find_if(lines.begin(), lines.end(), [&](std::string const& line) {
+    return line.find(shown) != std::string::npos;
+  });
+  if (paragraph == lines.end()) return quote;
+  std::string const& text = *paragraph;
+  std::size_t const logStart = text.find(shown) + 1;
+  quote.logLine = text.substr(logStart, text.find('`', logStart) - logStart);
+  std::smatch first;
+  if (!std::regex_search(text, first, std::regex(R"([0-9]+\.[0-9]+e[0-9]+ m\^-3)"))) return quote;
+  std::size_t const from = static_cast<std::size_t>(first.position(0));
+  std::size_t const to = std::min(text.find(". ", from), text.size());
+  std::string const sentence = text.substr(from, to - from);
+  std::regex const token(R"(([0-9]+\.[0-9]+e[0-9]+)|`([a-z]+)`)");
+  std::string figure;
+  for (std::sregex_iterator it(sentence.begin(), sentence.end(), token), none; it != none; ++it) {
+    if ((*it)[1].matched) {
+      figure = (*it)[1].str();
+    } else {
+      quote.numbers[(*it)[2].str()] = figure;
+    }
+  }
+  return quote;
+}
+
+// The `matrix`, `element` and `precipitate` lines of AlSc_isothermal.txt
+// with 100 classes, 3e5 s at 723 K then 573 K up to 1e6 s: the number
+// density of the last row under each scheme, and the log line, are those
+// the paragraph quotes.
 TEST(ReadmeFigures, TheTwoStepTreatmentEndsAsQuoted) {
-  std::string const readme = testsupport::readFile(std::string(KALINOR_SOURCE_DIR) + "/README.md");
+  TwoStepQuote const quote = TwoStepParagraph();
+  ASSERT_FALSE(quote.logLine.empty()) << "README.md shows no `WARNING: Class management ...` line";
+  for (char const* scheme : {"lin", "quad", "old"}) {
+    ASSERT_EQ(quote.numbers.count(scheme), 1u) << "README.md's two-step paragraph gives no figure under `" << scheme
+                                               << "`";
+  }
+  std::smatch named;
+  ASSERT_TRUE(std::regex_search(quote.logLine, named, std::regex("^WARNING: Class management ([a-z]+) ")))
+      << quote.logLine;
+  std::string const logScheme = named[1].str();
+  ASSERT_EQ(quote.numbers.count(logScheme), 1u) << "the paragraph runs no `" << logScheme << "`";
   std::string const example = testsupport::readFile(e2e::examplesDir() + "AlSc_isothermal.txt");
-  struct Quote {
-    char const* scheme;
-    char const* number;  // m^-3, as printed
-  };
-  for (Quote const& quote : {Quote{"lin", "8.94e22"}, Quote{"quad", "8.94e22"}, Quote{"old", "9.09e22"}}) {
-    SCOPED_TRACE(quote.scheme);
+  for (auto const& [scheme, number] : quote.numbers) {
+    SCOPED_TRACE(scheme);
+    ASSERT_FALSE(number.empty()) << "no figure before `" << scheme << "`";
     ScopedTempDir dir;
     std::string data = e2e::replaced(example, "\ntargetClassNumber 200\n", "\ntargetClassNumber 100\n");
-    data = e2e::replaced(data, "\nclassManagementType old\n", std::string("\nclassManagementType ") + quote.scheme + "\n");
+    data = e2e::replaced(data, "\nclassManagementType old\n", "\nclassManagementType " + scheme + "\n");
     data = e2e::replaced(data, "\ntemperatureProfile 0 623 1e6 623\n",
                          "\ntemperatureProfile 0 723 3e5 723 3.001e5 573 1e6 573\n");
     testsupport::ProcessResult const result = e2e::runData(data + "notVerbose\n");
@@ -152,14 +202,140 @@ TEST(ReadmeFigures, TheTwoStepTreatmentEndsAsQuoted) {
     std::vector<std::vector<double>> const rows = e2e::numericRows("resultsThermo_0.dat", 3);
     ASSERT_FALSE(rows.empty());
     ASSERT_GE(rows.back().size(), 9u);
-    EXPECT_NEAR(rows.back()[8], std::atof(quote.number), HalfLastDigit(quote.number));
-    if (std::string(quote.scheme) == "lin") {
-      std::string const log = testsupport::readFile("log.log");
-      std::size_t const at = log.find("WARNING: Class management");
-      ASSERT_NE(at, std::string::npos) << log;
-      std::string const line = log.substr(at, log.find('\n', at) - at);
-      EXPECT_NE(readme.find("`" + line + "`"), std::string::npos) << line;
+    EXPECT_NEAR(rows.back()[8], std::atof(number.c_str()), HalfLastDigit(number)) << "N printed " << number;
+    if (scheme == logScheme) {
+      std::vector<std::string> const log = testsupport::readLines("log.log");
+      EXPECT_NE(std::find(log.begin(), log.end(), quote.logLine), log.end()) << quote.logLine;
     }
+  }
+}
+
+// The Numerics section's comparison of timeStepManagement 1 with 3 on
+// AlSc_isothermal.txt, read from README.md and run again: the last row's
+// time under mode 1, and the mean radius and number density of each mode
+// by default and with the increaseDT that narrows the gap.
+TEST(ReadmeFigures, TimeStepManagement1EndsAsQuoted) {
+  std::string const readme = testsupport::readFile(std::string(KALINOR_SOURCE_DIR) + "/README.md");
+  std::regex const quoted(
+      R"(\(profile from ([0-9.e-]+) s, which mode 1 needs\) ends at ([0-9.]+) s with a mean radius of ([0-9.]+) nm )"
+      R"(and ([0-9.]+e[0-9]+) m\^-3, against ([0-9.]+) nm and ([0-9.]+e[0-9]+) m\^-3 in mode 3; `increaseDT )"
+      R"(([0-9.]+)` narrows the gap \(([0-9.]+) nm against ([0-9.]+) nm in mode 3\))");
+  std::smatch figures;
+  ASSERT_TRUE(std::regex_search(readme, figures, quoted)) << "README.md's paragraph on timeStepManagement 1";
+  std::string const start = figures[1].str();
+  std::string const increaseDT = figures[7].str();
+  struct Case {
+    int mode;
+    std::string increaseDT;  // empty: the default
+    std::string time;        // s, as printed; empty: not quoted
+    std::string radius;      // nm
+    std::string number;      // m^-3; empty: not quoted
+  };
+  std::vector<Case> const cases = {{1, "", figures[2].str(), figures[3].str(), figures[4].str()},
+                                   {3, "", "", figures[5].str(), figures[6].str()},
+                                   {1, increaseDT, "", figures[8].str(), ""},
+                                   {3, increaseDT, "", figures[9].str(), ""}};
+  std::string const example = testsupport::readFile(e2e::examplesDir() + "AlSc_isothermal.txt");
+  for (Case const& c : cases) {
+    SCOPED_TRACE("timeStepManagement " + std::to_string(c.mode) + (c.increaseDT.empty() ? "" : " increaseDT ") +
+                 c.increaseDT);
+    ScopedTempDir dir;
+    std::string data = e2e::replaced(example, "\ntemperatureProfile 0 623 1e6 623\n",
+                                     "\ntemperatureProfile " + start + " 623 1e6 623\n");
+    data += "timeStepManagement " + std::to_string(c.mode) + "\nnotVerbose\n";
+    if (!c.increaseDT.empty()) data += "increaseDT " + c.increaseDT + "\n";
+    testsupport::ProcessResult const result = e2e::runData(data);
+    ASSERT_EQ(result.exitStatus, 0) << result.console;
+    std::vector<std::vector<double>> const rows = e2e::numericRows("resultsThermo_0.dat", 3);
+    ASSERT_FALSE(rows.empty());
+    // t dt T X_Sc X_Al rmean[m] r*[m] fv N Nclass
+    std::vector<double> const& last = rows.back();
+    ASSERT_GE(last.size(), 9u);
+    if (!c.time.empty()) {
+      EXPECT_NEAR(last[0], std::atof(c.time.c_str()), HalfLastDigit(c.time)) << c.time << " s";
+    }
+    EXPECT_NEAR(last[5] * 1e9, std::atof(c.radius.c_str()), HalfLastDigit(c.radius)) << c.radius << " nm";
+    if (!c.number.empty()) {
+      EXPECT_NEAR(last[8], std::atof(c.number.c_str()), HalfLastDigit(c.number)) << c.number << " m^-3";
+    }
+  }
+}
+
+// The onlyMechanic restart of the Numerics section: the weld chain with
+// its nodes, volumes and areas as the paragraph gives them and the
+// mechanical lines of AlSc_strength.txt with the paragraph's SSconstant,
+// run, then restarted. The largest share over the nodes by which the
+// restart's last row is off the run's, for its solid solution, its
+// strength contribution and its yield strength, is what the paragraph
+// quotes.
+TEST(ReadmeFigures, TheOnlyMechanicRestartIsOffAsQuoted) {
+  std::string const readme = testsupport::readFile(std::string(KALINOR_SOURCE_DIR) + "/README.md");
+  std::regex const quoted(
+      R"(on the chain of `AlSc_weld_gradient.txt` with its nodes ([0-9.]+) µm apart \(volumes ([0-9.e-]+) m3, areas )"
+      R"(([0-9.e-]+) m2\) and the mechanical lines of `AlSc_strength.txt` \(`mechanicModel 6`\) with `(SSconstant [^`]+)`, )"
+      R"(the restart's solid solution is up to ([0-9.]+) % off that of the run's last row, its strength contribution )"
+      R"(up to ([0-9.]+) % and the yield strength up to ([0-9.]+) %)");
+  std::smatch figures;
+  ASSERT_TRUE(std::regex_search(readme, figures, quoted)) << "README.md's paragraph on onlyMechanic";
+  double const spacing = 1e-6 * std::atof(figures[1].str().c_str());  // m
+  std::string const volume = figures[2].str();
+  std::string const area = figures[3].str();
+  std::string const constant = figures[4].str();
+
+  // The chain's node and connect lines laid anew, then the mechanical lines.
+  std::string data;
+  for (std::string const& line : testsupport::readLines(e2e::examplesDir() + "AlSc_weld_gradient.txt")) {
+    std::vector<std::string> const words = e2e::tokens(line);
+    if (!words.empty() && words[0] == "node") {
+      std::ostringstream node;
+      node << "node " << words[1] << " " << spacing * std::atof(words[1].c_str()) << " 0 0 " << volume;
+      data += node.str() + "\n";
+    } else if (!words.empty() && words[0] == "connect") {
+      data += "connect " + words[1] + " " + words[2] + " " + area + "\n";
+    } else {
+      data += line + "\n";
+    }
+  }
+  std::set<std::string> const mechanical = {"mechanicModel", "young", "poisson", "cristalloConstant",
+                                            "dislocations", "grainSize", "precipitateConstants"};
+  for (std::string const& line : testsupport::readLines(e2e::examplesDir() + "AlSc_strength.txt")) {
+    std::vector<std::string> const words = e2e::tokens(line);
+    if (!words.empty() && mechanical.count(words[0]) == 1) data += line + "\n";
+  }
+  data += constant + "\nnotVerbose\n";
+
+  ScopedTempDir dir;
+  testsupport::ProcessResult result = e2e::runData(data);
+  ASSERT_EQ(result.exitStatus, 0) << result.console;
+  result = e2e::runData(e2e::replaced(data, "\nsavethermodynamics resultsThermo ", "\nsavethermodynamics restart ") +
+                        "onlyMechanic\n");
+  ASSERT_EQ(result.exitStatus, 0) << result.console;
+  // Thermodynamic rows: t dt T X_Sc ...; mechanical rows: t dt T
+  // SigmaDislo SigmaSS SigmaGrain SigmaPreciTOT sigmaFlowMicro ...
+  struct Quantity {
+    char const* name;
+    char const* suffix;  // of the file's base name
+    std::size_t header;  // lines
+    std::size_t column;
+    std::string quoted;  // %
+  };
+  Quantity const quantities[] = {{"solid solution", "", 3, 3, figures[5].str()},
+                                 {"strength contribution", "Mechanic", 4, 4, figures[6].str()},
+                                 {"yield strength", "Mechanic", 4, 7, figures[7].str()}};
+  for (Quantity const& q : quantities) {
+    SCOPED_TRACE(q.name);
+    double largest = 0.0;
+    for (int node = 0; node < 5; ++node) {
+      std::string const file = std::string(q.suffix) + "_" + std::to_string(node) + ".dat";
+      std::vector<std::vector<double>> const run = e2e::numericRows("resultsThermo" + file, q.header);
+      std::vector<std::vector<double>> const restart = e2e::numericRows("restart" + file, q.header);
+      ASSERT_FALSE(run.empty());
+      ASSERT_FALSE(restart.empty());
+      ASSERT_GT(run.back().size(), q.column);
+      ASSERT_GT(restart.back().size(), q.column);
+      largest = std::max(largest, std::fabs(restart.back()[q.column] / run.back()[q.column] - 1.0));
+    }
+    EXPECT_NEAR(100.0 * largest, std::atof(q.quoted.c_str()), HalfLastDigit(q.quoted)) << q.quoted << " %";
   }
 }
 

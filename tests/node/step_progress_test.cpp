@@ -188,6 +188,36 @@ TEST(StepProgress, AStepThatANodeRefusesMayCrawlForAHundredWindows) {
   }
 }
 
+TEST(StepProgress, ACommonStepThatTheExchangeBreaksInANodeIsHeldDownByTheNode) {
+  // Common steps of 1e-3 s towards 1e7 s, an attempt of twice that refused
+  // before every hundredth: as a node's acceptance test does, a node's
+  // state broken after the exchange holds them down, and they crawl for
+  // crawlWindows windows; the exchange's bound, above smallestTimeStep,
+  // leaves them to follow the data.
+  std::uint64_t const crawl = std::uint64_t{StepProgress::crawlWindows} * StepProgress::window;
+  struct Case {
+    char const* name;
+    bool byNodeTest, brokenAfterExchange;
+    std::uint64_t endedAt;  // 0: it goes on
+  };
+  Case const cases[] = {{"by a node's acceptance test", true, false, crawl},
+                        {"by a node's state after the exchange", false, true, crawl},
+                        {"by the exchange's bound", false, false, 0u}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    StepProgress progress;
+    double const dt = 1e-3;  // s
+    double time = 0.0;       // s
+    std::uint64_t endedAt = 0;
+    for (std::uint64_t step = 0; step < 2 * crawl && endedAt == 0; ++step) {
+      if (step % 100 == 0) progress.RefusedCommonStep(c.byNodeTest, c.brokenAfterExchange, 2.0 * dt, 1e-9);
+      time += dt;
+      if (!progress.Advances(time, dt, 1e7, 1e-9, false)) endedAt = step + 1;
+    }
+    EXPECT_EQ(endedAt, c.endedAt);
+  }
+}
+
 TEST(StepProgress, ACutOntoAPointExcusesItselfAloneNotTheStepsANodeHoldsDownAroundIt) {
   // Steps of 1e-6 s towards 1e6 s (1e12 steps to go), a node refusing an
   // attempt before every refuseEvery-th, and every cutEvery-th cut onto a

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "run/pool_choice.h"
 #include "run/processor_use.h"
 
 namespace {
@@ -133,6 +135,57 @@ TEST(ProcessorUse, AStretchShorterThanATickOfAProcessorTellsNothing) {
   }
 }
 
+// A ProcessorUse over processors that takes the readings given, in turn.
+ProcessorUse Scripted(std::vector<int> const& processors, std::vector<ProcessorUse::Reading> const& readings) {
+  auto next = std::make_shared<std::size_t>(0);
+  return ProcessorUse(processors, [readings, next] { return readings.at((*next)++); });
+}
+
+TEST(ProcessorUse, FreeForThisProcessAddsItsOwnShareToTheIdleProcessorsOfEachStretch) {
+  // Stretches of 1 s from `before` to `after` (1.5 processors idle over
+  // all four, 1 over cpu1 and cpu3), then 100 more ticks each with cpu1
+  // and cpu3 idle (2 idle either way): the process's own share counts,
+  // the next stretch starts where the last ended, and the sum stops at the
+  // processors listed.
+  std::string const later =
+      "cpu0 300 0 25 75 0 0 0 0 0 0\n"
+      "cpu1 130 0 35 205 20 0 0 10 0 0\n"
+      "cpu2 300 0 25 75 0 0 0 0 0 0\n"
+      "cpu3 100 0 25 275 0 0 0 0 500 0\n";
+  struct Case {
+    char const* name;
+    std::vector<int> processors;
+    double own;            // s of processor time over each stretch
+    double first, second;  // free over each stretch
+  };
+  std::vector<Case> const cases = {{"idle ones only", {0, 1, 2, 3}, 0.0, 1.5, 2.0},
+                                   {"half a processor of its own", {0, 1, 2, 3}, 0.5, 2.0, 2.5},
+                                   {"beyond those listed", {1, 3}, 1.5, 2.0, 2.0}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProcessorUse use = Scripted(c.processors, {{before, 10.0, 100.0},
+                                               {after, 10.0 + c.own, 101.0},
+                                               {later, 10.0 + 2.0 * c.own, 102.0}});
+    // Sums of halves: exact in binary to well within this.
+    EXPECT_NEAR(use.FreeForThisProcess(), c.first, 1e-12);
+    EXPECT_NEAR(use.FreeForThisProcess(), c.second, 1e-12);
+  }
+}
+
+TEST(ProcessorUse, AStretchShorterThanATickLeavesThePoolAsManyThreadsAsTheRunMayUse) {
+  // No processor's time moved by a tick over 2 ms in which the process had
+  // a share of up to 2 processors: unknown, whatever its share, and the
+  // pool sized to the most it may use.
+  for (double const share : {0.25, 1.0, 1.5, 2.0}) {
+    SCOPED_TRACE(share);
+    ProcessorUse use = Scripted({0, 1, 2, 3}, {{before, 5.0, 50.0}, {before, 5.0 + 0.002 * share, 50.002}});
+    double const free = use.FreeForThisProcess();
+    EXPECT_LT(free, 0.0);
+    PoolChoice choice;
+    EXPECT_EQ(choice.SizePoolOrStartOver(free, 4), 4u);
+  }
+}
+
 double ThreadTime() {
   timespec now{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
@@ -143,12 +196,12 @@ TEST(ProcessorUse, FreeForThisProcessHoldsTheShareThisThreadHad) {
   std::size_t const allowed = AllowedProcessors().size();
   if (allowed == 0 || !std::filesystem::exists("/proc/stat")) GTEST_SKIP() << "the system tells no processor use";
   // This thread keeps a processor busy for some ten ticks or more: whatever
-  // else the machine runs, the reading holds at least the share of a
-  // processor that the thread had over a stretch no longer than the
-  // reading's.
+  // else the machine runs, the reading holds at least the processor time
+  // that the thread took within the reading's stretch (after the first
+  // reading), over a wall time that holds the stretch.
   auto const start = std::chrono::steady_clock::now();
-  double const threadStart = ThreadTime();
   ProcessorUse use;
+  double const threadStart = ThreadTime();
   auto const patience = start + std::chrono::seconds(2);
   double spent = 0.0;
   while ((spent = ThreadTime() - threadStart) < 0.1 && std::chrono::steady_clock::now() < patience) {
