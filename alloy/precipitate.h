@@ -250,19 +250,17 @@ private:
   double DrivingForceOf(double logS, double T, double n) const;
   double RStarOf(double dGv) const;
   // Shared frame of LinClassManagement and QuadClassManagement: sorts the
-  // classes and lays them on the even grid (LayEvenGrid), or, where wide
-  // gaps part them into populations that one even grid cannot resolve, lays
-  // each population on an even grid of its own.
+  // classes and lays them on the even grid (LayEvenGrid), or, where they
+  // fall into populations that one even grid cannot resolve, lays each
+  // population on an even grid of targetClassNumber classes of its own.
   template <typename FillInterior>
   void RegridOnEvenGrid(FillInterior fillInterior);
   // Lays the sorted classes on an even grid of T classes; fillInterior
   // (oldR, f, m, T, dR) sets the grid classes 1 to T-2 from the m old radii
   // oldR and their densities per unit radius f. A re-grid that would put
   // more than the phase into a grid class shares the old classes instead.
-  // Returns the larger factor, either way, by which it moved the radii or
-  // the number of the classes.
   template <typename FillInterior>
-  double LayEvenGrid(FillInterior fillInterior, unsigned int T);
+  void LayEvenGrid(FillInterior fillInterior, unsigned int T);
   // Lays the grid of LayEvenGrid (T classes) again, when one of its classes
   // holds more than N0 (per m3, the phase's number before), by sharing the
   // old classes between the grid radii that bracket them; then restores the
@@ -271,7 +269,7 @@ private:
   // (per m3). A grid of no class above N0 is left as it was, and so are both.
   void ShareOldClassesIfAbove(double N0, double M0, double V0, double& radiusFactor, double& number,
                               unsigned int T);
-  // Says in the log, once per phase, that its sorted classes, parted into
+  // Says in the log, once per phase, that its sorted radii, parted into
   // populations that end before the indices ends, are laid on grids of
   // their own.
   void LogPopulationsApart(std::vector<double> const& sorted, std::vector<std::size_t> const& ends);

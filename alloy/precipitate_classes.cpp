@@ -3,6 +3,7 @@
 #include "alloy/precipitate.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <string>
@@ -63,54 +64,118 @@ std::string ThreeDigits(double value) {
   return text;
 }
 
-// A run of at least kClusterClasses classes, parted from the other classes
-// by gaps wider than kClusterGap steps of the even grid over the whole
-// phase and spanning less than kClusterWidth of them, is a population that
-// grid cannot resolve: a fresh one beside coarse precipitates, which the
-// grid would read at one or two of its radii.
+// Where one even grid over all the classes of a phase cannot resolve where
+// its particles lie, lin and quad lay each population on an even grid of its
+// own. One grid cannot resolve
+// - a run of at least kClusterClasses classes, parted from the others by
+//   gaps wider than kClusterGap of its steps and spanning less than
+//   kClusterWidth of them: a fresh population beside coarse precipitates,
+//   which the grid would read at one or two of its radii;
+// - the narrowest run of classes that holds kDenseShare of the number, when
+//   it spans less than kDenseSpan of the classes: the particles nucleated
+//   in the cold below the few grown in the heat of a cooling, to which the
+//   grid would give a handful of its classes.
+// Re-grid after re-grid, such a grid loses the particles that it reads
+// poorly: the factor of ten at one re-grid of the first, or a few per cent
+// at every re-grid of the second.
 constexpr double kClusterGap = 2.0;
 constexpr double kClusterWidth = 8.0;
 constexpr std::size_t kClusterClasses = 4;
+constexpr double kDenseShare = 0.9;
+constexpr double kDenseSpan = 0.25;
 // Each population takes a grid of its own: so many bound the classes.
-constexpr std::size_t kMostPopulations = 8;
+constexpr std::size_t kMostPopulations = 4;
 
-// How far a re-grid may move the radii (the mean-radius rescaling) or the
-// number of a phase, as a factor either way, and still stand beside a
-// cluster that FindPopulations finds. Ordinary re-grids move them by a few
-// per cent; a grid that reads a fresh population at one or two of its radii
-// moves them many times over.
-constexpr double kGridMove = 1.5;
+struct Cuts {
+  std::array<std::size_t, kMostPopulations> at{};
+  std::size_t count = 0;
+  // Adds a cut; false when there would be more than kMostPopulations.
+  bool Add(std::size_t i) {
+    if (count + 1 >= kMostPopulations) return false;
+    at[count++] = i;
+    return true;
+  }
+};
 
-// The larger of the factors, either way, by which a re-grid moved the radii
-// (radiusFactor) and the number of a phase (from N0 to held, per m3); 1 for
-// a phase of no number.
-double Move(double radiusFactor, double held, double N0) {
-  double const radiusMove = std::max(radiusFactor, 1.0 / radiusFactor);
-  if (N0 <= 0.0 || held <= 0.0) return radiusMove;
-  return std::max(radiusMove, std::max(held / N0, N0 / held));
-}
-
-// Parts the n sorted classes into populations before and after each cluster
-// that the even grid of T classes cannot resolve: fills ends with the index
-// past the last class of each population, in order, and returns whether
-// there are two or more.
-bool FindPopulations(std::vector<double> const& radius, std::size_t n, unsigned int T,
-                     std::vector<std::size_t>& ends) {
-  ends.clear();
-  double const dR = (radius[n - 1] - radius[0]) / static_cast<double>(T - 1u);
+// Cuts between the clusters among the sorted classes first to last - 1 and
+// the rest (a grid step dR); false when there are more than cuts can hold.
+bool CutAroundClusters(std::vector<double> const& radius, std::size_t first, std::size_t last, double dR,
+                       Cuts& cuts) {
   double const wide = kClusterGap * dR;
   double const narrow = kClusterWidth * dR;
-  std::size_t first = 0;
-  for (std::size_t i = 1; i <= n; ++i) {
-    if (i < n && radius[i] - radius[i - 1] <= wide) continue;
-    // Classes first to i - 1 form a run between wide gaps (or the ends).
-    if (i - first >= kClusterClasses && i - first < n && radius[i - 1] - radius[first] < narrow) {
-      if (first > 0 && (ends.empty() || ends.back() != first)) ends.push_back(first);
-      if (i < n) ends.push_back(i);
+  std::size_t start = first;
+  for (std::size_t i = first + 1; i <= last; ++i) {
+    if (i < last && radius[i] - radius[i - 1] <= wide) continue;
+    // Classes start to i - 1 lie between wide gaps (or the ends).
+    if (i - start >= kClusterClasses && i - start < last - first && radius[i - 1] - radius[start] < narrow) {
+      if (start > first && (cuts.count == 0 || cuts.at[cuts.count - 1] != start) && !cuts.Add(start)) return false;
+      if (i < last && !cuts.Add(i)) return false;
     }
-    first = i;
+    start = i;
   }
-  if (ends.empty() || ends.size() >= kMostPopulations) return false;
+  return true;
+}
+
+// Cuts around the narrowest run of the sorted classes first to last - 1 that
+// holds kDenseShare of their number, when it spans less than kDenseSpan of
+// them (span, m).
+void CutAroundDenseRun(std::vector<double> const& radius, std::vector<double> const& number, std::size_t first,
+                       std::size_t last, double span, Cuts& cuts) {
+  double total = 0.0;
+  for (std::size_t i = first; i < last; ++i) total += number[i];
+  if (!(total > 0.0)) return;
+  double const share = kDenseShare * total;
+  std::size_t lo = first;
+  std::size_t bestLo = first;
+  std::size_t bestHi = last;
+  double held = 0.0;
+  for (std::size_t hi = first; hi < last; ++hi) {
+    held += number[hi];
+    while (lo < hi && held - number[lo] >= share) held -= number[lo++];
+    if (held >= share && radius[hi] - radius[lo] < radius[bestHi - 1] - radius[bestLo]) {
+      bestLo = lo;
+      bestHi = hi + 1;
+    }
+  }
+  if (bestHi - bestLo < kClusterClasses || radius[bestHi - 1] - radius[bestLo] >= kDenseSpan * span) return;
+  if (bestLo > first) cuts.Add(bestLo);
+  if (bestHi < last) cuts.Add(bestHi);
+}
+
+// Adds to ends, in order, the boundaries of the populations among the
+// sorted classes first to last - 1 that an even grid of T classes over them
+// cannot resolve, and of those within each population in turn, up to
+// kMostPopulations in all.
+void SplitPopulations(std::vector<double> const& radius, std::vector<double> const& number, std::size_t first,
+                      std::size_t last, unsigned int T, std::size_t& cutsLeft, std::vector<std::size_t>& ends) {
+  if (last - first < 2 * kClusterClasses || cutsLeft == 0) return;
+  double const span = radius[last - 1] - radius[first];
+  if (!(span > 0.0)) return;
+  Cuts cuts;
+  // More clusters than populations to hold them: the densest run is still
+  // taken apart.
+  if (!CutAroundClusters(radius, first, last, span / static_cast<double>(T - 1u), cuts)) cuts.count = 0;
+  if (cuts.count == 0) CutAroundDenseRun(radius, number, first, last, span, cuts);
+  if (cuts.count == 0 || cuts.count > cutsLeft) return;
+  cutsLeft -= cuts.count;
+  std::size_t from = first;
+  for (std::size_t c = 0; c < cuts.count; ++c) {
+    SplitPopulations(radius, number, from, cuts.at[c], T, cutsLeft, ends);
+    ends.push_back(cuts.at[c]);
+    from = cuts.at[c];
+  }
+  SplitPopulations(radius, number, from, last, T, cutsLeft, ends);
+}
+
+// Parts the n sorted classes into the populations of SplitPopulations: fills
+// ends with the index past the last class of each population, in order, and
+// returns whether there are two or more.
+bool FindPopulations(std::vector<double> const& radius, std::vector<double> const& number, std::size_t n,
+                     unsigned int T, std::vector<std::size_t>& ends) {
+  ends.clear();
+  std::size_t cutsLeft = kMostPopulations - 1;
+  SplitPopulations(radius, number, 0, n, T, cutsLeft, ends);
+  if (ends.empty()) return false;
   ends.push_back(n);
   return true;
 }
@@ -467,19 +532,9 @@ void Precipitate::OldClassManagementWithLessClass() {
   ScaleTo(number, V0, VolumeFraction());
 }
 
-// Frame of the grid schemes lin and quad: sorts, turns the classes into
-// densities per unit radius, lays the new grid of targetClassNumber classes
-// with its two end classes, lets fillInterior set the classes between the
-// ends, then restores the mean radius and the volume fraction. Densities read
-// at the grid radii hold only where the grid resolves the old classes: a
-// class dominant over a narrow gap, a population within one grid step, or
-// many classes onto few can put more than the phase into one grid class. A
-// re-grid that ends so is laid again as distrib lays one, each old class
-// shared between the two grid classes that bracket it, which cannot. No
-// even grid holds a fine population within its first step, beside classes
-// far above: a re-grid that moves the radii or the number beyond kGridMove
-// is not done, and the classes stay as they stand until the grid can hold
-// them.
+// Frame of the grid schemes lin and quad: sorts, then lays the classes on
+// one even grid, or each population that the grid cannot resolve
+// (FindPopulations) on an even grid of its own.
 template <typename FillInterior>
 void Precipitate::RegridOnEvenGrid(FillInterior fillInterior) {
   const std::size_t n = numberOfClass;
@@ -489,20 +544,17 @@ void Precipitate::RegridOnEvenGrid(FillInterior fillInterior) {
   if (HasStrictDescent(radius, n)) SortDistribution();
   Workspace& scratch = workspace();
   std::vector<std::size_t>& ends = scratch.populationEnds;
-  if (!FindPopulations(radius, n, T, ends)) {
+  if (!FindPopulations(radius, number, n, T, ends)) {
     LayEvenGrid(fillInterior, T);
     return;
   }
-  // A grid that reads the cluster well enough moves the phase little, and
-  // stands.
-  std::vector<double>& allR = scratch.allRadius;
-  std::vector<double>& allN = scratch.allNumber;
-  allR.assign(radius.begin(), radius.begin() + static_cast<std::ptrdiff_t>(n));
-  allN.assign(number.begin(), number.begin() + static_cast<std::ptrdiff_t>(n));
-  if (LayEvenGrid(fillInterior, T) <= kGridMove) return;
-  LogPopulationsApart(allR, ends);
+  LogPopulationsApart(radius, ends);
   // Each population in turn takes the place of the phase's classes, is laid
   // on a grid of its own, and is appended to the new list.
+  std::vector<double>& allR = scratch.allRadius;
+  std::vector<double>& allN = scratch.allNumber;
+  allR.swap(radius);
+  allN.swap(number);
   std::vector<double>& outR = scratch.outRadius;
   std::vector<double>& outN = scratch.outNumber;
   outR.clear();
@@ -513,7 +565,9 @@ void Precipitate::RegridOnEvenGrid(FillInterior fillInterior) {
     radius.assign(allR.begin() + static_cast<std::ptrdiff_t>(first), allR.begin() + static_cast<std::ptrdiff_t>(last));
     number.assign(allN.begin() + static_cast<std::ptrdiff_t>(first), allN.begin() + static_cast<std::ptrdiff_t>(last));
     numberOfClass = last - first;
-    LayEvenGrid(fillInterior, T);
+    // A population of no measurable number or volume has no mean radius or
+    // volume fraction to restore: it stays as it stands.
+    if (MeanRadius() > 0.0 && VolumeFraction() > 0.0) LayEvenGrid(fillInterior, T);
     outR.insert(outR.end(), radius.begin(), radius.end());
     outN.insert(outN.end(), number.begin(), number.end());
     first = last;
@@ -523,16 +577,24 @@ void Precipitate::RegridOnEvenGrid(FillInterior fillInterior) {
   numberOfClass = radius.size();
 }
 
+// Turns the classes into densities per unit radius, lays the new grid of T
+// classes with its two end classes, lets fillInterior set the classes
+// between the ends, then restores the mean radius and the volume fraction.
+// Densities read at the grid radii hold only where the grid resolves the old
+// classes: a class dominant over a narrow gap, or many classes onto few, can
+// put more than the phase into one grid class. A re-grid that ends so is
+// laid again as distrib lays one, each old class shared between the two
+// grid classes that bracket it, which cannot.
 template <typename FillInterior>
-double Precipitate::LayEvenGrid(FillInterior fillInterior, unsigned int T) {
+void Precipitate::LayEvenGrid(FillInterior fillInterior, unsigned int T) {
   const std::size_t n = numberOfClass;
-  if (n < 2 || T < 2) return 1.0;
+  if (n < 2 || T < 2) return;
   Workspace& scratch = workspace();
   std::vector<double>& oldR = scratch.radius;
   std::vector<double>& f = scratch.value;
   const std::size_t m = BuildDensities(radius, number, n, T, oldR, f);
   // All radii equal: no width to spread the classes over.
-  if (m < 2) return 1.0;
+  if (m < 2) return;
   const double V0 = VolumeFraction();
   double N0 = 0.0;
   const double M0 = MeanRadius(N0);
@@ -552,7 +614,6 @@ double Precipitate::LayEvenGrid(FillInterior fillInterior, unsigned int T) {
   // The numbers are >= 0, so none exceeds their sum, rounded as it is: the
   // common re-grid, which holds no more than the phase in all, needs no scan.
   if (read > N0) ShareOldClassesIfAbove(N0, M0, V0, radiusFactor, read, T);
-  return Move(radiusFactor, read, N0);
 }
 
 // Out of line, so that the common re-grid, which never comes here, keeps its
@@ -568,8 +629,8 @@ void Precipitate::LogPopulationsApart(std::vector<double> const& sorted, std::ve
   }
   const char* scheme = classManagementType == 5.0 ? "quad" : "lin";
   error.Warning(std::string("Class management ") + scheme + " of " + name + ": an even grid of " +
-                std::to_string(targetClassNumber) + " classes from " + ThreeDigits(sorted.front()) + " m to " +
-                ThreeDigits(sorted.back()) + " m would read a population at one or two of its radii; its " +
+                std::to_string(targetClassNumber) + " classes from " + ThreeDigits(sorted[0]) + " m to " +
+                ThreeDigits(sorted[ends.back() - 1]) + " m cannot resolve where its particles lie; its " +
                 std::to_string(ends.size()) + " populations (" + ranges + ") are each laid on an even grid of " +
                 std::to_string(targetClassNumber) + " classes of their own.");
 }
