@@ -575,6 +575,9 @@ void Precipitate::RegridOnEvenGrid(FillInterior fillInterior) {
   radius.swap(outR);
   number.swap(outN);
   numberOfClass = radius.size();
+  // The mean-radius rescaling of a population can carry its top above the
+  // bottom of the next.
+  if (HasStrictDescent(radius, numberOfClass)) SortDistribution();
 }
 
 // Turns the classes into densities per unit radius, lays the new grid of T

@@ -67,23 +67,28 @@ void ExpectRegridded(Precipitate const& p, unsigned int target, double m0, doubl
   EXPECT_NEAR(p.VolumeFraction(), v0, 1e-12 * v0);
 }
 
-// Whether the phase holds the classes radius, number as they stood, none
-// re-gridded.
-bool KeptAsTheyStood(Precipitate const& p, std::vector<double> const& radius, std::vector<double> const& number) {
-  return p.GetNumberOfClass() == radius.size() && Access::radius(p) == radius && Access::number(p) == number;
+// What a re-grid that lays populations apart promises: more than target
+// classes, at most target for each of four populations (a population of one
+// radius is kept as it stands), in increasing order, finite non-negative
+// numbers and the volume fraction kept. Returns the number of whole grids.
+std::size_t ExpectLaidApart(Precipitate const& p, unsigned int target, double v0) {
+  std::vector<double> const& r = Access::radius(p);
+  std::vector<double> const& n = Access::number(p);
+  EXPECT_EQ(p.GetNumberOfClass(), r.size());
+  EXPECT_GT(r.size(), target);
+  EXPECT_LE(r.size(), 4u * target);
+  for (std::size_t k = 0; k < r.size(); ++k) {
+    EXPECT_TRUE(std::isfinite(n[k]) && n[k] >= 0.0) << "class " << k << ": " << n[k];
+    if (k > 0) {
+      EXPECT_GE(r[k], r[k - 1]) << "class " << k;
+    }
+  }
+  EXPECT_NEAR(p.VolumeFraction(), v0, 1e-12 * v0);
+  return r.size() / target;
 }
 
-// A re-grid moves the radii (the mean-radius rescaling) and the number by
-// less than a factor of ten either way: beyond that its grid cannot hold the
-// classes, and they are kept as they stood.
-void ExpectWithinTheGridsReach(double radiusFactor, double numberFactor) {
-  EXPECT_GE(radiusFactor, 0.1);
-  EXPECT_LE(radiusFactor, 10.0);
-  EXPECT_GE(numberFactor, 0.1);
-  EXPECT_LE(numberFactor, 10.0);
-}
-
-// ---- worked examples ----
+// Whether a re-grid laid the populations apart.
+bool LaidApart(Precipitate const& p, unsigned int target) { return p.GetNumberOfClass() > target; }
 
 TEST(LinClassManagement, ThreeClassesFromTwo) {
   // Densities 1e20 / 2 nm = 5e28 and 2e20 / 2 nm = 1e29 per m3 per m; grid 1,
@@ -327,7 +332,10 @@ TEST(QuadClassManagement, CloseSmallPairDoesNotInflateTheSmallClasses) {
   const double v0 = quad.VolumeFraction();
   quad.QuadClassManagement();
   lin.LinClassManagement();
-  ExpectRegridded(quad, 200, m0, v0, "quad");
+  // The small classes and the peak lie apart: each takes a grid of its own.
+  ASSERT_TRUE(LaidApart(quad, 200));
+  ASSERT_EQ(ExpectLaidApart(quad, 200, v0), ExpectLaidApart(lin, 200, v0));
+  static_cast<void>(m0);
   // The first grid radius is the smallest old radius times M0 / M1.
   const double quadFactor = Access::radius(quad).front() / radius.front();
   const double linFactor = Access::radius(lin).front() / radius.front();
@@ -457,6 +465,7 @@ TEST(LinClassManagement, AClusterIsOneClassWithinAGridStepAndTheGapBeyond) {
 // that fraction of a class, and so do the mean radius, which fixes the first
 // and the last radius, and the total number.
 TEST(RegridSchemes, AClusterOfSliversReGridsAsOneClass) {
+  int apart = 0;
   std::mt19937 engine(20261215u);
   auto uniform = [&engine] { return (engine() + 0.5) / 4294967296.0; };
   enum Where { kBottom, kMiddle, kTop };
@@ -513,9 +522,17 @@ TEST(RegridSchemes, AClusterOfSliversReGridsAsOneClass) {
           const double n0 = p.TotalNumberOfPrecipitates();
           (p.*scheme.run)();
           (one.*scheme.run)();
-          ExpectRegridded(p, target, m0, v0, scheme.name);
           std::vector<double> const& n = Access::number(p);
           EXPECT_LE(*std::max_element(n.begin(), n.end()), n0);
+          // A cluster of four classes or more parted from the rest by wide
+          // gaps is a population of its own: it is laid on its own grid, not
+          // taken as one class.
+          if (LaidApart(p, target) || LaidApart(one, target)) {
+            if (LaidApart(p, target)) ExpectLaidApart(p, target, v0);
+            ++apart;
+            continue;
+          }
+          ExpectRegridded(p, target, m0, v0, scheme.name);
           std::vector<double> const& rOne = Access::radius(one);
           EXPECT_NEAR(Access::radius(p).front(), rOne.front(), tolerance * rOne.front());
           EXPECT_NEAR(Access::radius(p).back(), rOne.back(), tolerance * rOne.back());
@@ -525,6 +542,8 @@ TEST(RegridSchemes, AClusterOfSliversReGridsAsOneClass) {
       }
     }
   }
+  // Most trials still take the cluster as one class.
+  EXPECT_LT(apart, 600);
 }
 
 // ---- a re-grid that would put more than the phase into a class ----
@@ -634,6 +653,7 @@ TEST(RegridSchemes, AReGridPuttingMoreThanThePhaseIntoAClassSharesTheOldClasses)
 // keeps the mean radius), and its number lowered by no more than the
 // sharing's rise of R^3 N (ChordRise).
 TEST(RegridSchemes, UnresolvedPopulationsPutNoMoreThanThePhaseIntoAClass) {
+  int apart = 0;
   struct Case {
     char const* name;
     std::vector<double> radius;  // nm, increasing
@@ -696,17 +716,28 @@ TEST(RegridSchemes, UnresolvedPopulationsPutNoMoreThanThePhaseIntoAClass) {
       const double v0 = p.VolumeFraction();
       const double n0 = p.TotalNumberOfPrecipitates();
       (p.*scheme.run)();
-      ExpectRegridded(p, c.target, m0, v0, scheme.name);
       std::vector<double> const& n = Access::number(p);
       // The sharing keeps n0 and the sum of R N to rounding over a few
       // hundred terms; the volume rescaling only lowers: 1e-13 relative.
       EXPECT_LE(*std::max_element(n.begin(), n.end()), n0 * (1 + 1e-13));
+      if (LaidApart(p, c.target)) {
+        // The populations apart, each on a grid that resolves it: the
+        // phase keeps its number within a few per cent.
+        ExpectLaidApart(p, c.target, v0);
+        EXPECT_NEAR(p.TotalNumberOfPrecipitates(), n0, 0.05 * n0);
+        ++apart;
+        continue;
+      }
+      ExpectRegridded(p, c.target, m0, v0, scheme.name);
       EXPECT_NEAR(Access::radius(p).front(), first, 1e-13 * first);
       EXPECT_NEAR(Access::radius(p).back(), last, 1e-13 * last);
       EXPECT_LE(p.TotalNumberOfPrecipitates(), n0 * (1 + 1e-13));
       EXPECT_GE(p.TotalNumberOfPrecipitates(), n0 / (1 + chord));
     }
   }
+  // The fine populations below far tails, and the one rising over a class
+  // far below, lie apart.
+  EXPECT_GE(apart, 4);
 }
 
 // Random lists re-gridded by lin and quad, of four kinds in turn: 3 to 60
@@ -726,13 +757,13 @@ TEST(RegridSchemes, UnresolvedPopulationsPutNoMoreThanThePhaseIntoAClass) {
 // (ChordRise). A reading that holds no more than the phase in a class is
 // left as it reads, its number moved by the reading.
 TEST(RegridSchemes, NoReGridPutsMoreThanThePhaseIntoAClass) {
-  testsupport::ScopedTempDir dir;  // for the lines of the lists kept off the grid
+  testsupport::ScopedTempDir dir;  // for the lines of the lists laid apart
   std::mt19937 engine(20261216u);
   auto uniform = [&engine] { return (engine() + 0.5) / 4294967296.0; };
   auto between = [&uniform](int low, int high) { return low + static_cast<int>(uniform() * (high - low + 1)); };
   int shared = 0;
   int read = 0;
-  int kept[4] = {0, 0, 0, 0};
+  int apart[4] = {0, 0, 0, 0};
   for (int trial = 0; trial < 800; ++trial) {
     const int kind = trial % 4;
     std::vector<double> radius;
@@ -789,17 +820,17 @@ TEST(RegridSchemes, NoReGridPutsMoreThanThePhaseIntoAClass) {
       const double v0 = p.VolumeFraction();
       const double n0 = p.TotalNumberOfPrecipitates();
       (p.*scheme.run)();
-      if (KeptAsTheyStood(p, radius, number)) {
-        ++kept[kind];
-        continue;
-      }
-      ExpectRegridded(p, target, m0, v0, scheme.name);
       std::vector<double> const& n = Access::number(p);
       std::vector<double> const& grid = Access::radius(p);
       EXPECT_LE(*std::max_element(n.begin(), n.end()), n0 * (1 + 1e-13));
+      if (LaidApart(p, target)) {
+        ExpectLaidApart(p, target, v0);
+        ++apart[kind];
+        continue;
+      }
+      ExpectRegridded(p, target, m0, v0, scheme.name);
       const double factor = grid.front() / first;
       EXPECT_NEAR(grid.back() / last, factor, 1e-13 * factor);
-      ExpectWithinTheGridsReach(factor, p.TotalNumberOfPrecipitates() / n0);
       if (std::fabs(factor - 1.0) < 1e-13) {
         ++shared;
         EXPECT_LE(p.TotalNumberOfPrecipitates(), n0 * (1 + 1e-13));
@@ -809,32 +840,28 @@ TEST(RegridSchemes, NoReGridPutsMoreThanThePhaseIntoAClass) {
       }
     }
   }
-  // Both ways are taken often (134 and 1379 times with this seed).
-  EXPECT_GE(shared, 100);
-  EXPECT_GE(read, 1000);
-  // Only lists with a tail far above the rest are kept off the grid (16 and
-  // 71 times of 400 with this seed): an ordinary list always re-grids.
-  EXPECT_EQ(kept[0], 0);
-  EXPECT_EQ(kept[2], 0);
-  EXPECT_GE(kept[1] + kept[3], 40);
+  // Each way is taken often.
+  EXPECT_GE(shared, 25);
+  EXPECT_GE(read, 500);
+  // A fine population below a far tail lies apart.
+  EXPECT_GE(apart[3], 100);
 }
 
 // A fine population (20 classes over 0.5 nm from 1 nm) below ten classes of
-// 1e18 from D nm, D from 2 to 175 nm, onto 100 classes. As the tail moves
-// away, the fine population sinks into the first grid step, and the
-// reading moves the radii and the number further and further: up to nearly
-// ten times (its number rises 9.9 times at D = 28.5 nm under lin). Beyond,
-// the grid cannot hold the classes, and they are kept as they stand. Further
-// still, a grid class reads more than the phase, and the sharing lays a grid
-// that keeps the number. Every re-grid stays within the grid's reach.
-TEST(RegridSchemes, AFinePopulationBelowAFarTailIsKeptOffAGridThatCannotHoldIt) {
+// 1e18 from D nm, D finely from 2 to 175 nm, onto 100 classes. While the
+// grid over both resolves the fine population, it is laid as one; once the
+// fine population would lie within a few grid steps, each population takes
+// a grid of 100 classes of its own, on which the fine one keeps its number
+// and mean radius. Across the change, as everywhere, the number after the
+// re-grid moves little from one D to the next: no edge in D where a fine
+// population falls into a grid that loses it.
+TEST(RegridSchemes, AFinePopulationBelowAFarTailTakesAGridOfItsOwn) {
   testsupport::ScopedTempDir dir;  // for the log lines
-  int keptInAll = 0;
   for (NamedScheme scheme : {kLin, kQuad}) {
-    int kept = 0;
-    int shared = 0;
-    double largestMove = 1.0;
-    for (double D = 2.0; D < 200.0; D *= 1.15) {
+    int apart = 0;
+    int clean = 0;
+    double lastNumber = 0.0;
+    for (double D = 2.0; D < 175.0; D *= 1.01) {
       SCOPED_TRACE(std::string(scheme.name) + ", D = " + std::to_string(D) + " nm");
       std::vector<double> radius;
       std::vector<double> number;
@@ -843,51 +870,78 @@ TEST(RegridSchemes, AFinePopulationBelowAFarTailIsKeptOffAGridThatCannotHoldIt) 
         radius.push_back((1 + 0.5 * i / 20.0) * nm);
         number.push_back(1e21 * std::exp(-z * z));
       }
+      Precipitate fine = MakePhase(radius, number, 100);
       for (int i = 0; i < 10; ++i) {
         radius.push_back((D + 0.5 * i) * nm);
         number.push_back(1e18);
       }
       Precipitate p = MakePhase(radius, number, 100);
-      const double m0 = p.MeanRadius();
       const double v0 = p.VolumeFraction();
       const double n0 = p.TotalNumberOfPrecipitates();
       (p.*scheme.run)();
-      if (KeptAsTheyStood(p, radius, number)) {
-        ++kept;
-        // Once kept, the band ends only where the sharing takes over.
-        EXPECT_EQ(shared, 0);
-        // The next try is kept too, and logs nothing more.
-        (p.*scheme.run)();
-        EXPECT_TRUE(KeptAsTheyStood(p, radius, number));
-        continue;
+      const double after = p.TotalNumberOfPrecipitates();
+      EXPECT_NEAR(after, n0, 0.1 * n0);
+      if (lastNumber > 0.0) {
+        EXPECT_NEAR(after, lastNumber, 0.02 * lastNumber);
       }
-      ExpectRegridded(p, 100, m0, v0, scheme.name);
-      const double radiusFactor = Access::radius(p).front() / radius.front();
-      const double numberFactor = p.TotalNumberOfPrecipitates() / n0;
-      ExpectWithinTheGridsReach(radiusFactor, numberFactor);
-      if (kept > 0) {
-        ++shared;
-        // The sharing keeps the end radii, and the number within 0.2 %.
-        EXPECT_NEAR(radiusFactor, 1.0, 1e-13);
-        EXPECT_NEAR(numberFactor, 1.0, 2e-3);
-      } else {
-        largestMove = std::max({largestMove, numberFactor, 1.0 / numberFactor, 1.0 / radiusFactor});
+      if (LaidApart(p, 100)) {
+        ++apart;
+        ExpectLaidApart(p, 100, v0);
+        if (Access::radius(p).size() == 200u) {
+          // The fine population is laid as it would be alone.
+          ++clean;
+          (fine.*scheme.run)();
+          std::vector<double> const& r = Access::radius(p);
+          std::vector<double> const& n = Access::number(p);
+          std::vector<double> const& rAlone = Access::radius(fine);
+          std::vector<double> const& nAlone = Access::number(fine);
+          for (std::size_t k = 0; k < 100; ++k) {
+            EXPECT_NEAR(r[k], rAlone[k], 1e-13 * rAlone[k]);
+            EXPECT_NEAR(n[k], nAlone[k], 1e-12 * nAlone[k]);
+          }
+        }
       }
+      lastNumber = after;
     }
-    EXPECT_GE(kept, 2) << scheme.name;
-    EXPECT_GE(shared, 5) << scheme.name;
-    // The bound is where the grid stops: re-grids that move the classes
-    // several times over are still laid.
-    EXPECT_GT(largestMove, 5.0) << scheme.name;
-    keptInAll += kept;
+    EXPECT_GE(apart, 100) << scheme.name;
+    // Far enough, the fine population and the tail are the two populations.
+    EXPECT_GE(clean, 100) << scheme.name;
   }
-  // One line per phase kept off its grid, whatever the tries.
-  const std::string log = testsupport::readFile("log.log");
-  int lines = 0;
-  for (std::size_t at = log.find("WARNING: Class management "); at != std::string::npos;
-       at = log.find("WARNING: Class management ", at + 1))
-    ++lines;
-  EXPECT_EQ(lines, keptInAll);
+}
+
+// A phase whose populations are laid apart says so in the log once, with
+// its scheme, however often it is re-gridded so.
+TEST(RegridSchemes, APhaseLaidApartSaysSoOnce) {
+  testsupport::ScopedTempDir dir;
+  for (NamedScheme scheme : {kLin, kQuad}) {
+    std::vector<double> radius;
+    std::vector<double> number;
+    for (int i = 0; i < 20; ++i) {
+      radius.push_back((1 + 0.5 * i / 20.0) * nm);
+      number.push_back(1e21);
+    }
+    for (int i = 0; i < 10; ++i) {
+      radius.push_back((100 + 0.5 * i) * nm);
+      number.push_back(1e18);
+    }
+    Precipitate p = MakePhase(radius, number, 100);
+    double code = scheme.run == kQuad.run ? 5.0 : 3.0;
+    p.SetClassManagementType(code);
+    for (int k = 0; k < 3; ++k) {
+      (p.*scheme.run)();
+      EXPECT_TRUE(LaidApart(p, 100));
+    }
+  }
+  std::vector<std::string> said;
+  for (std::string const& line : testsupport::readLines("log.log"))
+    if (line.rfind("WARNING: Class management ", 0) == 0) said.push_back(line);
+  ASSERT_EQ(said.size(), 2u);
+  EXPECT_EQ(said[0].rfind("WARNING: Class management lin of ", 0), 0u) << said[0];
+  EXPECT_EQ(said[1].rfind("WARNING: Class management quad of ", 0), 0u) << said[1];
+  EXPECT_NE(said[0].find("its 2 populations (1e-09 to 1.48e-09 m, 1e-07 to 1.05e-07 m) are each laid on an even grid "
+                         "of 100 classes of their own."),
+            std::string::npos)
+      << said[0];
 }
 
 TEST(QuadClassManagement, NegativeParabolaFallsBackToTheLine) {

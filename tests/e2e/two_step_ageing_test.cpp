@@ -1,12 +1,13 @@
-// Two-step heat treatments through the binary: a hold at a high temperature
-// leaves coarse Al3Sc precipitates, then ageing at a lower one nucleates a
-// fine second population. The even grid of lin and quad then reaches from
-// the fresh nuclei (about 1 nm) to the coarse classes (about 1 um), and the
-// whole fresh population lies within its first step, where no reading of the
-// density can hold it. Such a re-grid keeps the classes as they stand, so
-// that lin and quad follow old; ordinary runs re-grid as before.
+// Second populations through the binary: a hold at a high temperature leaves
+// coarse precipitates, then a lower one nucleates a fine population; or a
+// cooling nucleates its particles in the cold below the few grown in the
+// heat. One even grid over the whole phase reads such a fine population at
+// one or two of its radii, or gives it a handful of its classes, and loses
+// its particles re-grid after re-grid. lin and quad lay each population on a
+// grid of its own, and follow old.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -19,97 +20,159 @@ namespace {
 
 using testsupport::ScopedTempDir;
 
-std::string TwoStepData(std::string const& scheme, int target, std::string const& profile) {
-  return "matrix Al 4.04e-10 1.6484e-29 26.98\n"
-         "element Sc 0.2 44.96 5.31e-4 173000\n"
-         "precipitate Al3Sc 1.7268e-29 0.12 3326 0.947 sphere homogeneous Sc 1 Al 3\n"
-         "classManagementType " + scheme + "\n"
-         "targetClassNumber " + std::to_string(target) + "\n"
-         "temperatureProfile " + profile + "\n"
-         "savethermodynamics resultsThermo 100\n"
-         "savedistribution distribution 100000\n"
-         "notVerbose\nnodes 1\n";
+constexpr char kAlSc[] =
+    "matrix Al 4.04e-10 1.6484e-29 26.98\n"
+    "element Sc 0.2 44.96 5.31e-4 173000\n"
+    "precipitate Al3Sc 1.7268e-29 0.12 3326 0.947 sphere homogeneous Sc 1 Al 3\n";
+constexpr char kRods[] =
+    "matrix Al 4.05e-10 1.66e-29 26.98\n"
+    "element Mg 0.5 24.305 1.49e-5 120500\n"
+    "element Si 0.7 28.086 1.38e-5 117600\n"
+    "precipitate BetaDP 1.814e-29 0.065 4033 3.3 rod 20 homogeneous Mg 1 Si 1\n";
+constexpr char kMg5Si6[] =
+    "matrix Al 4.05e-10 1.66e-29 26.98\n"
+    "element Mg 0.5 24.305 1.49e-4 120500\n"
+    "element Si 0.7 28.086 1.38e-4 117600\n"
+    "precipitate Bpp 1.6e-29 0.1 10000 -6.92 sphere homogeneous Mg 5 Si 6\n";
+
+std::string Data(char const* alloy, std::string const& scheme, int target, std::string const& profile) {
+  return std::string(alloy) + "classManagementType " + scheme + "\ntargetClassNumber " + std::to_string(target) +
+         "\ntemperatureProfile " + profile +
+         "\nsavethermodynamics resultsThermo 10\nsavedistribution distribution 100000\nnotVerbose\nnodes 1\n";
 }
 
 struct Outcome {
   int status = -1;
-  double number = 0.0;  // m^-3, last row
-  std::size_t offGridLines = 0;
+  std::vector<double> time;    // s, each row
+  std::vector<double> number;  // m^-3, each row
+  std::size_t laidApartLines = 0;
+  std::string console;
   std::string nonFinite;
   std::string outOfRange;
 };
 
-Outcome RunTwoStep(std::string const& scheme, int target, std::string const& profile) {
+Outcome RunCase(char const* alloy, std::string const& scheme, int target, std::string const& profile) {
   ScopedTempDir dir;
-  testsupport::ProcessResult const result = e2e::runData(TwoStepData(scheme, target, profile));
+  testsupport::ProcessResult const result = e2e::runData(Data(alloy, scheme, target, profile));
   Outcome outcome;
   outcome.status = result.exitStatus;
+  outcome.console = result.console;
   if (result.exitStatus != 0) return outcome;
-  std::vector<std::vector<double>> const rows = e2e::numericRows("resultsThermo_0.dat", 3);
-  // t dt T X_Sc X_Al rmean r* fv N Nclass
-  if (!rows.empty() && rows.back().size() >= 9) outcome.number = rows.back()[8];
-  outcome.offGridLines =
+  // t dt T X_... rmean r* fv N Nclass: N is the second to last column.
+  for (std::vector<double> const& row : e2e::numericRows("resultsThermo_0.dat", 3)) {
+    outcome.time.push_back(row.front());
+    outcome.number.push_back(row[row.size() - 2]);
+  }
+  outcome.laidApartLines =
       e2e::countLines(e2e::splitLines(testsupport::readFile("log.log")), "WARNING: Class management");
   outcome.nonFinite = e2e::firstNonFiniteInFolder(".");
   outcome.outOfRange = e2e::firstFractionOutOfRangeInFolder(".");
   return outcome;
 }
 
-// Coarse precipitates from 723 to 750 K, a fresh population at 548 to 623 K:
-// read on the even grid, every radius shrank some 100 to 200 times in one
-// re-grid, which lost up to 97 % of the particles or ended in a NaN solid
-// solution. Kept off the grid, lin and quad land within 15 % of old here
-// (the 50-class grids); 30 % allows for the scheme's own spread. A second
-// step from 773 K, where the first hold dissolves every coarse
-// precipitate, and from 700 K, which nucleates too few to matter, are the
-// ordinary side: they re-grid throughout, and no line is logged.
-TEST(TwoStepAgeing, LinAndQuadFollowOldBesideCoarsePrecipitates) {
+// The largest factor, either way, between the number of `run` and that of
+// `ref` at the rows of `ref` where it holds at least `floor` of its peak,
+// `run` read between its own rows.
+double LargestFactorAlong(Outcome const& ref, Outcome const& run, double floor) {
+  double const peak = *std::max_element(ref.number.begin(), ref.number.end());
+  double largest = 1.0;
+  for (std::size_t i = 0; i < ref.time.size(); ++i) {
+    if (ref.number[i] < floor * peak) continue;
+    auto const at = std::lower_bound(run.time.begin(), run.time.end(), ref.time[i]);
+    if (at == run.time.end()) break;
+    std::size_t const k = static_cast<std::size_t>(at - run.time.begin());
+    double value = run.number[k];
+    if (k > 0 && run.time[k] > ref.time[i]) {
+      double const w = (ref.time[i] - run.time[k - 1]) / (run.time[k] - run.time[k - 1]);
+      value = run.number[k - 1] + w * (run.number[k] - run.number[k - 1]);
+    }
+    if (!(value > 0.0)) return INFINITY;
+    largest = std::max({largest, value / ref.number[i], ref.number[i] / value});
+  }
+  return largest;
+}
+
+// Treatments that leave a fine population beside coarser ones, each of
+// which lost most of its particles under lin or quad (down to 0.02 times
+// old's number): a second step at 647 K after 3e5 s at 723 K, a short first
+// hold, a cooling ramp, Mg-Si rods and Mg5Si6 aged in two steps. lin and quad
+// now end within 1.5 times old's number and stay so along the run, wherever
+// the phase holds a twentieth of its peak number; each says once in the log
+// that it laid populations apart.
+TEST(TwoStepAgeing, LinAndQuadFollowOldThroughASecondPopulation) {
   struct Case {
-    char const* profile;
+    char const* name;
+    char const* alloy;
     int target;
-    bool coarseFirst;
+    char const* profile;
   };
   std::vector<Case> const cases = {
-      {"0 723 3e5 723 3.001e5 573 1e6 573", 100, true},
-      {"0 723 3e5 723 3.0009e5 623 1e6 623", 100, true},
-      {"0 750 3e5 750 3.0009e5 548 1e6 548", 50, true},
-      {"0 773 3e5 773 3.0009e5 573 1e6 573", 100, false},
-      {"0 700 3e5 700 3.0009e5 573 1e6 573", 100, false},
+      {"two steps, 647 K", kAlSc, 100, "0 723 300000 723 300090 647 1e+06 647"},
+      {"two steps, README", kAlSc, 100, "0 723 3e5 723 3.001e5 573 1e6 573"},
+      {"a short first hold", kAlSc, 100, "0 723 1e4 723 10090 573 1e6 573"},
+      {"a cooling ramp", kAlSc, 100, "0 723 300000 723 310000 523 1e+06 523"},
+      {"rods", kRods, 100, "0 470 100000 470 100090 423 200000 423"},
+      {"Mg5Si6", kMg5Si6, 100, "0 500 100000 500 100090 440 200000 440"},
   };
   for (Case const& c : cases) {
-    Outcome const old = RunTwoStep("old", c.target, c.profile);
-    ASSERT_EQ(old.status, 0) << c.profile;
+    Outcome const old = RunCase(c.alloy, "old", c.target, c.profile);
+    ASSERT_EQ(old.status, 0) << c.name;
     for (char const* scheme : {"lin", "quad"}) {
-      SCOPED_TRACE(std::string(scheme) + ", " + c.profile + ", " + std::to_string(c.target) + " classes");
-      Outcome const o = RunTwoStep(scheme, c.target, c.profile);
+      SCOPED_TRACE(std::string(c.name) + ", " + scheme);
+      Outcome const o = RunCase(c.alloy, scheme, c.target, c.profile);
       ASSERT_EQ(o.status, 0);
       EXPECT_EQ(o.nonFinite, "");
       EXPECT_EQ(o.outOfRange, "");
-      EXPECT_NEAR(o.number / old.number, 1.0, 0.3);
-      // Said once per phase, and only where a re-grid was kept off its grid.
-      EXPECT_EQ(o.offGridLines, c.coarseFirst ? 1u : 0u);
+      double const ratio = o.number.back() / old.number.back();
+      EXPECT_GT(ratio, 1.0 / 1.5);
+      EXPECT_LT(ratio, 1.5);
+      EXPECT_LT(LargestFactorAlong(old, o, 0.05), 1.5);
+      EXPECT_EQ(o.laidApartLines, 1u);
     }
   }
 }
 
-// The line says which scheme, which phase, the grid, and how far its
-// reading would have moved the classes.
-TEST(TwoStepAgeing, TheLogSaysWhyTheClassesStayOffTheGrid) {
+// The second temperature of the two-step treatment in steps of 1 K across
+// the range where lin fell from 1.04 to 0.04 times old between 646 and
+// 647 K: the ratio to old moves by a few per cent from one kelvin to the
+// next.
+TEST(TwoStepAgeing, AKelvinMoreOrLessMovesTheResultLittle) {
+  for (char const* scheme : {"lin", "quad"}) {
+    double last = 0.0;
+    for (int T2 = 640; T2 <= 662; ++T2) {
+      SCOPED_TRACE(std::string(scheme) + ", " + std::to_string(T2) + " K");
+      std::string const profile =
+          "0 723 300000 723 300090 " + std::to_string(T2) + " 1e+06 " + std::to_string(T2);
+      Outcome const old = RunCase(kAlSc, "old", 100, profile);
+      Outcome const o = RunCase(kAlSc, scheme, 100, profile);
+      ASSERT_EQ(old.status, 0);
+      ASSERT_EQ(o.status, 0);
+      double const ratio = o.number.back() / old.number.back();
+      EXPECT_NEAR(ratio, 1.0, 0.3);
+      if (last > 0.0) {
+        EXPECT_NEAR(ratio, last, 0.08 * last);
+      }
+      last = ratio;
+    }
+  }
+}
+
+// The line names the scheme, the phase, the grid and the populations, in
+// the log and not on the console.
+TEST(TwoStepAgeing, TheLogSaysWhichPopulationsAreLaidApart) {
+  Outcome const o = RunCase(kAlSc, "quad", 100, "0 723 3e5 723 3.001e5 573 1e6 573");
+  ASSERT_EQ(o.status, 0);
+  EXPECT_EQ(o.laidApartLines, 1u);
+  EXPECT_EQ(o.console.find("Class management"), std::string::npos);
   ScopedTempDir dir;
-  testsupport::ProcessResult const result =
-      e2e::runData(TwoStepData("lin", 100, "0 723 3e5 723 3.001e5 573 1e6 573"));
-  ASSERT_EQ(result.exitStatus, 0);
+  ASSERT_EQ(e2e::runData(Data(kAlSc, "lin", 100, "0 723 3e5 723 3.001e5 573 1e6 573")).exitStatus, 0);
   std::string const log = testsupport::readFile("log.log");
   std::size_t const at = log.find("WARNING: Class management lin of Al3Sc: an even grid of 100 classes from ");
   ASSERT_NE(at, std::string::npos) << log;
   std::string const line = log.substr(at, log.find('\n', at) - at);
-  EXPECT_NE(line.find("cannot hold its classes (laid on it, their radii would be scaled by 0.00"), std::string::npos)
-      << line;
-  EXPECT_NE(line.find("); they are kept as they stand, and laid on the grid again once it can hold them."),
-            std::string::npos)
-      << line;
-  // A warning of the log, not of the console.
-  EXPECT_EQ(result.console.find("Class management"), std::string::npos);
+  EXPECT_NE(line.find(" m cannot resolve where its particles lie; its "), std::string::npos) << line;
+  EXPECT_NE(line.find(" populations (6.77e-10 to "), std::string::npos) << line;
+  EXPECT_NE(line.find(") are each laid on an even grid of 100 classes of their own."), std::string::npos) << line;
 }
 
 }  // namespace
