@@ -75,6 +75,17 @@ Table NumericsTable() {
   return table;
 }
 
+// Runs data in the working folder and returns the last row of its results
+// table (t dt T X_Sc X_Al rmean[m] r*[m] fv N Nclass); nothing, with the
+// console in `console`, when the run fails.
+std::vector<double> LastResultRow(std::string const& data, std::string& console) {
+  testsupport::ProcessResult const result = e2e::runData(data);
+  console = result.console;
+  if (result.exitStatus != 0) return {};
+  std::vector<std::vector<double>> const rows = e2e::numericRows("resultsThermo_0.dat", 3);
+  return rows.empty() ? std::vector<double>{} : rows.back();
+}
+
 // Half a unit of the last digit that `printed` shows: the run's value must
 // round to it. A hair more for the decimal reading of both.
 double HalfLastDigit(std::string const& printed) {
@@ -116,13 +127,9 @@ TEST_P(NumericsTableRow, EachCellIsWhatTheRunGives) {
     std::string const data = e2e::replaced(example, "\nclassManagementType old\n",
                                            "\nclassManagementType " + scheme + "\n") +
                              "maxCriterionIncrease " + table.criteria[column] + "\nnotVerbose\n";
-    testsupport::ProcessResult const result = e2e::runData(data);
-    ASSERT_EQ(result.exitStatus, 0) << result.console;
-    std::vector<std::vector<double>> const rows = e2e::numericRows("resultsThermo_0.dat", 3);
-    ASSERT_FALSE(rows.empty());
-    // t dt T X_Sc X_Al rmean[m] r*[m] fv N Nclass
-    std::vector<double> const& last = rows.back();
-    ASSERT_GE(last.size(), 10u);
+    std::string console;
+    std::vector<double> const last = LastResultRow(data, console);
+    ASSERT_GE(last.size(), 10u) << console;
     EXPECT_NEAR(last[8], std::atof(cell.number.c_str()), HalfLastDigit(cell.number)) << "N printed " << cell.number;
     EXPECT_NEAR(last[5] * 1e9, std::atof(cell.radius.c_str()), HalfLastDigit(cell.radius))
         << "mean radius printed " << cell.radius << " nm";
@@ -244,13 +251,9 @@ TEST(ReadmeFigures, TimeStepManagement1EndsAsQuoted) {
                                      "\ntemperatureProfile " + start + " 623 1e6 623\n");
     data += "timeStepManagement " + std::to_string(c.mode) + "\nnotVerbose\n";
     if (!c.increaseDT.empty()) data += "increaseDT " + c.increaseDT + "\n";
-    testsupport::ProcessResult const result = e2e::runData(data);
-    ASSERT_EQ(result.exitStatus, 0) << result.console;
-    std::vector<std::vector<double>> const rows = e2e::numericRows("resultsThermo_0.dat", 3);
-    ASSERT_FALSE(rows.empty());
-    // t dt T X_Sc X_Al rmean[m] r*[m] fv N Nclass
-    std::vector<double> const& last = rows.back();
-    ASSERT_GE(last.size(), 9u);
+    std::string console;
+    std::vector<double> const last = LastResultRow(data, console);
+    ASSERT_GE(last.size(), 9u) << console;
     if (!c.time.empty()) {
       EXPECT_NEAR(last[0], std::atof(c.time.c_str()), HalfLastDigit(c.time)) << c.time << " s";
     }
