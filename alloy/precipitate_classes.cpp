@@ -81,6 +81,7 @@ std::string ThreeDigits(double value) {
 constexpr double kClusterGap = 2.0;
 constexpr double kClusterWidth = 8.0;
 constexpr std::size_t kClusterClasses = 4;
+constexpr double kClusterShare = 0.05;
 constexpr double kDenseShare = 0.9;
 constexpr double kDenseSpan = 0.25;
 // Each population takes a grid of its own: so many bound the classes.
@@ -99,15 +100,20 @@ struct Cuts {
 
 // Cuts between the clusters among the sorted classes first to last - 1 and
 // the rest (a grid step dR); false when there are more than cuts can hold.
-bool CutAroundClusters(std::vector<double> const& radius, std::size_t first, std::size_t last, double dR,
-                       Cuts& cuts) {
+bool CutAroundClusters(std::vector<double> const& radius, std::vector<double> const& number, std::size_t first,
+                       std::size_t last, double dR, Cuts& cuts) {
+  double total = 0.0;
+  for (std::size_t i = first; i < last; ++i) total += number[i];
   double const wide = kClusterGap * dR;
   double const narrow = kClusterWidth * dR;
   std::size_t start = first;
   for (std::size_t i = first + 1; i <= last; ++i) {
     if (i < last && radius[i] - radius[i - 1] <= wide) continue;
     // Classes start to i - 1 lie between wide gaps (or the ends).
-    if (i - start >= kClusterClasses && i - start < last - first && radius[i - 1] - radius[start] < narrow) {
+    double held = 0.0;
+    for (std::size_t j = start; j < i; ++j) held += number[j];
+    if (i - start >= kClusterClasses && i - start < last - first && radius[i - 1] - radius[start] < narrow &&
+        held >= kClusterShare * total) {
       if (start > first && (cuts.count == 0 || cuts.at[cuts.count - 1] != start) && !cuts.Add(start)) return false;
       if (i < last && !cuts.Add(i)) return false;
     }
@@ -152,10 +158,21 @@ void SplitPopulations(std::vector<double> const& radius, std::vector<double> con
   double const span = radius[last - 1] - radius[first];
   if (!(span > 0.0)) return;
   Cuts cuts;
-  // More clusters than populations to hold them: the densest run is still
-  // taken apart.
-  if (!CutAroundClusters(radius, first, last, span / static_cast<double>(T - 1u), cuts)) cuts.count = 0;
+  // More clusters than populations left to hold them: the densest run is
+  // still taken apart.
+  if (!CutAroundClusters(radius, number, first, last, span / static_cast<double>(T - 1u), cuts) ||
+      cuts.count > cutsLeft)
+    cuts.count = 0;
   if (cuts.count == 0) CutAroundDenseRun(radius, number, first, last, span, cuts);
+  // With a single population left, the densest run is parted from the wider
+  // of the spans beside it.
+  if (cuts.count == 2 && cutsLeft == 1) {
+    std::size_t const lo = cuts.at[0];
+    std::size_t const hi = cuts.at[1];
+    if (radius[last - 1] - radius[hi] < radius[lo - 1] - radius[first]) cuts.at[1] = lo;
+    cuts.at[0] = cuts.at[1];
+    cuts.count = 1;
+  }
   if (cuts.count == 0 || cuts.count > cutsLeft) return;
   cutsLeft -= cuts.count;
   std::size_t from = first;

@@ -279,14 +279,21 @@ TEST(RegridSchemes, RealisticDistributionForEveryTarget) {
                         {kQuad, 300}, {kQuad, 500}, {kDistrib, 334}, {kDistrib, 500}};
   for (Case const& c : cases) {
     Precipitate p = MakePhase(radius, number, c.target);
-    const double m0 = p.MeanRadius();
     const double v0 = p.VolumeFraction();
-    (p.*c.scheme.run)();
-    ExpectRegridded(p, c.target, m0, v0, c.scheme.name);
-    // Re-gridding a grid again keeps everything too (distrib waits for the
-    // count to fall to 0.9 T).
-    (p.*c.scheme.run)();
-    ExpectRegridded(p, c.target, m0, v0, c.scheme.name);
+    // The narrow run holding most of the particles may take a grid of its
+    // own. Re-gridding a grid again keeps everything too (distrib waits for
+    // the count to fall to 0.9 T).
+    for (int pass = 0; pass < 2; ++pass) {
+      // Populations laid apart keep each its own mean radius, not the
+      // phase's: each pass is measured against the list it starts from.
+      const double m = p.MeanRadius();
+      (p.*c.scheme.run)();
+      if (LaidApart(p, c.target)) {
+        ExpectLaidApart(p, c.target, v0);
+      } else {
+        ExpectRegridded(p, c.target, m, v0, c.scheme.name);
+      }
+    }
   }
 }
 
