@@ -67,14 +67,15 @@ std::string ThreeDigits(double value) {
 // Where one even grid over all the classes of a phase cannot resolve where
 // its particles lie, lin and quad lay each population on an even grid of its
 // own. One grid cannot resolve
-// - a run of at least kClusterClasses classes, parted from the others by
-//   gaps wider than kClusterGap of its steps and spanning less than
-//   kClusterWidth of them: a fresh population beside coarse precipitates,
-//   which the grid would read at one or two of its radii;
-// - the narrowest run of classes that holds kDenseShare of the number, when
-//   it spans less than kDenseSpan of the classes: the particles nucleated
-//   in the cold below the few grown in the heat of a cooling, to which the
-//   grid would give a handful of its classes.
+// - a run of at least kClusterClasses classes holding kClusterShare of the
+//   number or more, parted from the others by gaps wider than kClusterGap
+//   of its steps and spanning less than kClusterWidth of them: a fresh
+//   population beside coarse precipitates, which the grid would read at one
+//   or two of its radii;
+// - failing such a run, the narrowest run of classes that holds kDenseShare
+//   of the number, when it spans less than kDenseSpan of the classes: the
+//   particles nucleated in the cold below the few grown in the heat of a
+//   cooling, to which the grid would give a handful of its classes.
 // Re-grid after re-grid, such a grid loses the particles that it reads
 // poorly: the factor of ten at one re-grid of the first, or a few per cent
 // at every re-grid of the second.
