@@ -66,25 +66,31 @@ std::string ThreeDigits(double value) {
 
 // Where one even grid over all the classes of a phase cannot resolve where
 // its particles lie, lin and quad lay each population on an even grid of its
-// own. One grid cannot resolve
+// own. Only classes reaching more than kFarAbove times their lowest radius
+// are looked at: nearer, as while a phase first nucleates, the grid spans no
+// two populations, and parting the classes only moves its number. Among
+// them one grid cannot resolve
 // - a run of at least kClusterClasses classes holding kClusterShare of the
 //   number or more, parted from the others by gaps wider than kClusterGap
 //   of its steps and spanning less than kClusterWidth of them: a fresh
 //   population beside coarse precipitates, which the grid would read at one
 //   or two of its radii;
 // - failing such a run, the narrowest run of classes that holds kDenseShare
-//   of the number, when it spans less than kDenseSpan of the classes: the
-//   particles nucleated in the cold below the few grown in the heat of a
-//   cooling, to which the grid would give a handful of its classes.
+//   of the number, when it spans less than kDenseSpan of the classes and
+//   fewer than kDenseSteps steps (more steps resolve it): the particles nucleated in the cold below
+//   the few grown in the heat of a cooling, to which the grid would give a
+//   handful of its classes.
 // Re-grid after re-grid, such a grid loses the particles that it reads
 // poorly: the factor of ten at one re-grid of the first, or a few per cent
 // at every re-grid of the second.
+constexpr double kFarAbove = 2.0;
 constexpr double kClusterGap = 2.0;
 constexpr double kClusterWidth = 8.0;
 constexpr std::size_t kClusterClasses = 4;
 constexpr double kClusterShare = 0.05;
 constexpr double kDenseShare = 0.9;
 constexpr double kDenseSpan = 0.25;
+constexpr double kDenseSteps = 50.0;
 // Each population takes a grid of its own: so many bound the classes.
 constexpr std::size_t kMostPopulations = 4;
 
@@ -125,9 +131,9 @@ bool CutAroundClusters(std::vector<double> const& radius, std::vector<double> co
 
 // Cuts around the narrowest run of the sorted classes first to last - 1 that
 // holds kDenseShare of their number, when it spans less than kDenseSpan of
-// them (span, m).
+// them (span, m) and fewer than kDenseSteps grid steps dR.
 void CutAroundDenseRun(std::vector<double> const& radius, std::vector<double> const& number, std::size_t first,
-                       std::size_t last, double span, Cuts& cuts) {
+                       std::size_t last, double span, double dR, Cuts& cuts) {
   double total = 0.0;
   for (std::size_t i = first; i < last; ++i) total += number[i];
   if (!(total > 0.0)) return;
@@ -144,7 +150,9 @@ void CutAroundDenseRun(std::vector<double> const& radius, std::vector<double> co
       bestHi = hi + 1;
     }
   }
-  if (bestHi - bestLo < kClusterClasses || radius[bestHi - 1] - radius[bestLo] >= kDenseSpan * span) return;
+  if (bestHi - bestLo < kClusterClasses ||
+      radius[bestHi - 1] - radius[bestLo] >= std::min(kDenseSpan * span, kDenseSteps * dR))
+    return;
   if (bestLo > first) cuts.Add(bestLo);
   if (bestHi < last) cuts.Add(bestHi);
 }
@@ -157,14 +165,15 @@ void SplitPopulations(std::vector<double> const& radius, std::vector<double> con
                       std::size_t last, unsigned int T, std::size_t& cutsLeft, std::vector<std::size_t>& ends) {
   if (last - first < 2 * kClusterClasses || cutsLeft == 0) return;
   double const span = radius[last - 1] - radius[first];
-  if (!(span > 0.0)) return;
+  if (!(span > 0.0) || !(radius[last - 1] > kFarAbove * radius[first])) return;
+  double const dR = span / static_cast<double>(T - 1u);
   Cuts cuts;
   // More clusters than populations left to hold them: the densest run is
   // still taken apart.
-  if (!CutAroundClusters(radius, number, first, last, span / static_cast<double>(T - 1u), cuts) ||
+  if (!CutAroundClusters(radius, number, first, last, dR, cuts) ||
       cuts.count > cutsLeft)
     cuts.count = 0;
-  if (cuts.count == 0) CutAroundDenseRun(radius, number, first, last, span, cuts);
+  if (cuts.count == 0) CutAroundDenseRun(radius, number, first, last, span, dR, cuts);
   // With a single population left, the densest run is parted from the wider
   // of the spans beside it.
   if (cuts.count == 2 && cutsLeft == 1) {

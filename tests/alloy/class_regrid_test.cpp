@@ -951,6 +951,147 @@ TEST(RegridSchemes, APhaseLaidApartSaysSoOnce) {
       << said[0];
 }
 
+// Where the rules that part populations change their verdict, the number
+// after a re-grid stays near the number before and moves little from one
+// input to the next: each rule is scanned in 1 % steps across its edge.
+TEST(RegridSchemes, TheNumberHasNoEdgeWhereThePartingRulesChangeTheirVerdict) {
+  testsupport::ScopedTempDir dir;  // for the log lines
+  using Build = void (*)(double, std::vector<double>&, std::vector<double>&);
+  struct Rule {
+    const char* name;
+    unsigned int target;
+    double from, to;  // the scanned input
+    Build build;
+  };
+  const Rule rules[] = {
+      // A tight cluster of six classes below a broad population, holding a
+      // share s of the number.
+      {"cluster share", 100, 0.01, 0.2,
+       [](double s, std::vector<double>& r, std::vector<double>& n) {
+         double broad = 0.0;
+         for (int i = 0; i < 60; ++i) {
+           const double z = (i - 30) / 10.0;
+           r.push_back((5.0 + 45.0 * i / 59.0) * nm);
+           n.push_back(1e20 * std::exp(-z * z / 2.0));
+           broad += n.back();
+         }
+         for (int i = 0; i < 6; ++i) {
+           r.push_back((1.0 + 0.02 * i) * nm);
+           n.push_back(s / (1.0 - s) * broad / 6.0);
+         }
+       }},
+      // A bell of 40 classes w nm wide below a sparse tail up to 62 nm: the
+      // bell spans a quarter of the range at w = 15 nm.
+      {"dense width", 100, 1.0, 40.0,
+       [](double w, std::vector<double>& r, std::vector<double>& n) {
+         for (int i = 0; i < 40; ++i) {
+           const double z = (i - 20) / 20.0 * 3.0;
+           r.push_back((2.0 + w * i / 39.0) * nm);
+           n.push_back(1e21 * std::exp(-z * z / 2.0));
+         }
+         for (int i = 0; i < 10; ++i) {
+           r.push_back((2.0 + w + (60.0 - w) * (i + 1) / 10.0) * nm);
+           n.push_back(1e18);
+         }
+       }},
+      // The same on 500 classes, where the bell's span in grid steps decides.
+      {"dense steps", 500, 1.0, 40.0,
+       [](double w, std::vector<double>& r, std::vector<double>& n) {
+         for (int i = 0; i < 40; ++i) {
+           const double z = (i - 20) / 20.0 * 3.0;
+           r.push_back((2.0 + w * i / 39.0) * nm);
+           n.push_back(1e21 * std::exp(-z * z / 2.0));
+         }
+         for (int i = 0; i < 10; ++i) {
+           r.push_back((2.0 + w + (60.0 - w) * (i + 1) / 10.0) * nm);
+           n.push_back(1e18);
+         }
+       }},
+      // Fresh nuclei of 1 to 1.05 nm below a few classes reaching D nm: the
+      // classes reach twice the lowest radius at D = 2.
+      {"reach", 100, 1.2, 4.0,
+       [](double D, std::vector<double>& r, std::vector<double>& n) {
+         for (int i = 0; i < 10; ++i) {
+           r.push_back((1.0 + 0.005 * i) * nm);
+           n.push_back(1e21);
+         }
+         for (int i = 0; i < 10; ++i) {
+           r.push_back((1.05 + (D - 1.05) * (i + 1) / 10.0) * nm);
+           n.push_back(1e19);
+         }
+       }},
+  };
+  for (Rule const& rule : rules) {
+    for (NamedScheme scheme : {kLin, kQuad}) {
+      int apart = 0;
+      int whole = 0;
+      double last = 0.0;
+      for (double x = rule.from; x < rule.to; x *= 1.01) {
+        SCOPED_TRACE(std::string(rule.name) + ", " + scheme.name + ", " + std::to_string(x));
+        std::vector<double> radius;
+        std::vector<double> number;
+        rule.build(x, radius, number);
+        Precipitate p = MakePhase(radius, number, rule.target);
+        const double n0 = p.TotalNumberOfPrecipitates();
+        (p.*scheme.run)();
+        const double f = p.TotalNumberOfPrecipitates() / n0;
+        ++(LaidApart(p, rule.target) ? apart : whole);
+        EXPECT_NEAR(f, 1.0, 0.06);
+        if (last > 0.0) {
+          EXPECT_NEAR(f, last, 0.05 * last);
+        }
+        last = f;
+      }
+      // The scan crosses the edge of the rule.
+      EXPECT_GE(apart, 10) << rule.name << ", " << scheme.name;
+      EXPECT_GE(whole, 10) << rule.name << ", " << scheme.name;
+    }
+  }
+}
+
+// Where the grid resolves the particles, it lays them all, with nothing in
+// the log: nuclei of nearly one radius, most of them within a fifth of their
+// range (a few picometres), and a bell that takes more than a hundred of the grid's
+// classes above a thin tail of shrinking classes.
+TEST(RegridSchemes, APopulationTheGridResolvesStaysOnOneGrid) {
+  testsupport::ScopedTempDir dir;
+  struct Case {
+    const char* name;
+    unsigned int target;
+    std::vector<double> radius;
+    std::vector<double> number;
+  };
+  std::vector<Case> cases(2);
+  cases[0].name = "nuclei";
+  cases[0].target = 100;
+  for (int i = 0; i < 40; ++i) {
+    cases[0].radius.push_back((0.266 + 0.01 * i / 39.0) * nm);
+    cases[0].number.push_back(i < 32 ? 1e18 : 1e21);
+  }
+  cases[1].name = "bell above a tail";
+  cases[1].target = 500;
+  for (int i = 0; i < 20; ++i) {
+    cases[1].radius.push_back((0.117 + (0.61 - 0.117) * i / 20.0) * nm);
+    cases[1].number.push_back(1e19);
+  }
+  for (int i = 0; i < 60; ++i) {
+    const double z = (i - 30) / 10.0;
+    cases[1].radius.push_back((0.61 + 0.14 * i / 59.0) * nm);
+    cases[1].number.push_back(1e21 * std::exp(-z * z / 2.0));
+  }
+  for (Case const& c : cases) {
+    for (NamedScheme scheme : {kLin, kQuad}) {
+      Precipitate p = MakePhase(c.radius, c.number, c.target);
+      const double m0 = p.MeanRadius();
+      const double v0 = p.VolumeFraction();
+      (p.*scheme.run)();
+      ExpectRegridded(p, c.target, m0, v0, (std::string(c.name) + ", " + scheme.name).c_str());
+    }
+  }
+  for (std::string const& line : testsupport::readLines("log.log"))
+    EXPECT_EQ(line.find("Class management"), std::string::npos) << line;
+}
+
 TEST(QuadClassManagement, NegativeParabolaFallsBackToTheLine) {
   // A sharp peak between two near-empty classes: the parabola through three
   // neighbours dips below zero beside the peak, where the straight line

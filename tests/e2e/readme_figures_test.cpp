@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e/e2e_run.h"
@@ -105,6 +106,16 @@ TEST(ReadmeFigures, TheNumericsTableHoldsTheSchemesAndCriteriaItIsRunFor) {
   for (std::vector<Cell> const& row : table.cells) EXPECT_EQ(row.size(), table.criteria.size());
 }
 
+// The band of the volume fraction that the paragraph under the table gives
+// ("The volume fraction stays between a and b throughout"); (0, 0) if none.
+std::pair<double, double> VolumeFractionBand() {
+  std::string const readme = testsupport::readFile(std::string(KALINOR_SOURCE_DIR) + "/README.md");
+  std::smatch found;
+  if (!std::regex_search(readme, found, std::regex(R"(The volume fraction stays between ([0-9.]+) and ([0-9.]+) throughout)")))
+    return {0.0, 0.0};
+  return {std::atof(found[1].str().c_str()), std::atof(found[2].str().c_str())};
+}
+
 // examples/AlSc_heat_treatment.txt with its classManagementType line
 // changed and maxCriterionIncrease added, last row: number density,
 // mean radius and classes as each cell prints them. The volume fraction
@@ -119,6 +130,8 @@ TEST_P(NumericsTableRow, EachCellIsWhatTheRunGives) {
   ASSERT_LT(row, table.schemes.size()) << "README.md's Numerics table has no row `" << scheme << "`";
   ASSERT_EQ(table.cells[row].size(), table.criteria.size());
   std::string const example = testsupport::readFile(e2e::examplesDir() + "AlSc_heat_treatment.txt");
+  std::pair<double, double> const band = VolumeFractionBand();
+  ASSERT_LT(band.first, band.second) << "README.md gives no band of the volume fraction under the table";
   for (std::size_t column = 0; column < table.criteria.size(); ++column) {
     Cell const& cell = table.cells[row][column];
     SCOPED_TRACE(scheme + " at maxCriterionIncrease " + table.criteria[column]);
@@ -136,8 +149,8 @@ TEST_P(NumericsTableRow, EachCellIsWhatTheRunGives) {
     if (!cell.classes.empty()) {
       EXPECT_EQ(last[9], std::atof(cell.classes.c_str())) << "classes printed";
     }
-    EXPECT_GE(last[7], 0.00470);
-    EXPECT_LE(last[7], 0.00475);
+    EXPECT_GE(last[7], band.first);
+    EXPECT_LE(last[7], band.second);
   }
 }
 
