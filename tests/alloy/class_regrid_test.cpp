@@ -951,6 +951,19 @@ TEST(RegridSchemes, APhaseLaidApartSaysSoOnce) {
       << said[0];
 }
 
+// A bell of 40 classes w nm wide from 2 nm up, below a sparse tail up to 62 nm.
+void BellBelowATail(double w, std::vector<double>& r, std::vector<double>& n) {
+  for (int i = 0; i < 40; ++i) {
+    const double z = (i - 20) / 20.0 * 3.0;
+    r.push_back((2.0 + w * i / 39.0) * nm);
+    n.push_back(1e21 * std::exp(-z * z / 2.0));
+  }
+  for (int i = 0; i < 10; ++i) {
+    r.push_back((2.0 + w + (60.0 - w) * (i + 1) / 10.0) * nm);
+    n.push_back(1e18);
+  }
+}
+
 // Where the rules that part populations change their verdict, the number
 // after a re-grid stays near the number before and moves little from one
 // input to the next: each rule is scanned in 1 % steps across its edge.
@@ -980,33 +993,12 @@ TEST(RegridSchemes, TheNumberHasNoEdgeWhereThePartingRulesChangeTheirVerdict) {
            n.push_back(s / (1.0 - s) * broad / 6.0);
          }
        }},
-      // A bell of 40 classes w nm wide below a sparse tail up to 62 nm: the
-      // bell spans a quarter of the range at w = 15 nm.
+      // The bell spans a quarter of the range at w = 15 nm.
       {"dense width", 100, 1.0, 40.0,
-       [](double w, std::vector<double>& r, std::vector<double>& n) {
-         for (int i = 0; i < 40; ++i) {
-           const double z = (i - 20) / 20.0 * 3.0;
-           r.push_back((2.0 + w * i / 39.0) * nm);
-           n.push_back(1e21 * std::exp(-z * z / 2.0));
-         }
-         for (int i = 0; i < 10; ++i) {
-           r.push_back((2.0 + w + (60.0 - w) * (i + 1) / 10.0) * nm);
-           n.push_back(1e18);
-         }
-       }},
+       BellBelowATail},
       // The same on 500 classes, where the bell's span in grid steps decides.
       {"dense steps", 500, 1.0, 40.0,
-       [](double w, std::vector<double>& r, std::vector<double>& n) {
-         for (int i = 0; i < 40; ++i) {
-           const double z = (i - 20) / 20.0 * 3.0;
-           r.push_back((2.0 + w * i / 39.0) * nm);
-           n.push_back(1e21 * std::exp(-z * z / 2.0));
-         }
-         for (int i = 0; i < 10; ++i) {
-           r.push_back((2.0 + w + (60.0 - w) * (i + 1) / 10.0) * nm);
-           n.push_back(1e18);
-         }
-       }},
+       BellBelowATail},
       // Fresh nuclei of 1 to 1.05 nm below a few classes reaching D nm: the
       // classes reach twice the lowest radius at D = 2.
       {"reach", 100, 1.2, 4.0,
