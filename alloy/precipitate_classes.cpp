@@ -77,9 +77,9 @@ std::string ThreeDigits(double value) {
 //   or two of its radii;
 // - failing such a run, the narrowest run of classes that holds kDenseShare
 //   of the number, when it spans less than kDenseSpan of the classes and
-//   fewer than kDenseSteps steps (more steps resolve it): the particles nucleated in the cold below
-//   the few grown in the heat of a cooling, to which the grid would give a
-//   handful of its classes.
+//   fewer than kDenseSteps steps (more steps resolve it): the particles
+//   nucleated in the cold below the few grown in the heat of a cooling, to
+//   which the grid would give a handful of its classes.
 // Re-grid after re-grid, such a grid loses the particles that it reads
 // poorly: the factor of ten at one re-grid of the first, or a few per cent
 // at every re-grid of the second.
@@ -646,8 +646,6 @@ void Precipitate::LayEvenGrid(FillInterior fillInterior, unsigned int T) {
   if (read > N0) ShareOldClassesIfAbove(N0, M0, V0, radiusFactor, read, T);
 }
 
-// Out of line, so that the common re-grid, which never comes here, keeps its
-// registers for the reading.
 void Precipitate::LogPopulationsApart(std::vector<double> const& sorted, std::vector<std::size_t> const& ends) {
   if (populationsLogged) return;
   populationsLogged = true;
@@ -665,6 +663,8 @@ void Precipitate::LogPopulationsApart(std::vector<double> const& sorted, std::ve
                 std::to_string(targetClassNumber) + " classes of their own.");
 }
 
+// Out of line, so that the common re-grid, which never comes here, keeps its
+// registers for the reading.
 void Precipitate::ShareOldClassesIfAbove(double N0, double M0, double V0, double& radiusFactor, double& shared,
                                          unsigned int T) {
   if (!AnyAbove(number, N0)) return;

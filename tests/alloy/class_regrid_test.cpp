@@ -994,11 +994,9 @@ TEST(RegridSchemes, TheNumberHasNoEdgeWhereThePartingRulesChangeTheirVerdict) {
          }
        }},
       // The bell spans a quarter of the range at w = 15 nm.
-      {"dense width", 100, 1.0, 40.0,
-       BellBelowATail},
+      {"dense width", 100, 1.0, 40.0, BellBelowATail},
       // The same on 500 classes, where the bell's span in grid steps decides.
-      {"dense steps", 500, 1.0, 40.0,
-       BellBelowATail},
+      {"dense steps", 500, 1.0, 40.0, BellBelowATail},
       // Fresh nuclei of 1 to 1.05 nm below a few classes reaching D nm: the
       // classes reach twice the lowest radius at D = 2.
       {"reach", 100, 1.2, 4.0,
@@ -1043,8 +1041,8 @@ TEST(RegridSchemes, TheNumberHasNoEdgeWhereThePartingRulesChangeTheirVerdict) {
 
 // Where the grid resolves the particles, it lays them all, with nothing in
 // the log: nuclei of nearly one radius, most of them within a fifth of their
-// range (a few picometres), and a bell that takes more than a hundred of the grid's
-// classes above a thin tail of shrinking classes.
+// range (a few picometres), and a bell that takes more than a hundred of the
+// grid's classes above a thin tail of shrinking classes.
 TEST(RegridSchemes, APopulationTheGridResolvesStaysOnOneGrid) {
   testsupport::ScopedTempDir dir;
   struct Case {

@@ -111,8 +111,8 @@ TEST(ReadmeFigures, TheNumericsTableHoldsTheSchemesAndCriteriaItIsRunFor) {
 std::pair<double, double> VolumeFractionBand() {
   std::string const readme = testsupport::readFile(std::string(KALINOR_SOURCE_DIR) + "/README.md");
   std::smatch found;
-  if (!std::regex_search(readme, found, std::regex(R"(The volume fraction stays between ([0-9.]+) and ([0-9.]+) throughout)")))
-    return {0.0, 0.0};
+  std::regex const band(R"(The volume fraction stays between ([0-9.]+) and ([0-9.]+) throughout)");
+  if (!std::regex_search(readme, found, band)) return {0.0, 0.0};
   return {std::atof(found[1].str().c_str()), std::atof(found[2].str().c_str())};
 }
 
