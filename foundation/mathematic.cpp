@@ -41,15 +41,21 @@ void Mathematic::SetNRmaximumCount(double const& value) { NRmaximumCount = value
 void Mathematic::Initialize() {}
 
 double Mathematic::Sphere2elem(double x, std::vector<double> const& coefficients) const {
-  const std::vector<double>& c = coefficients;
-  return c[0] * PowerOf(x, (c[4] + c[5]) / c[5]) + c[1] * PowerOf(x, c[4] / c[5]) + c[2] * x +
-         c[3];
+  double xPower = 0.0;
+  return Sphere2elem(x, coefficients, xPower);
 }
 
-double Mathematic::Sphere2elemDerivative(double x, std::vector<double> const& coefficients) const {
+double Mathematic::Sphere2elem(double x, std::vector<double> const& coefficients, double& xPower) const {
   const std::vector<double>& c = coefficients;
-  return c[0] * ((c[4] + c[5]) / c[5]) * PowerOf(x, c[4] / c[5]) +
-         c[1] * (c[4] / c[5]) * PowerOf(x, (c[4] - c[5]) / c[5]) + c[2];
+  xPower = PowerOf(x, c[4] / c[5]);
+  return c[0] * PowerOf(x, (c[4] + c[5]) / c[5]) + c[1] * xPower + c[2] * x + c[3];
+}
+
+double Mathematic::Sphere2elemDerivative(double x, std::vector<double> const& coefficients,
+                                         double xPower) const {
+  const std::vector<double>& c = coefficients;
+  return c[0] * ((c[4] + c[5]) / c[5]) * xPower + c[1] * (c[4] / c[5]) * PowerOf(x, (c[4] - c[5]) / c[5]) +
+         c[2];
 }
 
 double Mathematic::SphereNelem(double x, std::vector<double> const& /*coefficients*/,
@@ -104,11 +110,13 @@ double Mathematic::Dichotomy(double a, double b, std::string equation, double co
   const RootFailure start = StartBracket(equation, messages, a, b, boundFactor, coefficients, table, general);
   if (start != nullptr) return NoRoot(start, failure);
   auto f = [&](double x) { return Evaluate(general, x, coefficients, table); };
+  // The values at the ends are carried from halving to halving: evaluating
+  // them again would give the same numbers at three times the cost.
+  double fa = f(a);
+  double fb = f(b);
   while (std::fabs(b - a) > toleranceBrentDicho && !BracketExhausted(a, b)) {
     const double m = (b + a) / 2.0;
     const double fm = f(m);
-    const double fa = f(a);
-    const double fb = f(b);
     if (fa * fb > 0.0) {
       return NoRoot(general ? "Dicho SphereNelem: invalid bounds f during treatment!!!!"
                             : "Dicho Sphere2elem: invalid bounds f during treatment!!!!",
@@ -116,8 +124,10 @@ double Mathematic::Dichotomy(double a, double b, std::string equation, double co
     }
     if (fm * fa > 0.0) {
       a = m;
+      fa = fm;
     } else {
       b = m;
+      fb = fm;
     }
   }
   return (b + a) / 2.0;
@@ -206,19 +216,20 @@ double Mathematic::newtonRaphson(double a, double b, std::string equation,
 
   const double tau = NewtonTolerance(Sphere2elem(a, coefficients), Sphere2elem(b, coefficients));
   double x = (a + b) / 2.0;
-  double fx = Sphere2elem(x, coefficients);
+  double xPower = 0.0;
+  double fx = Sphere2elem(x, coefficients, xPower);
   // A residual that is no number, or a flat tangent, is a dead end: handled
   // as non-convergence so that Brent's method takes over.
   bool converged = std::isfinite(fx);
   int n = 1;
   while (converged && std::fabs(fx) > tau && n < NRmaximumCount) {
-    const double slope = Sphere2elemDerivative(x, coefficients);
+    const double slope = Sphere2elemDerivative(x, coefficients, xPower);
     if (slope == 0.0 || !std::isfinite(slope)) {
       converged = false;
       break;
     }
     x -= fx / slope;
-    fx = Sphere2elem(x, coefficients);
+    fx = Sphere2elem(x, coefficients, xPower);
     converged = std::isfinite(fx);
     ++n;
   }
@@ -253,11 +264,12 @@ double Mathematic::constrainedNewtonRaphson(double a, double b, std::string equa
   auto refused = [&](double candidate) { return !(candidate >= low && candidate <= high); };
 
   double x = (a + b) / 2.0;
-  double fx = Sphere2elem(x, coefficients);
+  double xPower = 0.0;
+  double fx = Sphere2elem(x, coefficients, xPower);
   bool converged = std::isfinite(fx);
   int n = 1;
   while (converged && std::fabs(fx) > tau && n < NRmaximumCount) {
-    const double slope = Sphere2elemDerivative(x, coefficients);
+    const double slope = Sphere2elemDerivative(x, coefficients, xPower);
     if (slope == 0.0 || !std::isfinite(slope)) {
       converged = false;
       break;
@@ -278,7 +290,7 @@ double Mathematic::constrainedNewtonRaphson(double a, double b, std::string equa
     if (halvings >= maximumHalvingCount) {
       return NoRoot("Huge relaxation in constrained NR->we strop algorithm", failure);
     }
-    fx = Sphere2elem(x, coefficients);
+    fx = Sphere2elem(x, coefficients, xPower);
     converged = std::isfinite(fx);
     ++n;
   }

@@ -263,8 +263,11 @@ private:
   RootFailure StartBracket(std::string const& equation, BracketMessages const& messages, double a,
                            double& b, double boundFactor, std::vector<double> const& coefficients,
                            std::vector<std::vector<double>> const& table, bool& general) const;
-  // Derivative of Sphere2elem with respect to x.
-  double Sphere2elemDerivative(double x, std::vector<double> const& coefficients) const;
+  // Sphere2elem, also giving x^(c4/c5), which its derivative at the same x
+  // takes again: a Newton step then costs three powers, not four.
+  double Sphere2elem(double x, std::vector<double> const& coefficients, double& xPower) const;
+  // Derivative of Sphere2elem with respect to x, xPower being x^(c4/c5).
+  double Sphere2elemDerivative(double x, std::vector<double> const& coefficients, double xPower) const;
   // Residual tolerance of the Newton solvers for the bracket [a, b].
   double NewtonTolerance(double fa, double fb) const;
 
