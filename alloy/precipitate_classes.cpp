@@ -105,12 +105,11 @@ struct Cuts {
   }
 };
 
-// Cuts between the clusters among the sorted classes first to last - 1 and
-// the rest (a grid step dR); false when there are more than cuts can hold.
+// Cuts between the clusters among the sorted classes first to last - 1
+// (their number total) and the rest (a grid step dR); false when there are
+// more than cuts can hold.
 bool CutAroundClusters(std::vector<double> const& radius, std::vector<double> const& number, std::size_t first,
-                       std::size_t last, double dR, Cuts& cuts) {
-  double total = 0.0;
-  for (std::size_t i = first; i < last; ++i) total += number[i];
+                       std::size_t last, double total, double dR, Cuts& cuts) {
   double const wide = kClusterGap * dR;
   double const narrow = kClusterWidth * dR;
   std::size_t start = first;
@@ -130,12 +129,10 @@ bool CutAroundClusters(std::vector<double> const& radius, std::vector<double> co
 }
 
 // Cuts around the narrowest run of the sorted classes first to last - 1 that
-// holds kDenseShare of their number, when it spans less than kDenseSpan of
-// them (span, m) and fewer than kDenseSteps grid steps dR.
+// holds kDenseShare of their number total, when it spans less than
+// kDenseSpan of them (span, m) and fewer than kDenseSteps grid steps dR.
 void CutAroundDenseRun(std::vector<double> const& radius, std::vector<double> const& number, std::size_t first,
-                       std::size_t last, double span, double dR, Cuts& cuts) {
-  double total = 0.0;
-  for (std::size_t i = first; i < last; ++i) total += number[i];
+                       std::size_t last, double total, double span, double dR, Cuts& cuts) {
   if (!(total > 0.0)) return;
   double const share = kDenseShare * total;
   std::size_t lo = first;
@@ -167,13 +164,15 @@ void SplitPopulations(std::vector<double> const& radius, std::vector<double> con
   double const span = radius[last - 1] - radius[first];
   if (!(span > 0.0) || !(radius[last - 1] > kFarAbove * radius[first])) return;
   double const dR = span / static_cast<double>(T - 1u);
+  double total = 0.0;
+  for (std::size_t i = first; i < last; ++i) total += number[i];
   Cuts cuts;
   // More clusters than populations left to hold them: the densest run is
   // still taken apart.
-  if (!CutAroundClusters(radius, number, first, last, dR, cuts) ||
+  if (!CutAroundClusters(radius, number, first, last, total, dR, cuts) ||
       cuts.count > cutsLeft)
     cuts.count = 0;
-  if (cuts.count == 0) CutAroundDenseRun(radius, number, first, last, span, dR, cuts);
+  if (cuts.count == 0) CutAroundDenseRun(radius, number, first, last, total, span, dR, cuts);
   // With a single population left, the densest run is parted from the wider
   // of the spans beside it.
   if (cuts.count == 2 && cutsLeft == 1) {
@@ -183,7 +182,7 @@ void SplitPopulations(std::vector<double> const& radius, std::vector<double> con
     cuts.at[0] = cuts.at[1];
     cuts.count = 1;
   }
-  if (cuts.count == 0 || cuts.count > cutsLeft) return;
+  if (cuts.count == 0) return;
   cutsLeft -= cuts.count;
   std::size_t from = first;
   for (std::size_t c = 0; c < cuts.count; ++c) {
