@@ -29,6 +29,7 @@ void Precipitate::DefineInitialDistribution(std::vector<double> const& radius,
                                             std::vector<double> const& number) {
   this->radius = radius;
   this->number = number;
+  population.clear();
   numberOfClass = this->radius.size();
 }
 

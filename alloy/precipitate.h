@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -269,10 +270,14 @@ private:
   // (per m3). A grid of no class above N0 is left as it was, and so are both.
   void ShareOldClassesIfAbove(double N0, double M0, double V0, double& radiusFactor, double& number,
                               unsigned int T);
-  // Says in the log, once per phase, that its sorted radii, parted into
-  // populations that end before the indices ends, are laid on grids of
-  // their own.
-  void LogPopulationsApart(std::vector<double> const& sorted, std::vector<std::size_t> const& ends);
+  // Gives each of the n classes the population it belongs to (labels, 0 to
+  // the count returned - 1, in increasing order of mean radius): classes laid
+  // on a grid keep theirs, nuclei since join one or start their own, and
+  // populations that meet become one.
+  std::size_t AssignPopulations(std::vector<std::uint8_t>& labels);
+  // Says in the log, once per phase, that it holds count populations laid
+  // on grids of their own, the smallest nucleus at radius nucleus (m).
+  void LogPopulationsApart(std::size_t count, double nucleus);
   // Gibbs-Thomson solubility product at one temperature for any radius:
   // Ks exp(numerator / (factor R kT)). Ks and the shape terms are taken once
   // for all the classes of a growth step instead of once per class.
@@ -318,6 +323,9 @@ private:
   std::vector<double> atomicFraction;    // chemistry / atomsPerMolecule
   std::vector<double> radius;            // m, per class
   std::vector<double> number;            // per m3, per class, parallel to radius
+  // Population of each class that lin or quad laid on a grid, parallel to
+  // the first classes; the classes past its end (nuclei since) have none yet.
+  std::vector<std::uint8_t> population;
   double transientNucleationState = 0;   // state of the non-stationary nucleation
   double unresolvedIncubationTime = 0;   // s, > 0 when the last step's transient was not integrated
   RootFailure growthFailure = nullptr;   // set when the last Growth found no interface content

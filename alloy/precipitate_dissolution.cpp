@@ -13,6 +13,10 @@ void Precipitate::Dissolution() {
   const double bandWidth = maxDissolutionLimit - minDissolutionLimit;
   // Kept classes are packed towards the front in one pass, in their order;
   // a NaN radius or number compares false everywhere and is kept untouched.
+  // The populations of lin and quad cover the first classes, so the kept
+  // ones among those stay first.
+  const size_t labelled = population.size();
+  size_t keptLabelled = 0;
   size_t kept = 0;
   for (size_t i = 0; i < numberOfClass; ++i) {
     const double R = radius[i];
@@ -26,9 +30,11 @@ void Precipitate::Dissolution() {
     }
     radius[kept] = R;
     number[kept] = keptNumber;
+    if (i < labelled) population[keptLabelled++] = population[i];
     ++kept;
   }
   radius.resize(kept);
   number.resize(kept);
+  population.resize(keptLabelled);
   numberOfClass = kept;
 }
