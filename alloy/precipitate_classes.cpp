@@ -73,8 +73,11 @@ std::string ThreeDigits(double value) {
 // as they nucleate, and not again from the shape of the classes at every
 // re-grid. The nuclei since the last re-grid are taken in groups: the core
 // of their number (from the radius below which a tenth of it lies to that
-// below which nine tenths lie) with every nucleus within kCoreReach of it,
-// then the nuclei beyond, parted the same way. A group joins the population
+// below which nine tenths lie) with the nuclei down to kCoreReachBelow
+// below it and up to kCoreReachAbove above it, then the nuclei beyond,
+// parted the same way. Above the core lie the few nuclei that grew in the
+// heat of a cooling, which would spread a grid thin over the many below;
+// below it, those of a nucleation that goes on as the phase grows. A group joins the population
 // that holds the largest share of its number within kNear of the group's
 // radii, when that share reaches kNearShare, and otherwise starts one of its
 // own. Two populations become one once the mean radius of each lies within
@@ -82,7 +85,8 @@ std::string ThreeDigits(double value) {
 // radius do.
 constexpr double kCoreLow = 0.1;
 constexpr double kCoreHigh = 0.9;
-constexpr double kCoreReach = 4.0;
+constexpr double kCoreReachBelow = 4.0;
+constexpr double kCoreReachAbove = 2.0;
 constexpr double kNear = 2.0;
 constexpr double kNearShare = 0.01;
 constexpr std::size_t kMostPopulations = 4;
@@ -126,8 +130,9 @@ bool Meet(Population const& a, Population const& b) {
 
 // Parts nuclei sorted by radius, order[first] to order[last - 1], into
 // groups: the core between the radii below which a tenth and nine tenths of
-// their number lie, with the nuclei within kCoreReach of it, and, parted
-// the same way, those beyond. Appends to ends the index past each group.
+// their number lie, with the nuclei within kCoreReachBelow below it and
+// kCoreReachAbove above it, and, parted the same way, those beyond.
+// Appends to ends the index past each group.
 void PartBatch(std::vector<double> const& radius, std::vector<double> const& number,
                std::vector<std::size_t> const& order, std::size_t first, std::size_t last,
                std::vector<std::size_t>& ends) {
@@ -152,9 +157,9 @@ void PartBatch(std::vector<double> const& radius, std::vector<double> const& num
     }
   }
   std::size_t lo = first;
-  while (lo < last && radius[order[lo]] < q10 / kCoreReach) ++lo;
+  while (lo < last && radius[order[lo]] < q10 / kCoreReachBelow) ++lo;
   std::size_t hi = lo;
-  while (hi < last && radius[order[hi]] <= q90 * kCoreReach) ++hi;
+  while (hi < last && radius[order[hi]] <= q90 * kCoreReachAbove) ++hi;
   PartBatch(radius, number, order, first, lo, ends);
   if (hi > lo) ends.push_back(hi);
   PartBatch(radius, number, order, hi, last, ends);
