@@ -66,6 +66,10 @@ char const* const kInitialHint =
 char const* const kGrowthHint =
     "check the atomic volumes of the matrix and precipitate lines (m3 per atom) and the units of the element "
     "and precipitate lines: Q in J/mol, D0 in m2/s, energies in J/m2";
+// An aspect-ratio law must stay finite and > 0 over the radii that the
+// classes reach.
+char const* const kLawHint =
+    "an aspect ratio must be finite and > 0: check the coefficients of the law in the precipitate line";
 
 // Name of the phase with the largest volume fraction, empty when no phase
 // holds any volume.
@@ -270,6 +274,18 @@ bool Kalinor::ValidNuclGrowthDiss(Matrix& workMatrix, std::vector<Element>& work
       if (timeStep < smallestTimeStep) {
         NodeFatal(error, nodeIndex, time,
                   std::string(failure) + " in the growth of " + precipitate.GetName() + "; " + kGrowthHint);
+      }
+      return false;
+    }
+    double const lawRadius = precipitate.GetLawFailureRadius();
+    if (lawRadius >= 0.0) {
+      // A shorter step keeps the mean radius nearer to where the law held.
+      if (timeStep < smallestTimeStep) {
+        NodeFatal(error, nodeIndex, time,
+                  "the aspect-ratio law " + precipitate.GetShape() + " of " + precipitate.GetName() +
+                      " gives the aspect ratio " + ExactNumber(precipitate.GetAspectRatio()) +
+                      " at the mean radius " + ExactNumber(lawRadius) + " m, which its classes reach; " +
+                      kLawHint);
       }
       return false;
     }
