@@ -5,6 +5,7 @@
 #include "alloy/element.h"
 #include "alloy/matrix.h"
 #include "alloy/precipitate.h"
+#include "foundation/content_range.h"
 #include "foundation/number_text.h"
 
 namespace {
@@ -114,7 +115,7 @@ void Element::SimplifiedMassBalance(Matrix const& matrix, std::vector<Precipitat
     sitesTaken += rp * fp;
     inPrecipitates += rp * xp * fp;
   }
-  solidSolContent = soluteLeft / (1.0 - sitesTaken);
+  solidSolContent = SettledContent(soluteLeft / (1.0 - sitesTaken));
   balanceAtomicVolumeSS = atomicVolumeSS;
   balanceSumF = 0.0;
   balanceSumRF = sitesTaken;
@@ -131,13 +132,13 @@ void Element::GenericMassBalance(Matrix& matrix, std::vector<Precipitate>& preci
   // Xss = (X0 (1 - sum fp + sum rp fp) - sum xp rp fp) / (1 - sum fp).
   PhaseSums const sums = SumsOverPhases(name, matrix.GetAtomicVolumeSS(), precipitates, fractions);
   double const solidSolutionVolume = 1.0 - sums.f;
-  solidSolContent = (contentAtFrac * (solidSolutionVolume + sums.rf) - sums.xrf) / solidSolutionVolume;
+  solidSolContent =
+      SettledContent((contentAtFrac * (solidSolutionVolume + sums.rf) - sums.xrf) / solidSolutionVolume);
   balanceAtomicVolumeSS = matrix.GetAtomicVolumeSS();
   balanceSumF = sums.f;
   balanceSumRF = sums.rf;
   balanceInPrecipitates = sums.xrf;
-  if (firstMassBalance &&
-      !(solidSolContent >= 0.0 && solidSolContent <= 1.0 && std::isfinite(solidSolContent)))
+  if (firstMassBalance && !ContentInRange(solidSolContent))
     RefuseFirstBalance(error, precipitates, fractions, "Initial Distribution leads to unphysical atomic fractions");
 }
 

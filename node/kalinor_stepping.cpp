@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "foundation/checks.h"
+#include "foundation/content_range.h"
 #include "foundation/number_text.h"
 #include "node/kalinor.h"
 
@@ -192,7 +193,7 @@ std::string Kalinor::BrokenInvariant(Matrix const& state, std::vector<Element> c
   bool contentsInRange = true;
   for (Element const& element : list) {
     double const content = element.GetSolidSolContent();
-    if (!(content >= 0.0 && content <= 1.0)) contentsInRange = false;
+    if (!ContentInRange(content)) contentsInRange = false;
   }
   if (!contentsInRange && !checkContents) return std::string();
 
@@ -217,7 +218,7 @@ std::string Kalinor::BrokenInvariant(Matrix const& state, std::vector<Element> c
   if (!contentsInRange) {
     for (Element const& element : list) {
       double const content = element.GetSolidSolContent();
-      if (content >= 0.0 && content <= 1.0) continue;
+      if (ContentInRange(content)) continue;
       return Quantity("solid-solution content of " + element.GetName(),
                       std::isfinite(content) ? "out of [0, 1]" : "is not finite", content);
     }
@@ -354,7 +355,7 @@ bool Kalinor::validTimeStep(std::vector<Element> const& workElements,
       }
       return false;
     }
-    if (content < 0.0 || content > 1.0) {
+    if (!ContentInRange(content)) {
       if (!notVerbose) ConsoleWrite(element.GetName() + '\n');
       if (belowSmallest) {
         // Precipitates that took more solute than there is point at the
