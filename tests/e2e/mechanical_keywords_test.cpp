@@ -106,6 +106,14 @@ TEST(MechanicalKeywords, KeywordLevelRefusalsOfTheModels) {
        "If you have 'hardeningModel' you must have 'mechanicModel'"},
       {"hardeningModel not whole", Mech("hardeningModel 2.5\nstrainLoad load .txt\n"),
        "Incorrect value for hardeningModel: '2.5' is not an integer"},
+      // Numbers beyond int, shown as written, not as the limit of int.
+      {"mechanicModel beyond int", Mech("", {"mechanicModel"}) + "mechanicModel 99999999999999999999\n",
+       "The actived mechanical model # 99999999999999999999 is not implemented (Line 17)"},
+      {"mechanicModel below int", Mech("", {"mechanicModel"}) + "mechanicModel -1e19\n",
+       "The actived mechanical model # -1e19 is not implemented (Line 17)"},
+      {"hardeningModel beyond int", Mech("hardeningModel 99999999999999999999\nstrainLoad load .txt\n"),
+       "This hardening model is not implemented: 'hardeningModel 99999999999999999999' is not a hardening model; "
+       "write a number from 1 to 16 (Line 18)"},
       {"parametersForHardening without hardeningModel", Mech("parametersForHardening 1e8\n"),
        "If the 'hardeningModel' is present you must have parameters of model 'parametersForHardening': the "
        "'hardeningModel' line is missing"},
@@ -278,9 +286,9 @@ TEST(MechanicalKeywords, PrecipitateReaderAndConsistencyRefusals) {
        "Incorrect value for precipitateConstants (must be aspect ratio >2 for the rod precipitate Rod)"},
       // Consistency check.
       {"strength model 7", Mech("mechanicModel 7\n", {"mechanicModel"}),
-       "The actived mechanical model # 7 is not implemented"},
+       "The actived mechanical model # 7 is not implemented (Line 17)"},
       {"strength model -1", Mech("mechanicModel -1\n", {"mechanicModel"}),
-       "The actived mechanical model # -1 is not implemented"},
+       "The actived mechanical model # -1 is not implemented (Line 17)"},
       {"no SSconstant", Mech("", {"SSconstant"}), "for Model #6: SSconstant must be Loaded"},
       {"only the first missing set is named", Mech("", {"SSconstant", "dislocations"}),
        "for Model #6: SSconstant must be Loaded"},
