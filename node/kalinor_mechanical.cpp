@@ -158,7 +158,7 @@ void Kalinor::InitializeMechanical(std::string const& dataFile) {
   if (auto line = OneLine(error, reader.Lines("dislocations"), reader,
                           {"You can have only 1keyword 'dislocations' in input data",
                            [](std::size_t n) { return n == 3; }, "dislocations must have 3 arguments."}))
-    mechanical.DefineDislocationsConstants(*line);
+    mechanical.DefineDislocationsConstants(*line, reader.LineNumber(0));
 
   if (auto line = OneLine(error, reader.Lines("cristalloConstant"), reader,
                           {"You can have only 1keyword 'cristalloConstant' in input data",

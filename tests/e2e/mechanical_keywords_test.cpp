@@ -215,6 +215,11 @@ TEST(MechanicalKeywords, ConstantAndTableReaderRefusals) {
        "Incorrect value for dislocations (must be initial dislocation density >=0)"},
       {"alpha not finite", WithLine("dislocations", "dislocations 1e12 inf 0.5"),
        "Incorrect value for dislocations: 'inf' is not a finite number"},
+      // No line tension: the strength of sheared precipitates would be 0 / 0.
+      {"beta 0", WithLine("dislocations", "dislocations 1e12 0.3 0"),
+       "Incorrect value for dislocations (must be line-tension coefficient beta >0) (Line 17: '0')"},
+      {"beta negative", WithLine("dislocations", "dislocations 1e12 0.3 -0.5"),
+       "Incorrect value for dislocations (must be line-tension coefficient beta >0) (Line 17: '-0.5')"},
       {"structure bcc", WithLine("cristalloConstant", "cristalloConstant 1e7 3.06 2.48e-10 bcc"),
        "In mechanical part 'DefineCristalloConstant' only 'cfc' structure is possible"},
       {"structure CFC", WithLine("cristalloConstant", "cristalloConstant 1e7 3.06 2.86e-10 CFC"),
