@@ -101,6 +101,7 @@ double Precipitate::GetSolubilityFraction() const { return solubilityFraction; }
 double Precipitate::GetVolumeNode() const { return volumeNode; }
 double Precipitate::GetUnresolvedIncubationTime() const { return unresolvedIncubationTime; }
 RootFailure Precipitate::GetGrowthFailure() const { return growthFailure; }
+double Precipitate::GetLawFailureRadius() const { return lawFailureRadius; }
 
 void Precipitate::SetNonLinearAlgorithm(double& value) { nonLinearAlgorithm = value; }
 void Precipitate::SetDiffusionCoefficientRatio(double const& value) {

@@ -177,6 +177,10 @@ public:
   // Aspect-ratio laws of cylinderFunction and RodFunction at radius r (m).
   double AspectRatioFromCylinderFunction(double const& r) const;
   double AspectRatioFromRodFunction(double const& r) const;
+  // The mean radius (m) at which the aspect-ratio law of the last Growth
+  // gave an aspect ratio that is not finite and > 0 (GetAspectRatio then
+  // gives it); negative when the law gave a valid one or was not used.
+  double GetLawFailureRadius() const;
 
   // ---- Kinetics of one trial step ----
 
@@ -200,7 +204,8 @@ public:
   // Moves every class radius over dt (s) at T (K), choosing the law from the
   // rate-limiting elements of the phase. When the interface equation of a
   // class has no root, stops there (the classes are then unusable) and
-  // GetGrowthFailure tells why.
+  // GetGrowthFailure tells why; so it does when an aspect-ratio law gives no
+  // valid aspect ratio at the new mean radius (GetLawFailureRadius).
   void Growth(std::vector<Element> const& elements, Matrix const& matrix, double const& dt,
               double const& T);
   // The root finder's text of the last Growth's failure; null when it grew
@@ -240,6 +245,9 @@ public:
   void QuadClassManagement();              // code 5
 
 private:
+  // Fatal, naming the law as written (law) and the line, when value, the
+  // law's aspect ratio at radius 0, is not finite and > 0.
+  void RequirePositiveLawAtSmallestRadii(double value, std::string const& law, std::size_t line) const;
   // Volume fraction per unit sum of R^3 N, by shape family.
   double VolumeShapeFactor() const;
   // Pure forms of the thermodynamic chain, shared by the calculations that
@@ -329,6 +337,7 @@ private:
   double transientNucleationState = 0;   // state of the non-stationary nucleation
   double unresolvedIncubationTime = 0;   // s, > 0 when the last step's transient was not integrated
   RootFailure growthFailure = nullptr;   // set when the last Growth found no interface content
+  double lawFailureRadius = -1.0;        // m, >= 0 when the last Growth's law gave no valid aspect ratio
   double logSuperSaturation = 0;         // ln(solubilityFraction)
   double drivingForce = 0;               // J/m3, negative when precipitation is favoured
   double rStar = 0;                      // m, critical radius

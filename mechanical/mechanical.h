@@ -81,8 +81,10 @@ public:
   // ---- Crystal, dislocation and grain-size constants -----------------------
   // Each takes one keyword line whose argument count the caller has checked
   // (3, 4, at least 4). Fatal on a value that is not a finite number or out
-  // of its range, and on a structure other than "cfc".
-  void DefineDislocationsConstants(KeywordLine line);
+  // of its range, and on a structure other than "cfc". number: the data-file
+  // line of the dislocations line, named by the refusal of beta (AtLine), 0
+  // when none.
+  void DefineDislocationsConstants(KeywordLine line, std::size_t number = 0);
   void DefineGrainSize(KeywordLine line);
   void DefineCristalloConstant(KeywordLine line);
   // Forest stress M alpha mu b sqrt(rho), Pa; reads shearModulus.

@@ -89,7 +89,7 @@ void Mechanical::RequireValue(bool inRange, std::string const& keyword, std::str
 
 // ---- Crystal, dislocation and grain-size constants -------------------------
 
-void Mechanical::DefineDislocationsConstants(KeywordLine line) {
+void Mechanical::DefineDislocationsConstants(KeywordLine line, std::size_t number) {
   initialDislocationDensity = ValueOf(line, 1);
   Require(error, initialDislocationDensity >= 0.0, line[0], "initial dislocation density >=0");
   // The dislocation-density laws divide by the square root of the density.
@@ -98,6 +98,11 @@ void Mechanical::DefineDislocationsConstants(KeywordLine line) {
           "initial dislocation density >0 for hardening models 9 to 16");
   alphaDislocation = ValueOf(line, 2);
   betaLineTension = ValueOf(line, 3);
+  // The line tension beta mu b^2 of a dislocation is never 0: the strength of
+  // sheared precipitates would be 0 / 0 and that of by-passed ones 0.
+  if (!(betaLineTension > 0.0))
+    error.Fatal("Incorrect value for dislocations (must be line-tension coefficient beta >0)" +
+                AtLine(number, Quoted(line[3])));
   dislocationDensity = initialDislocationDensity;
   DislocationsConstantsLoaded = true;
 }

@@ -36,12 +36,13 @@ std::optional<std::vector<std::string>> OneLine(Error const& error, Lines const&
   return lines[0];
 }
 
-// A model number; a whole number beyond int is held at the int limit, where
-// the model checks refuse it like any other unknown number.
-int ModelNumber(std::string const& keyword, std::string const& token) {
+// A model number, a whole number within [lowest, highest], which lie
+// within int; one outside is fatal refusal and the line, so that no number
+// beyond int is taken for the limit it would be held at.
+int ModelNumber(Error const& error, std::string const& keyword, std::string const& token, std::size_t line,
+                double lowest, double highest, std::string const& refusal) {
   double const value = IntegerOf(keyword, token);
-  if (value < INT_MIN) return INT_MIN;
-  if (value > INT_MAX) return INT_MAX;
+  if (!(value >= lowest && value <= highest)) error.Fatal(refusal + AtLine(line));
   return static_cast<int>(value);
 }
 
@@ -91,7 +92,9 @@ void Kalinor::InitializeMechanical(std::string const& dataFile) {
   if (lines.size() == 1 && lines[0].size() > 1) {
     if (lines[0].size() > 2)
       error.Warning("'mechanicModel' needs only one argument, extra arguments are neglected.");
-    mechanical.SetModel(ModelNumber("mechanicModel", lines[0][1]));
+    std::string const& model = lines[0][1];
+    mechanical.SetModel(ModelNumber(error, "mechanicModel", model, reader.LineNumber(0), 0, 6,
+                                    "The actived mechanical model # " + model + " is not implemented"));
     mechanical.SetVerboseMode(notVerbose);
     mechanicModel = true;
   }
@@ -107,7 +110,12 @@ void Kalinor::InitializeMechanical(std::string const& dataFile) {
   if (hardeningLine && lines[0].size() > 1) {
     if (lines[0].size() > 2)
       error.Warning("'hardeningChoice' needs only one arguments, extra arguments are neglected.");
-    mechanical.SetHardeningModel(ModelNumber("hardeningModel", lines[0][1]));
+    // Numbers within int that are no hardening model are refused where the
+    // law is set up.
+    std::string const& model = lines[0][1];
+    mechanical.SetHardeningModel(ModelNumber(error, "hardeningModel", model, reader.LineNumber(0), INT_MIN, INT_MAX,
+                                             "This hardening model is not implemented: 'hardeningModel " + model +
+                                                 "' is not a hardening model; write a number from 1 to 16"));
     mechanical.SetActivedHardening(true);
     hardeningComputation = true;
   }
@@ -150,7 +158,7 @@ void Kalinor::InitializeMechanical(std::string const& dataFile) {
   if (auto line = OneLine(error, reader.Lines("dislocations"), reader,
                           {"You can have only 1keyword 'dislocations' in input data",
                            [](std::size_t n) { return n == 3; }, "dislocations must have 3 arguments."}))
-    mechanical.DefineDislocationsConstants(*line);
+    mechanical.DefineDislocationsConstants(*line, reader.LineNumber(0));
 
   if (auto line = OneLine(error, reader.Lines("cristalloConstant"), reader,
                           {"You can have only 1keyword 'cristalloConstant' in input data",

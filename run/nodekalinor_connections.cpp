@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "foundation/content_range.h"
 #include "foundation/number_text.h"
 #include "run/nodekalinor.h"
 
@@ -208,8 +209,8 @@ bool NodeKalinor::validFluxManagement(std::vector<Kalinor>& runNodes,
 
   for (std::size_t i = 0; i < count; ++i) {
     for (std::size_t k = 0; k < entries; ++k) {
-      double const fraction = atoms[i * entries + k] / total[i];
-      if (!(fraction >= 0.0 && fraction <= 1.0)) {
+      double const fraction = SettledContent(atoms[i * entries + k] / total[i]);
+      if (!ContentInRange(fraction)) {
         fluxLimitingNode = i;
         return false;
       }

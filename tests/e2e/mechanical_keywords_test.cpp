@@ -106,6 +106,14 @@ TEST(MechanicalKeywords, KeywordLevelRefusalsOfTheModels) {
        "If you have 'hardeningModel' you must have 'mechanicModel'"},
       {"hardeningModel not whole", Mech("hardeningModel 2.5\nstrainLoad load .txt\n"),
        "Incorrect value for hardeningModel: '2.5' is not an integer"},
+      // Numbers beyond int, shown as written, not as the limit of int.
+      {"mechanicModel beyond int", Mech("", {"mechanicModel"}) + "mechanicModel 99999999999999999999\n",
+       "The actived mechanical model # 99999999999999999999 is not implemented (Line 17)"},
+      {"mechanicModel below int", Mech("", {"mechanicModel"}) + "mechanicModel -1e19\n",
+       "The actived mechanical model # -1e19 is not implemented (Line 17)"},
+      {"hardeningModel beyond int", Mech("hardeningModel 99999999999999999999\nstrainLoad load .txt\n"),
+       "This hardening model is not implemented: 'hardeningModel 99999999999999999999' is not a hardening model; "
+       "write a number from 1 to 16 (Line 18)"},
       {"parametersForHardening without hardeningModel", Mech("parametersForHardening 1e8\n"),
        "If the 'hardeningModel' is present you must have parameters of model 'parametersForHardening': the "
        "'hardeningModel' line is missing"},
@@ -207,6 +215,11 @@ TEST(MechanicalKeywords, ConstantAndTableReaderRefusals) {
        "Incorrect value for dislocations (must be initial dislocation density >=0)"},
       {"alpha not finite", WithLine("dislocations", "dislocations 1e12 inf 0.5"),
        "Incorrect value for dislocations: 'inf' is not a finite number"},
+      // No line tension: the strength of sheared precipitates would be 0 / 0.
+      {"beta 0", WithLine("dislocations", "dislocations 1e12 0.3 0"),
+       "Incorrect value for dislocations (must be line-tension coefficient beta >0) (Line 17: '0')"},
+      {"beta negative", WithLine("dislocations", "dislocations 1e12 0.3 -0.5"),
+       "Incorrect value for dislocations (must be line-tension coefficient beta >0) (Line 17: '-0.5')"},
       {"structure bcc", WithLine("cristalloConstant", "cristalloConstant 1e7 3.06 2.48e-10 bcc"),
        "In mechanical part 'DefineCristalloConstant' only 'cfc' structure is possible"},
       {"structure CFC", WithLine("cristalloConstant", "cristalloConstant 1e7 3.06 2.86e-10 CFC"),
@@ -278,9 +291,9 @@ TEST(MechanicalKeywords, PrecipitateReaderAndConsistencyRefusals) {
        "Incorrect value for precipitateConstants (must be aspect ratio >2 for the rod precipitate Rod)"},
       // Consistency check.
       {"strength model 7", Mech("mechanicModel 7\n", {"mechanicModel"}),
-       "The actived mechanical model # 7 is not implemented"},
+       "The actived mechanical model # 7 is not implemented (Line 17)"},
       {"strength model -1", Mech("mechanicModel -1\n", {"mechanicModel"}),
-       "The actived mechanical model # -1 is not implemented"},
+       "The actived mechanical model # -1 is not implemented (Line 17)"},
       {"no SSconstant", Mech("", {"SSconstant"}), "for Model #6: SSconstant must be Loaded"},
       {"only the first missing set is named", Mech("", {"SSconstant", "dislocations"}),
        "for Model #6: SSconstant must be Loaded"},

@@ -329,7 +329,7 @@ TEST_F(NodeTest, SectionsAreCheckedInTheirReadingOrder) {
       {"heavyOuputs x\n", "heavyOuputs don't need arguments", ""},
       {"increaseDT 0.5\n", "Incorrect value for increaseDT (must be >=1)", "'0.5'"},
       {"timeStepManagement 1\n", "Initial time must be non 0 for version 1 time step management", "-"},
-      {"mechanicModel 7\n", "The actived mechanical model # 7 is not implemented", "-"},
+      {"mechanicModel 7\n", "The actived mechanical model # 7 is not implemented", ""},
   };
   // With the faults of stages i..end in the file, stage i is reported; its
   // line follows the 5 lines of noProfile, and the profile line from stage 3.
