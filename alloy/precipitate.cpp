@@ -103,6 +103,8 @@ double Precipitate::GetUnresolvedIncubationTime() const { return unresolvedIncub
 RootFailure Precipitate::GetGrowthFailure() const { return growthFailure; }
 double Precipitate::GetLawFailureRadius() const { return lawFailureRadius; }
 
+double Precipitate::LeastAspectRatio() const { return shapeIndex == 2 || shapeIndex == 6 ? 2.0 / 3.0 : 0.0; }
+
 void Precipitate::SetNonLinearAlgorithm(double& value) { nonLinearAlgorithm = value; }
 void Precipitate::SetDiffusionCoefficientRatio(double const& value) {
   diffusionCoefficientRatio = value;

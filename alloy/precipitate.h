@@ -181,6 +181,9 @@ public:
   // gave an aspect ratio that is not finite and > 0 (GetAspectRatio then
   // gives it); negative when the law gave a valid one or was not used.
   double GetLawFailureRadius() const;
+  // The aspect ratio at or below which the shape has no volume: 2/3 for the
+  // rod family, whose volume is pi R^3 (AR - 2/3), 0 for the others.
+  double LeastAspectRatio() const;
 
   // ---- Kinetics of one trial step ----
 
@@ -248,6 +251,8 @@ private:
   // Fatal, naming the law as written (law) and the line, when value, the
   // law's aspect ratio at radius 0, is not finite and > 0.
   void RequirePositiveLawAtSmallestRadii(double value, std::string const& law, std::size_t line) const;
+  // LeastAspectRatio as the messages write it.
+  std::string LeastAspectRatioText() const;
   // Volume fraction per unit sum of R^3 N, by shape family.
   double VolumeShapeFactor() const;
   // Pure forms of the thermodynamic chain, shared by the calculations that

@@ -184,9 +184,9 @@ void Precipitate::Growth(std::vector<Element> const& elements, Matrix const& mat
     const double meanRadius = MeanRadius();
     aspectRatio = shapeIndex == 4 ? AspectRatioFromCylinderFunction(meanRadius)
                                   : AspectRatioFromRodFunction(meanRadius);
-    // Past a pole of the law, or where it turns to 0 or below, the shape has
+    // Past a pole of the law, or where it falls to its least value, the shape has
     // no volume to rescale to: refused like a growth without a root.
-    if (!(aspectRatio > 0.0) || !std::isfinite(aspectRatio)) {
+    if (!(aspectRatio > LeastAspectRatio()) || !std::isfinite(aspectRatio)) {
       lawFailureRadius = meanRadius;
       return;
     }

@@ -18,14 +18,16 @@ std::string LawAsWritten(std::vector<std::string> const& tokens, std::size_t cou
 
 }  // namespace
 
+std::string Precipitate::LeastAspectRatioText() const { return LeastAspectRatio() > 0.0 ? "2/3" : "0"; }
+
 void Precipitate::RequirePositiveLawAtSmallestRadii(double value, std::string const& law, std::size_t line) const {
   // The law's value at radius 0 is its limit at the smallest radii, those
   // of nuclei, and the one that a phase takes while it holds no class: every
   // run meets it. Larger radii are judged as the classes reach them.
-  if (value > 0 && std::isfinite(value)) return;
+  if (value > LeastAspectRatio() && std::isfinite(value)) return;
   error.Fatal("Invalid aspect-ratio law for precipitate: " + name + " (precipitate line: " + shape +
-              " gives the aspect ratio " + ExactNumber(value) + " at the smallest radii; it must be > 0)" +
-              AtLine(line, Quoted(law)));
+              " gives the aspect ratio " + ExactNumber(value) + " at the smallest radii; it must be > " +
+              LeastAspectRatioText() + ")" + AtLine(line, Quoted(law)));
 }
 
 void Precipitate::DefinePrecipitate(std::vector<std::string>& tokens, std::size_t line) {
@@ -75,11 +77,11 @@ void Precipitate::DefinePrecipitate(std::vector<std::string>& tokens, std::size_
   } else if (shape == "rod" || shape == "cylinder") {
     shapeIndex = shape == "rod" ? 2 : 3;
     aspectRatio = numberAt(7);
-    // A rod of no length or a disc of infinite thickness: no volume, or
-    // none that the growth can take.
-    if (!(aspectRatio > 0))
+    // A rod too short for its caps or a disc of infinite thickness: no
+    // volume, or none that the growth can take.
+    if (!(aspectRatio > LeastAspectRatio()))
       error.Fatal("Invalid aspect ratio for precipitate: " + name + " (precipitate line: the aspect ratio of a " +
-                  shape + " must be > 0)" + refused(7));
+                  shape + " must be > " + LeastAspectRatioText() + ")" + refused(7));
     remove(7);
   } else if (shape == "cylinderFunction") {
     shapeIndex = 4;

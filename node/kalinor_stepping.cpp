@@ -70,7 +70,8 @@ char const* const kGrowthHint =
 // An aspect-ratio law must stay finite and > 0 over the radii that the
 // classes reach.
 char const* const kLawHint =
-    "an aspect ratio must be finite and > 0: check the coefficients of the law in the precipitate line";
+    "an aspect ratio must be finite and > 0 (> 2/3 for a rod): check the coefficients of the law in the "
+    "precipitate line";
 
 // Name of the phase with the largest volume fraction, empty when no phase
 // holds any volume.

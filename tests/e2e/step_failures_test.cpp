@@ -99,7 +99,8 @@ TEST(StepFailures, AnAspectRatioLawThatFailsAtAReachedRadiusNamesTheLawAndThePha
     std::string const named = " s: the aspect-ratio law " + c.word + " of Al3Sc gives the aspect ratio " + c.ratio +
                               " at the mean radius ";
     std::string const hint =
-        " m, which its classes reach; an aspect ratio must be finite and > 0: check the coefficients of the law in "
+        " m, which its classes reach; an aspect ratio must be finite and > 0 (> 2/3 for a rod): check the "
+        "coefficients of the law in "
         "the precipitate line";
     EXPECT_EQ(message.compare(0, 15, "Node 0 at time "), 0) << message;
     EXPECT_NE(message.find(named), std::string::npos) << message;
