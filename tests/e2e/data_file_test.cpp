@@ -33,7 +33,8 @@ TEST(DataFile, ATokenThatIsANumberOnlyInPartIsRefusedNamingItsLine) {
       {"matrix Al 4.04e-10", "matrix Al 12abc",
        "Incorrect value for matrix: '12abc' is not a number (Line 1: '12abc')"},
       {"matrix Al 4.04e-10", "matrix Al abc", "Incorrect value for matrix: 'abc' is not a number (Line 1: 'abc')"},
-      // A decimal comma once read as 1, which left no precipitation at all.
+      // Read up to the comma, a decimal comma would give 1 and leave no
+      // precipitation at all.
       {"1.6484e-29", "1,6484e-29",
        "Incorrect value for matrix: '1,6484e-29' is not a number (Line 1: '1,6484e-29')"},
       {"Sc 0.2", "Sc 0.2x", "Incorrect value for element: '0.2x' is not a number (Line 2: '0.2x')"},

@@ -92,13 +92,13 @@ double LargestFactorAlong(Outcome const& ref, Outcome const& run, double floor) 
   return largest;
 }
 
-// Treatments that leave a fine population beside coarser ones, each of
-// which lost most of its particles under lin or quad (down to 0.02 times
-// old's number): a second step at 647 K after 3e5 s at 723 K, a short first
+// Treatments that leave a fine population beside coarser ones, which one
+// even grid over all the classes would read at a handful of its radii and
+// lose most of: a second step at 647 K after 3e5 s at 723 K, a short first
 // hold, a cooling ramp, Mg-Si rods and Mg5Si6 aged in two steps. lin and quad
-// now end within 1.5 times old's number and stay so along the run, wherever
-// the phase holds a twentieth of its peak number; each says once in the log
-// that it laid populations apart.
+// end within 1.5 times old's number and stay so along the run, wherever the
+// phase holds a twentieth of its peak number; each says once in the log that
+// it laid populations apart.
 TEST(TwoStepAgeing, LinAndQuadFollowOldThroughASecondPopulation) {
   struct Case {
     char const* name;
@@ -132,10 +132,10 @@ TEST(TwoStepAgeing, LinAndQuadFollowOldThroughASecondPopulation) {
   }
 }
 
-// The second temperature of the two-step treatment in steps of 1 K across
-// the range where lin fell from 1.04 to 0.04 times old between 646 and
-// 647 K: the ratio to old moves by a few per cent from one kelvin to the
-// next.
+// The second temperature of the two-step treatment in steps of 1 K from 640
+// to 662 K: the ratio of lin and quad to old stays within 30 % of 1 and
+// moves by a few per cent from one kelvin to the next, so that a result does
+// not hinge on the side of a kelvin on which the second step lies.
 TEST(TwoStepAgeing, AKelvinMoreOrLessMovesTheResultLittle) {
   for (char const* scheme : {"lin", "quad"}) {
     double last = 0.0;
