@@ -40,7 +40,7 @@ void Precipitate::DefinePrecipitate(std::vector<std::string>& tokens, std::size_
     }
     return tokens[k];
   };
-  auto numberAt = [&](std::size_t k) { return NumberOf("precipitate", token(k)); };
+  auto numberAt = [&](std::size_t k) { return NumberOf("precipitate", token(k), line); };
   // The end of a message that refuses token k, read before any removal.
   auto refused = [&](std::size_t k) { return AtLine(line, Quoted(token(k))); };
   auto remove = [&](std::size_t k) { tokens.erase(tokens.begin() + static_cast<long>(k)); };

@@ -41,9 +41,16 @@ std::optional<std::vector<std::string>> OneLine(Error const& error, Lines const&
 // beyond int is taken for the limit it would be held at.
 int ModelNumber(Error const& error, std::string const& keyword, std::string const& token, std::size_t line,
                 double lowest, double highest, std::string const& refusal) {
-  double const value = IntegerOf(keyword, token);
+  double const value = IntegerOf(keyword, token, line);
   if (!(value >= lowest && value <= highest)) error.Fatal(refusal + AtLine(line));
   return static_cast<int>(value);
+}
+
+// The data-file lines of the count lines of the reader's last Lines call.
+std::vector<std::size_t> LineNumbers(KeywordReader const& reader, std::size_t count) {
+  std::vector<std::size_t> numbers;
+  for (std::size_t i = 0; i < count; ++i) numbers.push_back(reader.LineNumber(i));
+  return numbers;
 }
 
 bool EvenPairs(std::size_t arguments) { return arguments >= 2 && arguments % 2 == 0; }
@@ -133,27 +140,27 @@ void Kalinor::InitializeMechanical(std::string const& dataFile) {
                           {"More than one 'parametersForHardening' information given",
                            [](std::size_t n) { return n >= 1; },
                            "Nb of arguments for 'parametersForHardening' must be bigger than 1"}))
-    mechanical.DefineCoefficientsForHardeningModel(*line);
+    mechanical.DefineCoefficientsForHardeningModel(*line, reader.LineNumber(0));
 
   lines = reader.Lines("SSconstant");
-  if (!lines.empty()) mechanical.DefineSScontribution(lines, elements);
+  if (!lines.empty()) mechanical.DefineSScontribution(lines, elements, LineNumbers(reader, lines.size()));
 
   if (auto line = OneLine(error, reader.Lines("grainSize"), reader,
                           {"You can have only 1keyword 'grainSize' in input data",
                            [](std::size_t n) { return n == 4; },
                            "'grainSize' must have 4 arguments."}))
-    mechanical.DefineGrainSize(*line);
+    mechanical.DefineGrainSize(*line, reader.LineNumber(0));
 
   if (auto line = OneLine(error, reader.Lines("young"), reader,
                           {"You have one matrix so you must have only one Young modulus", EvenPairs,
                            "You must have for each temperature a young modulus (pair arguments)"}))
-    mechanical.DefineYoungModulus(*line);
+    mechanical.DefineYoungModulus(*line, reader.LineNumber(0));
 
   if (auto line = OneLine(error, reader.Lines("poisson"), reader,
                           {"You have one matrix so you must have only one Poisson coefficient",
                            EvenPairs,
                            "You must have for each temperature a Poisson coeff (pair arguments)"}))
-    mechanical.DefinePoissonCoeff(*line);
+    mechanical.DefinePoissonCoeff(*line, reader.LineNumber(0));
 
   if (auto line = OneLine(error, reader.Lines("dislocations"), reader,
                           {"You can have only 1keyword 'dislocations' in input data",
@@ -164,10 +171,10 @@ void Kalinor::InitializeMechanical(std::string const& dataFile) {
                           {"You can have only 1keyword 'cristalloConstant' in input data",
                            [](std::size_t n) { return n >= 4; },
                            "'cristalloConstant' must have, at least 4 arguments."}))
-    mechanical.DefineCristalloConstant(*line);
+    mechanical.DefineCristalloConstant(*line, reader.LineNumber(0));
 
   lines = reader.Lines("precipitateConstants");
-  if (!lines.empty()) mechanical.DefinePrecipitateConstants(lines, precipitates);
+  if (!lines.empty()) mechanical.DefinePrecipitateConstants(lines, precipitates, LineNumbers(reader, lines.size()));
 
   lines = reader.Lines("strainLoad");
   if (auto line = OneLine(error, lines, reader,

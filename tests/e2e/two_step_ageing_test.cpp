@@ -141,10 +141,10 @@ TEST(TwoStepAgeing, LinAndQuadFollowOldThroughASecondPopulation) {
   }
 }
 
-// The second temperature of the two-step treatment in steps of 1 K, across
-// 646 to 647 K where the fine population nucleates at a few grid steps of the
-// coarse one: the ratio to old moves by a few per cent from one kelvin to
-// the next.
+// The second temperature of the two-step treatment in steps of 1 K from 640
+// to 662 K: the ratio of lin and quad to old stays within 30 % of 1 and
+// moves by a few per cent from one kelvin to the next, so that a result does
+// not hinge on the side of a kelvin on which the second step lies.
 TEST(TwoStepAgeing, AKelvinMoreOrLessMovesTheResultLittle) {
   for (char const* scheme : {"lin", "quad"}) {
     double last = 0.0;
