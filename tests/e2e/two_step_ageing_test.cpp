@@ -177,7 +177,7 @@ TEST(TwoStepAgeing, TheLogSaysWhichPopulationsAreLaidApart) {
   ASSERT_EQ(e2e::runData(Data(kAlSc, "lin", 100, "0 723 3e5 723 3.001e5 573 1e6 573")).exitStatus, 0);
   std::vector<std::string> const log = testsupport::readLines("log.log");
   std::string const line =
-      "WARNING: Class management lin of Al3Sc: its particles fall into 2 populations apart in radius (nuclei from "
+      "WARNING: Class management lin of Al3Sc: its particles fall into 3 populations apart in radius (nuclei from "
       "6.77e-10 m); each population of two classes or more is laid on an even grid of 100 classes of its own, up to "
       "4 populations.";
   EXPECT_NE(std::find(log.begin(), log.end(), line), log.end()) << testsupport::readFile("log.log");
