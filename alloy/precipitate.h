@@ -264,9 +264,8 @@ private:
   double DrivingForceOf(double logS, double T, double n) const;
   double RStarOf(double dGv) const;
   // Shared frame of LinClassManagement and QuadClassManagement: sorts the
-  // classes and lays them on the even grid (LayEvenGrid), or, where they
-  // fall into populations that one even grid cannot resolve, lays each
-  // population on an even grid of targetClassNumber classes of its own.
+  // classes and lays each of their populations (AssignPopulations) on an
+  // even grid of targetClassNumber classes of its own (LayEvenGrid).
   template <typename FillInterior>
   void RegridOnEvenGrid(FillInterior fillInterior);
   // Lays the sorted classes on an even grid of T classes; fillInterior
