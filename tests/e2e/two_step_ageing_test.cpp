@@ -24,6 +24,10 @@ constexpr char kAlSc[] =
     "matrix Al 4.04e-10 1.6484e-29 26.98\n"
     "element Sc 0.2 44.96 5.31e-4 173000\n"
     "precipitate Al3Sc 1.7268e-29 0.12 3326 0.947 sphere homogeneous Sc 1 Al 3\n";
+constexpr char kAlSc03[] =
+    "matrix Al 4.04e-10 1.6484e-29 26.98\n"
+    "element Sc 0.3 44.96 5.31e-4 173000\n"
+    "precipitate Al3Sc 1.7268e-29 0.12 3326 0.947 sphere homogeneous Sc 1 Al 3\n";
 constexpr char kRods[] =
     "matrix Al 4.05e-10 1.66e-29 26.98\n"
     "element Mg 0.5 24.305 1.49e-5 120500\n"
@@ -33,6 +37,12 @@ constexpr char kMg5Si6[] =
     "matrix Al 4.05e-10 1.66e-29 26.98\n"
     "element Mg 0.5 24.305 1.49e-4 120500\n"
     "element Si 0.7 28.086 1.38e-4 117600\n"
+    "precipitate Bpp 1.6e-29 0.1 10000 -6.92 sphere homogeneous Mg 5 Si 6\n";
+constexpr char kBothPhases[] =
+    "matrix Al 4.05e-10 1.66e-29 26.98\n"
+    "element Mg 0.5 24.305 1.49e-4 120500\n"
+    "element Si 0.7 28.086 1.38e-4 117600\n"
+    "precipitate BetaDP 1.814e-29 0.065 4033 3.3 rod 20 homogeneous Mg 1 Si 1\n"
     "precipitate Bpp 1.6e-29 0.1 10000 -6.92 sphere homogeneous Mg 5 Si 6\n";
 
 std::string Data(char const* alloy, std::string const& scheme, int target, std::string const& profile) {
@@ -114,6 +124,9 @@ TEST(TwoStepAgeing, LinAndQuadFollowOldThroughASecondPopulation) {
       {"a cooling ramp", kAlSc, "0 723 300000 723 310000 523 1e+06 523"},
       {"rods", kRods, "0 470 100000 470 100090 423 200000 423"},
       {"Mg5Si6", kMg5Si6, "0 500 100000 500 100090 440 200000 440"},
+      // Cooled slowly from above the solvus: the few nuclei of the heat lie
+      // far above the many of the cold.
+      {"a slow cooling, 0.3 Sc", kAlSc03, "0 800 300000 800 301000 600 1e+06 600"},
   };
   auto const within = [](double ratio) { return ratio > 1.0 / 1.5 && ratio < 1.5; };
   auto const distance = [](double ratio) { return std::fabs(std::log(ratio)); };
@@ -137,6 +150,36 @@ TEST(TwoStepAgeing, LinAndQuadFollowOldThroughASecondPopulation) {
       EXPECT_TRUE(within(ratio4)) << ratio << " at 100 classes, " << ratio4 << " at 400";
       EXPECT_LT(distance(ratio4), distance(ratio)) << ratio << " at 100 classes, " << ratio4 << " at 400";
       EXPECT_LT(LargestFactorAlong(old4, o4, 0.05), 1.5);
+    }
+  }
+}
+
+// Both Mg-Si phases: Mg5Si6 coarsened at 500 K, then at 423 K a burst of
+// both; the rods take the solute and the fresh Mg5Si6 dissolves again, so
+// that the coarse one is what is left of it. One grid over the coarse and
+// the fresh Mg5Si6 loses the coarse one or keeps the fresh one; each on a
+// grid of its own, lin and quad end with the number and the volume fraction
+// of each phase within 1.5 times old's, at 400 classes.
+TEST(TwoStepAgeing, TwoPhasesKeepEachPopulation) {
+  std::string const profile = "0 500 100000 500 100090 423 120000 423";
+  auto lastRow = [&](char const* scheme) {
+    ScopedTempDir dir;
+    testsupport::ProcessResult const result = e2e::runData(Data(kBothPhases, scheme, 400, profile));
+    EXPECT_EQ(result.exitStatus, 0) << result.console;
+    std::vector<std::vector<double>> const rows = e2e::numericRows("resultsThermo_0.dat", 3);
+    return rows.empty() ? std::vector<double>{} : rows.back();
+  };
+  std::vector<double> const old = lastRow("old");
+  // t dt T X_Mg X_Si X_Al, then rmean r* fv N Nclass of BetaDP and of Bpp.
+  ASSERT_EQ(old.size(), 16u);
+  for (char const* scheme : {"lin", "quad"}) {
+    std::vector<double> const row = lastRow(scheme);
+    ASSERT_EQ(row.size(), 16u) << scheme;
+    for (std::size_t column : {8u, 9u, 13u, 14u}) {
+      SCOPED_TRACE(std::string(scheme) + ", column " + std::to_string(column));
+      ASSERT_GT(old[column], 0.0);
+      EXPECT_GT(row[column] / old[column], 1.0 / 1.5);
+      EXPECT_LT(row[column] / old[column], 1.5);
     }
   }
 }
