@@ -71,22 +71,19 @@ std::string ThreeDigits(double value) {
 // Populations of lin and quad. Each class keeps the population it was laid
 // on a grid with, so that where a phase's particles part is decided once,
 // as they nucleate, and not again from the shape of the classes at every
-// re-grid. The nuclei since the last re-grid are taken in groups: the core
-// of their number (from the radius below which a tenth of it lies to that
-// below which nine tenths lie) with the nuclei down to kCoreReachBelow
-// below it and up to kCoreReachAbove above it, then the nuclei beyond,
-// parted the same way. Above the core lie the few nuclei that grew in the
-// heat of a cooling, which would spread a grid thin over the many below;
-// below it, those of a nucleation that goes on as the phase grows. A group joins the population
-// that holds the largest share of its number within kNear of the group's
-// radii, when that share reaches kNearShare, and otherwise starts one of its
-// own. Two populations become one once the mean radius of each lies within
-// the other's radii; beyond kMostPopulations, the two of nearest mean
-// radius do.
-constexpr double kCoreLow = 0.1;
-constexpr double kCoreHigh = 0.9;
-constexpr double kCoreReachBelow = 4.0;
-constexpr double kCoreReachAbove = 2.0;
+// re-grid. The nuclei since the last re-grid are taken in groups: those up
+// to kCoreReach times the radius below which kCoreShare of their number
+// lies, then the nuclei beyond, parted the same way. Those beyond are the
+// few that grew in the heat of a cooling, which would spread a grid thin
+// over the many nucleated in the cold; the nuclei below, however small,
+// stretch the grid by less than its lowest radius. A group joins the
+// population that holds the largest share of its number within kNear of the
+// group's radii, when that share reaches kNearShare, and otherwise starts
+// one of its own. Two populations become one once the mean radius of each
+// lies within the other's radii; beyond kMostPopulations, the two of nearest
+// mean radius do.
+constexpr double kCoreShare = 0.9;
+constexpr double kCoreReach = 2.0;
 constexpr double kNear = 2.0;
 constexpr double kNearShare = 0.01;
 constexpr std::size_t kMostPopulations = 4;
@@ -129,40 +126,29 @@ bool Meet(Population const& a, Population const& b) {
 }
 
 // Parts nuclei sorted by radius, order[first] to order[last - 1], into
-// groups: the core between the radii below which a tenth and nine tenths of
-// their number lie, with the nuclei within kCoreReachBelow below it and
-// kCoreReachAbove above it, and, parted the same way, those beyond.
-// Appends to ends the index past each group.
+// groups: those up to kCoreReach times the radius below which kCoreShare of
+// their number lies, then, parted the same way, those beyond. Appends to
+// ends the index past each group.
 void PartBatch(std::vector<double> const& radius, std::vector<double> const& number,
                std::vector<std::size_t> const& order, std::size_t first, std::size_t last,
                std::vector<std::size_t>& ends) {
-  if (first >= last) return;
-  double total = 0.0;
-  for (std::size_t k = first; k < last; ++k) total += number[order[k]];
-  double q10 = radius[order[first]];
-  double q90 = radius[order[last - 1]];
-  if (total > 0.0) {
+  while (first < last) {
+    double total = 0.0;
+    for (std::size_t k = first; k < last; ++k) total += number[order[k]];
+    double core = radius[order[last - 1]];
     double held = 0.0;
-    bool low = false;
-    for (std::size_t k = first; k < last; ++k) {
+    for (std::size_t k = first; k < last && total > 0.0; ++k) {
       held += number[order[k]];
-      if (!low && held >= kCoreLow * total) {
-        q10 = radius[order[k]];
-        low = true;
-      }
-      if (held >= kCoreHigh * total) {
-        q90 = radius[order[k]];
+      if (held >= kCoreShare * total) {
+        core = radius[order[k]];
         break;
       }
     }
+    std::size_t end = first;
+    while (end < last && radius[order[end]] <= core * kCoreReach) ++end;
+    ends.push_back(end);
+    first = end;
   }
-  std::size_t lo = first;
-  while (lo < last && radius[order[lo]] < q10 / kCoreReachBelow) ++lo;
-  std::size_t hi = lo;
-  while (hi < last && radius[order[hi]] <= q90 * kCoreReachAbove) ++hi;
-  PartBatch(radius, number, order, first, lo, ends);
-  if (hi > lo) ends.push_back(hi);
-  PartBatch(radius, number, order, hi, last, ends);
 }
 
 void RadiusRange(std::vector<double> const& radius, std::size_t n, double& rMin, double& rMax) {

@@ -462,24 +462,23 @@ TEST_F(ClassPopulations, BeyondFourPopulationsTheTwoNearestBecomeOne) {
 }
 
 // Nuclei without a population, as a list just loaded, are parted into groups:
-// the core of their number, from the radius below which a tenth of it lies
-// to that below which nine tenths lie, with the nuclei up to twice above it
-// and four times below it, and the nuclei beyond. A core of 41 equal classes
-// from 1 to 2 nm (a tenth of it below 1.1 nm, nine tenths below 1.9 nm) with
-// a thin tail, a thousandth of its classes' number and falling, spaced by
-// 1.2 % of the radius from it up to x times 1.9 nm or down to 1.1 nm / x, x
-// scanned finely across the reach (2 above, 4 below) from 0.875 to 1.125
-// times it: while the tail stays within the reach, one grid of 200 classes;
-// beyond, its classes there are a population of their own. Across the change
-// the number after the re-grid moves little from one x to the next.
-TEST_F(ClassPopulations, ALoadedListIsPartedBeyondTwiceAboveOrFourTimesBelowItsCore) {
+// those up to twice the radius below which nine tenths of their number lie,
+// then the nuclei beyond, parted the same way. A core of 41 equal classes
+// from 1 to 2 nm (nine tenths of it below 1.9 nm) with a thin tail, a
+// thousandth of its classes' number and falling, spaced by 1.2 % of the
+// radius from it up to x times 1.9 nm, x scanned finely from 1.75 to 2.25:
+// while the tail stays within 3.8 nm, one grid of 200 classes; beyond, its
+// classes there are a population of their own. Across the change the number
+// after the re-grid moves little from one x to the next. The same tail below
+// the core, down to 1.1 nm / x for x up to 8, stays on the one grid: nuclei
+// below the core stretch its grid by less than its lowest radius.
+TEST_F(ClassPopulations, ALoadedListIsPartedBeyondTwiceItsCore) {
   for (bool above : {true, false}) {
     for (NamedScheme scheme : kSchemes) {
       int apart = 0;
       int whole = 0;
       double last = 0.0;
-      const double reach = above ? 2.0 : 4.0;
-      for (double x = 0.875 * reach; x < 1.125 * reach; x *= 1.005) {
+      for (double x = 1.75; x < (above ? 2.25 : 8.0); x *= 1.005) {
         SCOPED_TRACE(std::string(above ? "above, " : "below, ") + scheme.name + ", x = " + std::to_string(x));
         Classes c;
         for (int i = 0; i <= 40; ++i) c.Nucleus(1.0 + 0.025 * i, 1e22 / 41);
@@ -488,7 +487,7 @@ TEST_F(ClassPopulations, ALoadedListIsPartedBeyondTwiceAboveOrFourTimesBelowItsC
           const double r = above ? 2.0125 * std::pow(1.012, j) : 0.9875 / std::pow(1.012, j);
           if (above ? r > 1.9 * x : r < 1.1 / x) break;
           c.Nucleus(r, 1e22 / 41 * 1e-3 * std::exp(-0.02 * j));
-          if (above ? r > 1.9 * reach : r < 1.1 / reach) ++beyond;
+          if (above && r > 3.8) ++beyond;
         }
         Precipitate p = MakePhase(c, scheme, 200);
         const double n0 = p.TotalNumberOfPrecipitates();
@@ -509,16 +508,15 @@ TEST_F(ClassPopulations, ALoadedListIsPartedBeyondTwiceAboveOrFourTimesBelowItsC
           ++apart;
           std::vector<Group> pops = PopulationsOf(p);
           ASSERT_EQ(pops.size(), 2u);
-          // The tail beyond is the upper population above, the lower below.
-          Group const& tail = pops[above ? 1 : 0];
-          Group const& core = pops[above ? 0 : 1];
-          EXPECT_EQ(core.radius.size(), 200u);
-          EXPECT_EQ(tail.radius.size(), beyond == 1 ? 1u : 200u);
-          EXPECT_TRUE(above ? tail.lo() > 1.9 * reach * nm : tail.hi() < 1.1 / reach * nm) << tail.lo() << " " << tail.hi();
+          EXPECT_EQ(pops[0].radius.size(), 200u);
+          EXPECT_EQ(pops[1].radius.size(), beyond == 1 ? 1u : 200u);
+          EXPECT_GT(pops[1].lo(), 3.8 * nm) << pops[1].lo() << " " << pops[1].hi();
         }
       }
       EXPECT_GE(whole, 10) << scheme.name;
-      EXPECT_GE(apart, 10) << scheme.name;
+      if (above) {
+        EXPECT_GE(apart, 10) << scheme.name;
+      }
     }
   }
 }
