@@ -27,13 +27,13 @@ Element::Element(std::vector<std::string> const& tokens, int index, std::size_t 
   // A value refused is present: an absent token reads 0, which every test takes.
   auto at = [&](std::size_t i) { return AtLine(line, Quoted(i < tokens.size() ? tokens[i] : std::string())); };
   // Each value is stored before its check; the comparisons let a NaN through.
-  contentWtPc = TokenNumber(tokens, 2);
+  contentWtPc = TokenNumber(tokens, 2, line);
   if (contentWtPc > 100.0 || contentWtPc < 0.0) error.Fatal("Invalid content in wt% for element: " + name + at(2));
-  molarMass = TokenNumber(tokens, 3);
+  molarMass = TokenNumber(tokens, 3, line);
   if (molarMass < 0.0) error.Fatal("Invalid molar mass for element: " + name + at(3));
-  diffusionD0 = TokenNumber(tokens, 4);
+  diffusionD0 = TokenNumber(tokens, 4, line);
   if (diffusionD0 < 0.0) error.Fatal("Invalid diffusion D0 for element: " + name + at(4));
-  diffusionQ = TokenNumber(tokens, 5);
+  diffusionQ = TokenNumber(tokens, 5, line);
   if (diffusionQ < 0.0) error.Fatal("Invalid diffusion Q for element: " + name + at(5));
 }
 

@@ -17,7 +17,7 @@ class Element {
 public:
   // Reads an `element` line: tokens[0] keyword (not read), [1] name,
   // [2] content wt% in [0, 100], [3] molar mass >= 0, [4] D0 m2/s >= 0,
-  // [5] Q J/mol >= 0 (NumberOf: each a whole, finite number). Fatal on the first
+  // [5] Q J/mol >= 0 (NumberOf with line: each a whole, finite number). Fatal on the first
   // value out of range, the message ended by AtLine(line, value as written).
   // index: position of the entry in the element list; line: the data-file
   // line of tokens, 0 when none.

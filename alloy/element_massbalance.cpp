@@ -1,8 +1,12 @@
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "alloy/element.h"
 #include "alloy/matrix.h"
 #include "alloy/precipitate.h"
+#include "foundation/content_range.h"
+#include "foundation/number_text.h"
 
 namespace {
 
@@ -50,6 +54,23 @@ double Residual(bool simplified, double x0, double xss, double sumF, double sumR
   return total == 0.0 ? missing : missing / std::fabs(total);
 }
 
+// Ends a first balance that found no physical content. A phase that holds
+// no class has the volume fraction 0 unless its shape gives no finite
+// volume per class (an aspect ratio so small that the volume of a disc
+// overflows); that phase is named then, not the initial distribution.
+[[noreturn]] void RefuseFirstBalance(Error const& error, std::vector<Precipitate> const& precipitates,
+                                     std::vector<double> const& fractions, std::string const& distributionMessage) {
+  for (std::size_t p = 0; p < precipitates.size(); ++p) {
+    Precipitate const& phase = precipitates[p];
+    if (phase.GetNumberOfClass() != 0 || std::isfinite(fractions[p])) continue;
+    error.Fatal("Volume fraction of " + phase.GetName() + " is not finite (" + ExactNumber(fractions[p]) +
+                ") while it holds no class: its shape, " + phase.GetShape() + " with the aspect ratio " +
+                ExactNumber(phase.GetAspectRatio()) +
+                ", gives no finite volume; check the shape and aspect ratio of its precipitate line");
+  }
+  error.Fatal(distributionMessage);
+}
+
 }  // namespace
 
 void Element::Initialize(std::vector<Element> const& list, Matrix& matrix,
@@ -94,13 +115,14 @@ void Element::SimplifiedMassBalance(Matrix const& matrix, std::vector<Precipitat
     sitesTaken += rp * fp;
     inPrecipitates += rp * xp * fp;
   }
-  solidSolContent = soluteLeft / (1.0 - sitesTaken);
+  solidSolContent = SettledContent(soluteLeft / (1.0 - sitesTaken));
   balanceAtomicVolumeSS = atomicVolumeSS;
   balanceSumF = 0.0;
   balanceSumRF = sitesTaken;
   balanceInPrecipitates = inPrecipitates;
   if (firstMassBalance && !(solidSolContent >= 0.0 && std::isfinite(solidSolContent)))
-    error.Fatal("X is not >0 for first massBalance, so initialDistrib have a problem");
+    RefuseFirstBalance(error, precipitates, fractions,
+                       "X is not >0 for first massBalance, so initialDistrib have a problem");
 }
 
 void Element::GenericMassBalance(Matrix& matrix, std::vector<Precipitate>& precipitates,
@@ -110,14 +132,14 @@ void Element::GenericMassBalance(Matrix& matrix, std::vector<Precipitate>& preci
   // Xss = (X0 (1 - sum fp + sum rp fp) - sum xp rp fp) / (1 - sum fp).
   PhaseSums const sums = SumsOverPhases(name, matrix.GetAtomicVolumeSS(), precipitates, fractions);
   double const solidSolutionVolume = 1.0 - sums.f;
-  solidSolContent = (contentAtFrac * (solidSolutionVolume + sums.rf) - sums.xrf) / solidSolutionVolume;
+  solidSolContent =
+      SettledContent((contentAtFrac * (solidSolutionVolume + sums.rf) - sums.xrf) / solidSolutionVolume);
   balanceAtomicVolumeSS = matrix.GetAtomicVolumeSS();
   balanceSumF = sums.f;
   balanceSumRF = sums.rf;
   balanceInPrecipitates = sums.xrf;
-  if (firstMassBalance &&
-      !(solidSolContent >= 0.0 && solidSolContent <= 1.0 && std::isfinite(solidSolContent)))
-    error.Fatal("Initial Distribution leads to unphysical atomic fractions");
+  if (firstMassBalance && !ContentInRange(solidSolContent))
+    RefuseFirstBalance(error, precipitates, fractions, "Initial Distribution leads to unphysical atomic fractions");
 }
 
 double Element::SoluteBalanceError(Matrix const& matrix, std::vector<Precipitate> const& precipitates,

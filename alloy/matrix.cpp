@@ -29,17 +29,17 @@ void Matrix::DefineMatrix(std::vector<std::string> const& tokens, std::size_t li
   // where the count of the line was checked before.
   auto at = [&](std::size_t i) { return AtLine(line, Quoted(i < tokens.size() ? tokens[i] : std::string())); };
   // Each value is stored before its check; the comparisons let a NaN through.
-  latticeParameter = TokenNumber(tokens, 2);
+  latticeParameter = TokenNumber(tokens, 2, line);
   if (latticeParameter < 0.0) error.Fatal("Invalid lattice parameter for the matrix" + at(2));
   // Nucleation divides by a^4 and the site density is 1 / atomicVolume.
   if (latticeParameter == 0.0)
     error.Fatal("Invalid lattice parameter for the matrix (matrix line: lattice parameter = 0; it must be > 0 m)" +
                 at(2));
-  atomicVolume = TokenNumber(tokens, 3);
+  atomicVolume = TokenNumber(tokens, 3, line);
   if (atomicVolume < 0.0) error.Fatal("Invalid atomic volume for the matrix" + at(3));
   if (atomicVolume == 0.0)
     error.Fatal("Invalid atomic volume for the matrix (matrix line: atomic volume = 0; it must be > 0 m3)" + at(3));
-  molarMass = TokenNumber(tokens, 4);
+  molarMass = TokenNumber(tokens, 4, line);
   if (molarMass < 0.0) error.Fatal("Invalid molar mass for the matrix" + at(4));
   atomicVolumeSS = atomicVolume;
 }

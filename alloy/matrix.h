@@ -17,7 +17,7 @@ public:
 
   // Reads a `matrix` line: tokens[0] keyword (not read), [1] name,
   // [2] lattice parameter m, [3] atomic volume m3, [4] molar mass, each >= 0
-  // (NumberOf: fatal unless the whole token is a finite number); fatal on the
+  // (NumberOf with line: fatal unless the whole token is a finite number); fatal on the
   // first negative value (and on a lattice parameter or atomic volume of 0),
   // the message ended by AtLine(line, value as written); line is the
   // data-file line of tokens, 0 when none. Then atomicVolumeSS = atomicVolume.

@@ -29,6 +29,7 @@ void Precipitate::DefineInitialDistribution(std::vector<double> const& radius,
                                             std::vector<double> const& number) {
   this->radius = radius;
   this->number = number;
+  population.clear();
   numberOfClass = this->radius.size();
 }
 
@@ -100,6 +101,9 @@ double Precipitate::GetSolubilityFraction() const { return solubilityFraction; }
 double Precipitate::GetVolumeNode() const { return volumeNode; }
 double Precipitate::GetUnresolvedIncubationTime() const { return unresolvedIncubationTime; }
 RootFailure Precipitate::GetGrowthFailure() const { return growthFailure; }
+double Precipitate::GetLawFailureRadius() const { return lawFailureRadius; }
+
+double Precipitate::LeastAspectRatio() const { return shapeIndex == 2 || shapeIndex == 6 ? 2.0 / 3.0 : 0.0; }
 
 void Precipitate::SetNonLinearAlgorithm(double& value) { nonLinearAlgorithm = value; }
 void Precipitate::SetDiffusionCoefficientRatio(double const& value) {

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,13 @@ public:
   // Aspect-ratio laws of cylinderFunction and RodFunction at radius r (m).
   double AspectRatioFromCylinderFunction(double const& r) const;
   double AspectRatioFromRodFunction(double const& r) const;
+  // The mean radius (m) at which the aspect-ratio law of the last Growth
+  // gave an aspect ratio that is not finite and > 0 (GetAspectRatio then
+  // gives it); negative when the law gave a valid one or was not used.
+  double GetLawFailureRadius() const;
+  // The aspect ratio at or below which the shape has no volume: 2/3 for the
+  // rod family, whose volume is pi R^3 (AR - 2/3), 0 for the others.
+  double LeastAspectRatio() const;
 
   // ---- Kinetics of one trial step ----
 
@@ -199,7 +207,8 @@ public:
   // Moves every class radius over dt (s) at T (K), choosing the law from the
   // rate-limiting elements of the phase. When the interface equation of a
   // class has no root, stops there (the classes are then unusable) and
-  // GetGrowthFailure tells why.
+  // GetGrowthFailure tells why; so it does when an aspect-ratio law gives no
+  // valid aspect ratio at the new mean radius (GetLawFailureRadius).
   void Growth(std::vector<Element> const& elements, Matrix const& matrix, double const& dt,
               double const& T);
   // The root finder's text of the last Growth's failure; null when it grew
@@ -239,6 +248,11 @@ public:
   void QuadClassManagement();              // code 5
 
 private:
+  // Fatal, naming the law as written (law) and the line, when value, the
+  // law's aspect ratio at radius 0, is not finite and > 0.
+  void RequirePositiveLawAtSmallestRadii(double value, std::string const& law, std::size_t line) const;
+  // LeastAspectRatio as the messages write it.
+  std::string LeastAspectRatioText() const;
   // Volume fraction per unit sum of R^3 N, by shape family.
   double VolumeShapeFactor() const;
   // Pure forms of the thermodynamic chain, shared by the calculations that
@@ -250,9 +264,8 @@ private:
   double DrivingForceOf(double logS, double T, double n) const;
   double RStarOf(double dGv) const;
   // Shared frame of LinClassManagement and QuadClassManagement: sorts the
-  // classes and lays them on the even grid (LayEvenGrid), or, where they
-  // fall into populations that one even grid cannot resolve, lays each
-  // population on an even grid of targetClassNumber classes of its own.
+  // classes and lays each of their populations (AssignPopulations) on an
+  // even grid of targetClassNumber classes of its own (LayEvenGrid).
   template <typename FillInterior>
   void RegridOnEvenGrid(FillInterior fillInterior);
   // Lays the sorted classes on an even grid of T classes; fillInterior
@@ -269,10 +282,14 @@ private:
   // (per m3). A grid of no class above N0 is left as it was, and so are both.
   void ShareOldClassesIfAbove(double N0, double M0, double V0, double& radiusFactor, double& number,
                               unsigned int T);
-  // Says in the log, once per phase, that its sorted radii, parted into
-  // populations that end before the indices ends, are laid on grids of
-  // their own.
-  void LogPopulationsApart(std::vector<double> const& sorted, std::vector<std::size_t> const& ends);
+  // Gives each of the n classes the population it belongs to (labels, 0 to
+  // the count returned - 1, in increasing order of mean radius): classes laid
+  // on a grid keep theirs, nuclei since join one or start their own, and
+  // populations that meet become one.
+  std::size_t AssignPopulations(std::vector<std::uint8_t>& labels);
+  // Says in the log, once per phase, that it holds count populations laid
+  // on grids of their own, the smallest nucleus at radius nucleus (m).
+  void LogPopulationsApart(std::size_t count, double nucleus);
   // Gibbs-Thomson solubility product at one temperature for any radius:
   // Ks exp(numerator / (factor R kT)). Ks and the shape terms are taken once
   // for all the classes of a growth step instead of once per class.
@@ -318,9 +335,13 @@ private:
   std::vector<double> atomicFraction;    // chemistry / atomsPerMolecule
   std::vector<double> radius;            // m, per class
   std::vector<double> number;            // per m3, per class, parallel to radius
+  // Population of each class that lin or quad laid on a grid, parallel to
+  // the first classes; the classes past its end (nuclei since) have none yet.
+  std::vector<std::uint8_t> population;
   double transientNucleationState = 0;   // state of the non-stationary nucleation
   double unresolvedIncubationTime = 0;   // s, > 0 when the last step's transient was not integrated
   RootFailure growthFailure = nullptr;   // set when the last Growth found no interface content
+  double lawFailureRadius = -1.0;        // m, >= 0 when the last Growth's law gave no valid aspect ratio
   double logSuperSaturation = 0;         // ln(solubilityFraction)
   double drivingForce = 0;               // J/m3, negative when precipitation is favoured
   double rStar = 0;                      // m, critical radius

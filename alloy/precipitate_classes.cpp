@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,10 @@ struct Workspace {
   std::vector<double> keptRadius;
   std::vector<double> keptNumber;
   std::vector<PrecipitateClass> classes;
-  std::vector<std::size_t> populationEnds;
+  std::vector<std::uint8_t> labels;
+  std::vector<std::size_t> order;
+  std::vector<std::uint8_t> outLabels;
+  std::vector<std::size_t> groupEnds;
   std::vector<double> allRadius;
   std::vector<double> allNumber;
   std::vector<double> outRadius;
@@ -64,146 +68,87 @@ std::string ThreeDigits(double value) {
   return text;
 }
 
-// Where one even grid over all the classes of a phase cannot resolve where
-// its particles lie, lin and quad lay each population on an even grid of its
-// own. Only classes reaching more than kFarAbove times their lowest radius
-// are looked at: nearer, as while a phase first nucleates, the grid spans no
-// two populations, and parting the classes only moves its number. Among
-// them one grid cannot resolve
-// - a run of at least kClusterClasses classes holding kClusterShare of the
-//   number or more, parted from the others by gaps wider than kClusterGap
-//   of its steps and spanning less than kClusterWidth of them: a fresh
-//   population beside coarse precipitates, which the grid would read at one
-//   or two of its radii;
-// - failing such a run, the narrowest run of classes that holds kDenseShare
-//   of the number, when it spans less than kDenseSpan of the classes and
-//   fewer than kDenseSteps steps (more steps resolve it): the particles
-//   nucleated in the cold below the few grown in the heat of a cooling, to
-//   which the grid would give a handful of its classes.
-// Re-grid after re-grid, such a grid loses the particles that it reads
-// poorly: the factor of ten at one re-grid of the first, or a few per cent
-// at every re-grid of the second.
-constexpr double kFarAbove = 2.0;
-constexpr double kClusterGap = 2.0;
-constexpr double kClusterWidth = 8.0;
-constexpr std::size_t kClusterClasses = 4;
-constexpr double kClusterShare = 0.05;
-constexpr double kDenseShare = 0.9;
-constexpr double kDenseSpan = 0.25;
-constexpr double kDenseSteps = 50.0;
-// Each population takes a grid of its own: so many bound the classes.
+// Populations of lin and quad. Each class keeps the population it was laid
+// on a grid with, so that where a phase's particles part is decided once,
+// as they nucleate, and not again from the shape of the classes at every
+// re-grid. The nuclei since the last re-grid are taken in groups: those up
+// to kCoreReach times the radius below which kCoreShare of their number
+// lies, then the nuclei beyond, parted the same way. Those beyond are the
+// few that grew in the heat of a cooling, which would spread a grid thin
+// over the many nucleated in the cold; the nuclei below, however small,
+// stretch the grid by less than its lowest radius. A group joins the
+// population that holds the largest share of its number within kNear of the
+// group's radii, when that share reaches kNearShare, and otherwise starts
+// one of its own. Two populations become one once the mean radius of each
+// lies within the other's radii; beyond kMostPopulations, the two of nearest
+// mean radius do.
+constexpr double kCoreShare = 0.9;
+constexpr double kCoreReach = 2.0;
+constexpr double kNear = 2.0;
+constexpr double kNearShare = 0.01;
 constexpr std::size_t kMostPopulations = 4;
 
-struct Cuts {
-  std::array<std::size_t, kMostPopulations> at{};
-  std::size_t count = 0;
-  // Adds a cut; false when there would be more than kMostPopulations.
-  bool Add(std::size_t i) {
-    if (count + 1 >= kMostPopulations) return false;
-    at[count++] = i;
-    return true;
+struct Population {
+  double lo = 0.0;      // m, smallest radius
+  double hi = 0.0;      // m, largest radius
+  double number = 0.0;  // per m3
+  double moment = 0.0;  // sum of N R, m per m3
+  bool alive = false;
+  double Mean() const { return number > 0.0 ? moment / number : 0.5 * (lo + hi); }
+  void Add(double r, double n) {
+    if (!alive) {
+      lo = hi = r;
+      alive = true;
+    }
+    lo = std::min(lo, r);
+    hi = std::max(hi, r);
+    number += n;
+    moment += n * r;
+  }
+  void Absorb(Population& other) {
+    if (!alive) {
+      *this = other;
+      other.alive = false;
+      return;
+    }
+    lo = std::min(lo, other.lo);
+    hi = std::max(hi, other.hi);
+    number += other.number;
+    moment += other.moment;
+    other.alive = false;
   }
 };
 
-// Cuts between the clusters among the sorted classes first to last - 1
-// (their number total) and the rest (a grid step dR); false when there are
-// more than cuts can hold.
-bool CutAroundClusters(std::vector<double> const& radius, std::vector<double> const& number, std::size_t first,
-                       std::size_t last, double total, double dR, Cuts& cuts) {
-  double const wide = kClusterGap * dR;
-  double const narrow = kClusterWidth * dR;
-  std::size_t start = first;
-  for (std::size_t i = first + 1; i <= last; ++i) {
-    if (i < last && radius[i] - radius[i - 1] <= wide) continue;
-    // Classes start to i - 1 lie between wide gaps (or the ends).
+bool Meet(Population const& a, Population const& b) {
+  double const ma = a.Mean();
+  double const mb = b.Mean();
+  return ma >= b.lo && ma <= b.hi && mb >= a.lo && mb <= a.hi;
+}
+
+// Parts nuclei sorted by radius, order[first] to order[last - 1], into
+// groups: those up to kCoreReach times the radius below which kCoreShare of
+// their number lies, then, parted the same way, those beyond. Appends to
+// ends the index past each group.
+void PartBatch(std::vector<double> const& radius, std::vector<double> const& number,
+               std::vector<std::size_t> const& order, std::size_t first, std::size_t last,
+               std::vector<std::size_t>& ends) {
+  while (first < last) {
+    double total = 0.0;
+    for (std::size_t k = first; k < last; ++k) total += number[order[k]];
+    double core = radius[order[last - 1]];
     double held = 0.0;
-    for (std::size_t j = start; j < i; ++j) held += number[j];
-    if (i - start >= kClusterClasses && i - start < last - first && radius[i - 1] - radius[start] < narrow &&
-        held >= kClusterShare * total) {
-      if (start > first && (cuts.count == 0 || cuts.at[cuts.count - 1] != start) && !cuts.Add(start)) return false;
-      if (i < last && !cuts.Add(i)) return false;
+    for (std::size_t k = first; k < last && total > 0.0; ++k) {
+      held += number[order[k]];
+      if (held >= kCoreShare * total) {
+        core = radius[order[k]];
+        break;
+      }
     }
-    start = i;
+    std::size_t end = first;
+    while (end < last && radius[order[end]] <= core * kCoreReach) ++end;
+    ends.push_back(end);
+    first = end;
   }
-  return true;
-}
-
-// Cuts around the narrowest run of the sorted classes first to last - 1 that
-// holds kDenseShare of their number total, when it spans less than
-// kDenseSpan of them (span, m) and fewer than kDenseSteps grid steps dR.
-void CutAroundDenseRun(std::vector<double> const& radius, std::vector<double> const& number, std::size_t first,
-                       std::size_t last, double total, double span, double dR, Cuts& cuts) {
-  if (!(total > 0.0)) return;
-  double const share = kDenseShare * total;
-  std::size_t lo = first;
-  std::size_t bestLo = first;
-  std::size_t bestHi = last;
-  double held = 0.0;
-  for (std::size_t hi = first; hi < last; ++hi) {
-    held += number[hi];
-    while (lo < hi && held - number[lo] >= share) held -= number[lo++];
-    if (held >= share && radius[hi] - radius[lo] < radius[bestHi - 1] - radius[bestLo]) {
-      bestLo = lo;
-      bestHi = hi + 1;
-    }
-  }
-  if (bestHi - bestLo < kClusterClasses ||
-      radius[bestHi - 1] - radius[bestLo] >= std::min(kDenseSpan * span, kDenseSteps * dR))
-    return;
-  if (bestLo > first) cuts.Add(bestLo);
-  if (bestHi < last) cuts.Add(bestHi);
-}
-
-// Adds to ends, in order, the boundaries of the populations among the
-// sorted classes first to last - 1 that an even grid of T classes over them
-// cannot resolve, and of those within each population in turn, up to
-// kMostPopulations in all.
-void SplitPopulations(std::vector<double> const& radius, std::vector<double> const& number, std::size_t first,
-                      std::size_t last, unsigned int T, std::size_t& cutsLeft, std::vector<std::size_t>& ends) {
-  if (last - first < 2 * kClusterClasses || cutsLeft == 0) return;
-  double const span = radius[last - 1] - radius[first];
-  if (!(span > 0.0) || !(radius[last - 1] > kFarAbove * radius[first])) return;
-  double const dR = span / static_cast<double>(T - 1u);
-  double total = 0.0;
-  for (std::size_t i = first; i < last; ++i) total += number[i];
-  Cuts cuts;
-  // More clusters than populations left to hold them: the densest run is
-  // still taken apart.
-  if (!CutAroundClusters(radius, number, first, last, total, dR, cuts) ||
-      cuts.count > cutsLeft)
-    cuts.count = 0;
-  if (cuts.count == 0) CutAroundDenseRun(radius, number, first, last, total, span, dR, cuts);
-  // With a single population left, the densest run is parted from the wider
-  // of the spans beside it.
-  if (cuts.count == 2 && cutsLeft == 1) {
-    std::size_t const lo = cuts.at[0];
-    std::size_t const hi = cuts.at[1];
-    if (radius[last - 1] - radius[hi] < radius[lo - 1] - radius[first]) cuts.at[1] = lo;
-    cuts.at[0] = cuts.at[1];
-    cuts.count = 1;
-  }
-  if (cuts.count == 0) return;
-  cutsLeft -= cuts.count;
-  std::size_t from = first;
-  for (std::size_t c = 0; c < cuts.count; ++c) {
-    SplitPopulations(radius, number, from, cuts.at[c], T, cutsLeft, ends);
-    ends.push_back(cuts.at[c]);
-    from = cuts.at[c];
-  }
-  SplitPopulations(radius, number, from, last, T, cutsLeft, ends);
-}
-
-// Parts the n sorted classes into the populations of SplitPopulations: fills
-// ends with the index past the last class of each population, in order, and
-// returns whether there are two or more.
-bool FindPopulations(std::vector<double> const& radius, std::vector<double> const& number, std::size_t n,
-                     unsigned int T, std::vector<std::size_t>& ends) {
-  ends.clear();
-  std::size_t cutsLeft = kMostPopulations - 1;
-  SplitPopulations(radius, number, 0, n, T, cutsLeft, ends);
-  if (ends.empty()) return false;
-  ends.push_back(n);
-  return true;
 }
 
 void RadiusRange(std::vector<double> const& radius, std::size_t n, double& rMin, double& rMax) {
@@ -558,36 +503,162 @@ void Precipitate::OldClassManagementWithLessClass() {
   ScaleTo(number, V0, VolumeFraction());
 }
 
-// Frame of the grid schemes lin and quad: sorts, then lays the classes on
-// one even grid, or each population that the grid cannot resolve
-// (FindPopulations) on an even grid of its own.
+std::size_t Precipitate::AssignPopulations(std::vector<std::uint8_t>& labels) {
+  std::size_t const n = numberOfClass;
+  std::size_t const labelled = std::min(population.size(), n);
+  labels.resize(n);
+  // The common case: every class laid on one grid, no nucleus since.
+  if (labelled == n) {
+    bool one = true;
+    for (std::size_t i = 1; i < n && one; ++i) one = population[i] == population[0];
+    if (one) {
+      std::fill(labels.begin(), labels.end(), std::uint8_t{0});
+      return 1;
+    }
+  }
+  // One slot more than the budget: a population beyond it is merged at once.
+  std::array<Population, kMostPopulations + 1> pops{};
+  for (std::size_t i = 0; i < labelled; ++i) {
+    std::size_t const p = std::min<std::size_t>(population[i], kMostPopulations - 1);
+    labels[i] = static_cast<std::uint8_t>(p);
+    pops[p].Add(radius[i], number[i]);
+  }
+  // Population b becomes part of a.
+  auto merge = [&](std::size_t a, std::size_t b) {
+    pops[a].Absorb(pops[b]);
+    for (std::uint8_t& l : labels)
+      if (l == b) l = static_cast<std::uint8_t>(a);
+  };
+  // Populations that meet become one; beyond the budget, the two of nearest
+  // mean radius.
+  auto settle = [&] {
+    for (bool merged = true; merged;) {
+      merged = false;
+      for (std::size_t a = 0; a < pops.size() && !merged; ++a)
+        for (std::size_t b = a + 1; b < pops.size() && !merged; ++b)
+          if (pops[a].alive && pops[b].alive && Meet(pops[a], pops[b])) {
+            merge(a, b);
+            merged = true;
+          }
+    }
+    std::size_t alive = 0;
+    for (Population const& q : pops) alive += q.alive ? 1 : 0;
+    if (alive <= kMostPopulations) return;
+    std::size_t ba = 0;
+    std::size_t bb = 0;
+    double nearest = -1.0;
+    for (std::size_t a = 0; a < pops.size(); ++a)
+      for (std::size_t b = a + 1; b < pops.size(); ++b) {
+        if (!pops[a].alive || !pops[b].alive) continue;
+        double const d = std::fabs(std::log(pops[a].Mean() / pops[b].Mean()));
+        if (nearest < 0.0 || d < nearest) {
+          nearest = d;
+          ba = a;
+          bb = b;
+        }
+      }
+    merge(ba, bb);
+  };
+  settle();
+  // The nuclei since the last re-grid, in increasing radius, in groups.
+  std::vector<std::size_t>& fresh = workspace().order;
+  std::vector<std::size_t>& groupEnds = workspace().groupEnds;
+  fresh.clear();
+  for (std::size_t i = labelled; i < n; ++i) fresh.push_back(i);
+  std::sort(fresh.begin(), fresh.end(), [&](std::size_t a, std::size_t b) { return radius[a] < radius[b]; });
+  groupEnds.clear();
+  PartBatch(radius, number, fresh, 0, fresh.size(), groupEnds);
+  for (std::size_t g = 0, c = 0; g < fresh.size(); ++c) {
+    std::size_t const e = groupEnds[c];
+    Population group;
+    for (std::size_t k = g; k < e; ++k) group.Add(radius[fresh[k]], number[fresh[k]]);
+    double const from = group.lo / kNear;
+    double const to = group.hi * kNear;
+    std::array<double, pops.size()> near{};
+    for (std::size_t i = 0; i < labelled; ++i)
+      if (radius[i] >= from && radius[i] <= to) near[labels[i]] += number[i];
+    std::size_t best = pops.size();
+    double bestShare = kNearShare;
+    for (std::size_t p = 0; p < pops.size(); ++p) {
+      if (!pops[p].alive || !(pops[p].number > 0.0)) continue;
+      double const share = near[p] / pops[p].number;
+      if (share >= bestShare) {
+        bestShare = share;
+        best = p;
+      }
+    }
+    if (best == pops.size()) {
+      best = 0;
+      while (pops[best].alive) ++best;
+    }
+    for (std::size_t k = g; k < e; ++k) labels[fresh[k]] = static_cast<std::uint8_t>(best);
+    pops[best].Absorb(group);
+    settle();
+    g = e;
+  }
+
+  // Labels 0, 1, ... in increasing mean radius.
+  std::array<std::size_t, pops.size()> byMean{};
+  std::size_t count = 0;
+  for (std::size_t p = 0; p < pops.size(); ++p) {
+    if (!pops[p].alive) continue;
+    std::size_t k = count++;
+    for (; k > 0 && pops[byMean[k - 1]].Mean() > pops[p].Mean(); --k) byMean[k] = byMean[k - 1];
+    byMean[k] = p;
+  }
+  std::array<std::uint8_t, pops.size()> rank{};
+  for (std::size_t k = 0; k < count; ++k) rank[byMean[k]] = static_cast<std::uint8_t>(k);
+  for (std::uint8_t& l : labels) l = rank[l];
+  if (count > 1 && labelled < n) LogPopulationsApart(count, radius[fresh.front()]);
+  return count;
+}
+
+// Frame of the grid schemes lin and quad: sorts, then lays each population
+// (AssignPopulations) on an even grid of its own; a phase of one population
+// is laid on one grid.
 template <typename FillInterior>
 void Precipitate::RegridOnEvenGrid(FillInterior fillInterior) {
   const std::size_t n = numberOfClass;
   const unsigned int T = targetClassNumber;
   // Below two grid classes there is no grid step and no pair of end classes.
   if (n < 2 || T < 2) return;
-  if (HasStrictDescent(radius, n)) SortDistribution();
   Workspace& scratch = workspace();
-  std::vector<std::size_t>& ends = scratch.populationEnds;
-  if (!FindPopulations(radius, number, n, T, ends)) {
+  std::vector<std::uint8_t>& labels = scratch.labels;
+  std::size_t const count = AssignPopulations(labels);
+  if (count == 1) {
+    if (HasStrictDescent(radius, n)) SortDistribution();
     LayEvenGrid(fillInterior, T);
+    population.assign(numberOfClass, 0);
     return;
   }
-  LogPopulationsApart(radius, ends);
-  // Each population in turn takes the place of the phase's classes, is laid
-  // on a grid of its own, and is appended to the new list.
+  // Each population in turn, its classes in increasing radius, takes the
+  // place of the phase's classes, is laid on a grid of its own and is
+  // appended to the new list.
+  std::vector<std::size_t>& order = scratch.order;
+  order.resize(n);
+  for (std::size_t i = 0; i < n; ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return labels[a] != labels[b] ? labels[a] < labels[b] : radius[a] < radius[b];
+  });
   std::vector<double>& allR = scratch.allRadius;
   std::vector<double>& allN = scratch.allNumber;
-  allR.swap(radius);
-  allN.swap(number);
+  allR.resize(n);
+  allN.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    allR[i] = radius[order[i]];
+    allN[i] = number[order[i]];
+  }
+  std::vector<std::uint8_t>& sortedLabels = scratch.outLabels;
+  sortedLabels.resize(n);
+  for (std::size_t i = 0; i < n; ++i) sortedLabels[i] = labels[order[i]];
   std::vector<double>& outR = scratch.outRadius;
   std::vector<double>& outN = scratch.outNumber;
   outR.clear();
   outN.clear();
-  std::size_t first = 0;
-  for (std::size_t p = 0; p < ends.size(); ++p) {
-    std::size_t const last = ends[p];
+  population.clear();
+  for (std::size_t first = 0; first < n;) {
+    std::size_t last = first + 1;
+    while (last < n && sortedLabels[last] == sortedLabels[first]) ++last;
     radius.assign(allR.begin() + static_cast<std::ptrdiff_t>(first), allR.begin() + static_cast<std::ptrdiff_t>(last));
     number.assign(allN.begin() + static_cast<std::ptrdiff_t>(first), allN.begin() + static_cast<std::ptrdiff_t>(last));
     numberOfClass = last - first;
@@ -596,14 +667,24 @@ void Precipitate::RegridOnEvenGrid(FillInterior fillInterior) {
     if (MeanRadius() > 0.0 && VolumeFraction() > 0.0) LayEvenGrid(fillInterior, T);
     outR.insert(outR.end(), radius.begin(), radius.end());
     outN.insert(outN.end(), number.begin(), number.end());
+    population.insert(population.end(), radius.size(), sortedLabels[first]);
     first = last;
   }
-  radius.swap(outR);
-  number.swap(outN);
-  numberOfClass = radius.size();
-  // The mean-radius rescaling of a population can carry its top above the
-  // bottom of the next.
-  if (HasStrictDescent(radius, numberOfClass)) SortDistribution();
+  // Populations may overlap (the shrinking classes of a coarse one pass
+  // through a fresh one): the list is ordered by radius as a whole.
+  std::size_t const total = outR.size();
+  order.resize(total);
+  for (std::size_t i = 0; i < total; ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return outR[a] < outR[b]; });
+  radius.resize(total);
+  number.resize(total);
+  sortedLabels.assign(population.begin(), population.end());
+  for (std::size_t i = 0; i < total; ++i) {
+    radius[i] = outR[order[i]];
+    number[i] = outN[order[i]];
+    population[i] = sortedLabels[order[i]];
+  }
+  numberOfClass = total;
 }
 
 // Turns the classes into densities per unit radius, lays the new grid of T
@@ -645,21 +726,15 @@ void Precipitate::LayEvenGrid(FillInterior fillInterior, unsigned int T) {
   if (read > N0) ShareOldClassesIfAbove(N0, M0, V0, radiusFactor, read, T);
 }
 
-void Precipitate::LogPopulationsApart(std::vector<double> const& sorted, std::vector<std::size_t> const& ends) {
+void Precipitate::LogPopulationsApart(std::size_t count, double nucleus) {
   if (populationsLogged) return;
   populationsLogged = true;
-  std::string ranges;
-  std::size_t first = 0;
-  for (std::size_t const last : ends) {
-    ranges += (first == 0 ? "" : ", ") + ThreeDigits(sorted[first]) + " to " + ThreeDigits(sorted[last - 1]) + " m";
-    first = last;
-  }
   const char* scheme = classManagementType == 5.0 ? "quad" : "lin";
-  error.Warning(std::string("Class management ") + scheme + " of " + name + ": an even grid of " +
-                std::to_string(targetClassNumber) + " classes from " + ThreeDigits(sorted[0]) + " m to " +
-                ThreeDigits(sorted[ends.back() - 1]) + " m cannot resolve where its particles lie; its " +
-                std::to_string(ends.size()) + " populations (" + ranges + ") are each laid on an even grid of " +
-                std::to_string(targetClassNumber) + " classes of their own.");
+  error.Warning(std::string("Class management ") + scheme + " of " + name + ": its particles fall into " +
+                std::to_string(count) + " populations apart in radius (nuclei from " + ThreeDigits(nucleus) +
+                " m); each population of two classes or more is laid on an even grid of " +
+                std::to_string(targetClassNumber) + " classes of its own, up to " +
+                std::to_string(kMostPopulations) + " populations.");
 }
 
 // Out of line, so that the common re-grid, which never comes here, keeps its

@@ -120,6 +120,7 @@ double DissolutionSpeed(LimitingSolute const& first, LimitingSolute const& secon
 void Precipitate::Growth(std::vector<Element> const& elements, Matrix const& matrix,
                          double const& dt, double const& T) {
   growthFailure = nullptr;
+  lawFailureRadius = -1.0;
   GrowthLists& lists = growthLists();
   std::vector<char>& rateLimiting = lists.rateLimiting;
   std::vector<char>& atEquilibrium = lists.atEquilibrium;
@@ -180,8 +181,15 @@ void Precipitate::Growth(std::vector<Element> const& elements, Matrix const& mat
   // the numbers so that the change of shape does not change the volume.
   if (shapeIndex == 4 || shapeIndex == 6) {
     const double oldFraction = VolumeFraction();
-    aspectRatio = shapeIndex == 4 ? AspectRatioFromCylinderFunction(MeanRadius())
-                                  : AspectRatioFromRodFunction(MeanRadius());
+    const double meanRadius = MeanRadius();
+    aspectRatio = shapeIndex == 4 ? AspectRatioFromCylinderFunction(meanRadius)
+                                  : AspectRatioFromRodFunction(meanRadius);
+    // Past a pole of the law, or where it falls to its least value, the shape has
+    // no volume to rescale to: refused like a growth without a root.
+    if (!(aspectRatio > LeastAspectRatio()) || !std::isfinite(aspectRatio)) {
+      lawFailureRadius = meanRadius;
+      return;
+    }
     const double newFraction = VolumeFraction();
     // Classes that all hold no precipitate have no volume to preserve: 0/0
     // would turn their numbers into NaN.

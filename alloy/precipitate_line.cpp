@@ -1,5 +1,34 @@
+#include <cmath>
+#include <string>
+#include <vector>
+
 #include "alloy/precipitate.h"
 #include "foundation/input.h"
+#include "foundation/number_text.h"
+
+namespace {
+
+// The shape word and its count numbers as the line gives them (as many as
+// it has), for the messages that refuse a law as a whole.
+std::string LawAsWritten(std::vector<std::string> const& tokens, std::size_t count) {
+  std::string law = tokens[6];
+  for (std::size_t k = 7; k < 7 + count && k < tokens.size(); ++k) law += " " + tokens[k];
+  return law;
+}
+
+}  // namespace
+
+std::string Precipitate::LeastAspectRatioText() const { return LeastAspectRatio() > 0.0 ? "2/3" : "0"; }
+
+void Precipitate::RequirePositiveLawAtSmallestRadii(double value, std::string const& law, std::size_t line) const {
+  // The law's value at radius 0 is its limit at the smallest radii, those
+  // of nuclei, and the one that a phase takes while it holds no class: every
+  // run meets it. Larger radii are judged as the classes reach them.
+  if (value > LeastAspectRatio() && std::isfinite(value)) return;
+  error.Fatal("Invalid aspect-ratio law for precipitate: " + name + " (precipitate line: " + shape +
+              " gives the aspect ratio " + ExactNumber(value) + " at the smallest radii; it must be > " +
+              LeastAspectRatioText() + ")" + AtLine(line, Quoted(law)));
+}
 
 void Precipitate::DefinePrecipitate(std::vector<std::string>& tokens, std::size_t line) {
   // Every access goes through these two so that a line shorter than its own
@@ -11,7 +40,7 @@ void Precipitate::DefinePrecipitate(std::vector<std::string>& tokens, std::size_
     }
     return tokens[k];
   };
-  auto numberAt = [&](std::size_t k) { return NumberOf("precipitate", token(k)); };
+  auto numberAt = [&](std::size_t k) { return NumberOf("precipitate", token(k), line); };
   // The end of a message that refuses token k, read before any removal.
   auto refused = [&](std::size_t k) { return AtLine(line, Quoted(token(k))); };
   auto remove = [&](std::size_t k) { tokens.erase(tokens.begin() + static_cast<long>(k)); };
@@ -48,23 +77,37 @@ void Precipitate::DefinePrecipitate(std::vector<std::string>& tokens, std::size_
   } else if (shape == "rod" || shape == "cylinder") {
     shapeIndex = shape == "rod" ? 2 : 3;
     aspectRatio = numberAt(7);
+    // A rod too short for its caps or a disc of infinite thickness: no
+    // volume, or none that the growth can take.
+    if (!(aspectRatio > LeastAspectRatio()))
+      error.Fatal("Invalid aspect ratio for precipitate: " + name + " (precipitate line: the aspect ratio of a " +
+                  shape + " must be > " + LeastAspectRatioText() + ")" + refused(7));
     remove(7);
   } else if (shape == "cylinderFunction") {
     shapeIndex = 4;
+    std::string const law = LawAsWritten(tokens, shapeCoefficients.size());
     for (std::size_t c = 0; c < shapeCoefficients.size(); ++c) {
       shapeCoefficients[c] = numberAt(7);
       remove(7);
     }
     aspectRatio = shapeCoefficients[0];
+    // The first nuclei take c0 before any class has grown.
+    if (!(aspectRatio > 0))
+      error.Fatal("Invalid aspect-ratio law for precipitate: " + name + " (precipitate line: the first coefficient "
+                  "of cylinderFunction, the aspect ratio of the first nuclei, is " + ExactNumber(aspectRatio) +
+                  "; it must be > 0)" + AtLine(line, Quoted(law)));
+    RequirePositiveLawAtSmallestRadii(AspectRatioFromCylinderFunction(0.0), law, line);
   } else if (shape == "TolmCylinder") {
     error.Fatal("TolmCylinder option valid only for debugging" + AtLine(line));
   } else if (shape == "RodFunction") {
     shapeIndex = 6;
+    std::string const law = LawAsWritten(tokens, 2);
     shapeCoefficients[0] = numberAt(7);
     remove(7);
     shapeCoefficients[2] = numberAt(7);
     remove(7);
     aspectRatio = shapeCoefficients[2];
+    RequirePositiveLawAtSmallestRadii(AspectRatioFromRodFunction(0.0), law, line);
   } else {
     error.Fatal("Undefined shape for precipitate: " + shape +
                 ", should be sphere, rod, cylinder, cylinderFunction, RodFunction" + AtLine(line));

@@ -16,16 +16,16 @@ void Temperature::DefineTemperature(std::vector<std::string> const& tokens, std:
   // The whole line is checked for increasing times before anything is
   // stored, so a line both decreasing and negative reports the order.
   for (size_t i = 1; i + 2 < n; i += 2) {
-    if (TokenNumber(tokens, i) >= TokenNumber(tokens, i + 2))
+    if (TokenNumber(tokens, i, line) >= TokenNumber(tokens, i + 2, line))
       error.Fatal("Time value for temperature definition must be increasing" +
                   AtLine(line, Quoted(tokens[i]) + " then " + Quoted(tokens[i + 2])));
   }
   for (size_t i = 1; i < n; i += 2) {
-    time.push_back(TokenNumber(tokens, i));
+    time.push_back(TokenNumber(tokens, i, line));
     if (time.back() < 0.0) error.Fatal("Invalid time for time-temperature history" + AtLine(line, Quoted(tokens[i])));
     // 0 K is refused too: the Arrhenius laws divide by the temperature. A
     // line of odd length reads its last temperature 0.
-    temperature.push_back(TokenNumber(tokens, i + 1));
+    temperature.push_back(TokenNumber(tokens, i + 1, line));
     if (temperature.back() <= 0.0) {
       std::string const written = i + 1 < n ? tokens[i + 1] : std::string();
       error.Fatal("Invalid temperature for time-temperature history" +

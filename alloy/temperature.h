@@ -14,7 +14,7 @@ public:
   Temperature();
 
   // Replaces the profile with the pairs (time, temperature) of tokens[1..]
-  // (tokens[0], the keyword, is not read; NumberOf: each a whole, finite
+  // (tokens[0], the keyword, is not read; NumberOf with line: each a whole, finite
   // number).
   // Fatal when times do not strictly increase, a time is negative or a
   // temperature is not above 0 K, the message ended by AtLine naming the

@@ -24,8 +24,7 @@
 #   minutes: the 1000-node chains and the 10000-class node.
 # Environment:
 #   KALINOR_BENCH_BUILD     build folder (default build/bench)
-#   KALINOR_BENCH_BASE      reference commit (default 82418f6, the program
-#                           before its speed work)
+#   KALINOR_BENCH_BASE      reference commit (default 82418f6)
 #   KALINOR_BENCH_RUNS      runs (or blocks of ten runs) per case (default 3)
 #   KALINOR_BENCH_CHAIN     length of the chain of case c and of the long
 #                           chain of case f (default 1000, 100 with --quick)

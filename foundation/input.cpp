@@ -294,22 +294,22 @@ bool ReadFiniteNumber(std::string const& token, double& value) {
   return true;
 }
 
-double NumberOf(std::string const& name, std::string const& token) {
+double NumberOf(std::string const& name, std::string const& token, std::size_t line) {
   double value = 0.0;
-  if (!ReadWholeNumber(token, value))
-    Error().Fatal("Incorrect value for " + name + ": '" + token + "' is not a number");
-  if (!std::isfinite(value))
-    Error().Fatal("Incorrect value for " + name + ": '" + token + "' is not a finite number");
+  std::string const refused = "Incorrect value for " + name + ": " + Quoted(token);
+  if (!ReadWholeNumber(token, value)) Error().Fatal(refused + " is not a number" + AtLine(line, Quoted(token)));
+  if (!std::isfinite(value)) Error().Fatal(refused + " is not a finite number" + AtLine(line, Quoted(token)));
   return value;
 }
 
-double IntegerOf(std::string const& name, std::string const& token) {
-  double const value = NumberOf(name, token);
+double IntegerOf(std::string const& name, std::string const& token, std::size_t line) {
+  double const value = NumberOf(name, token, line);
   if (value != std::trunc(value))
-    Error().Fatal("Incorrect value for " + name + ": '" + token + "' is not an integer");
+    Error().Fatal("Incorrect value for " + name + ": " + Quoted(token) + " is not an integer" +
+                  AtLine(line, Quoted(token)));
   return value;
 }
 
-double TokenNumber(std::vector<std::string> const& tokens, std::size_t i) {
-  return i < tokens.size() ? NumberOf(tokens[0], tokens[i]) : 0.0;
+double TokenNumber(std::vector<std::string> const& tokens, std::size_t i, std::size_t line) {
+  return i < tokens.size() ? NumberOf(tokens[0], tokens[i], line) : 0.0;
 }

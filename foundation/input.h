@@ -135,14 +135,17 @@ bool IsWholeNumber(std::string const& token);
 bool ReadFiniteNumber(std::string const& token, double& value);
 
 // The number in token, or fatal "Incorrect value for <name>: '<token>' is
-// not a number" ("is not a finite number" for inf, nan and overflow).
-double NumberOf(std::string const& name, std::string const& token);
+// not a number" ("is not a finite number" for inf, nan and overflow), ended
+// by AtLine(line, token quoted): line is the data-file line that holds the
+// token; 0 adds nothing, for a token of another file or of the environment,
+// which name then names.
+double NumberOf(std::string const& name, std::string const& token, std::size_t line = 0);
 
 // As NumberOf, and the number must have no fractional part: fatal
 // "Incorrect value for <name>: '<token>' is not an integer" otherwise.
-double IntegerOf(std::string const& name, std::string const& token);
+double IntegerOf(std::string const& name, std::string const& token, std::size_t line = 0);
 
 // Number in token i of a keyword line (NumberOf, named by the keyword in
-// token 0); a token the line does not have reads 0, so a short line never
-// reads past its end.
-double TokenNumber(std::vector<std::string> const& tokens, std::size_t i);
+// token 0, on data-file line line); a token the line does not have reads 0,
+// so a short line never reads past its end.
+double TokenNumber(std::vector<std::string> const& tokens, std::size_t i, std::size_t line = 0);

@@ -80,11 +80,13 @@ public:
 
   // ---- Crystal, dislocation and grain-size constants -----------------------
   // Each takes one keyword line whose argument count the caller has checked
-  // (3, 4, at least 4). Fatal on a value that is not a finite number or out
-  // of its range, and on a structure other than "cfc".
-  void DefineDislocationsConstants(KeywordLine line);
-  void DefineGrainSize(KeywordLine line);
-  void DefineCristalloConstant(KeywordLine line);
+  // (3, 4, at least 4), and its data-file line number (0 when none), which
+  // names a token that is no finite number (NumberOf). Fatal on a value that
+  // is not a finite number or out of its range, and on a structure other
+  // than "cfc".
+  void DefineDislocationsConstants(KeywordLine line, std::size_t number = 0);
+  void DefineGrainSize(KeywordLine line, std::size_t number = 0);
+  void DefineCristalloConstant(KeywordLine line, std::size_t number = 0);
   // Forest stress M alpha mu b sqrt(rho), Pa; reads shearModulus.
   double ComputeDisloContributionModel1() const;
   // Hall-Petch stress hallPetchConstant / sqrt(grainSize), Pa; 0 when no
@@ -94,8 +96,10 @@ public:
   // ---- Solid solution ------------------------------------------------------
   // All SSconstant lines (file order) and the node's element list (matrix
   // entry last): one constant and unit word per entry, 0 and "" for an entry
-  // no line names. Echoes unless notVerbose. Fatal on a bad line.
-  void DefineSScontribution(std::vector<KeywordLine> lines, std::vector<Element> const& elements);
+  // no line names. Echoes unless notVerbose. Fatal on a bad line. numbers:
+  // the data-file line of each line, as the single-line readers take it.
+  void DefineSScontribution(std::vector<KeywordLine> lines, std::vector<Element> const& elements,
+                            std::vector<std::size_t> const& numbers = {});
   // Solid-solution stress (Pa) of the given element list (same order and
   // length as at reading): sum of K c^(2/3), of K c^(1/2), or one constant
   // applied to the summed content (unused by the strength models).
@@ -116,9 +120,10 @@ public:
 
   // ---- Young modulus and Poisson coefficient tables ------------------------
   // One line of (temperature K, value) pairs, at least one pair; replaces
-  // the whole table and sets young / poisson to the first value.
-  void DefineYoungModulus(KeywordLine line);
-  void DefinePoissonCoeff(KeywordLine line);
+  // the whole table and sets young / poisson to the first value; number as
+  // for the constants above.
+  void DefineYoungModulus(KeywordLine line, std::size_t number = 0);
+  void DefinePoissonCoeff(KeywordLine line, std::size_t number = 0);
   // Value at `temperature`: linear between pairs, constant outside the table.
   double GetYoung() const;
   double GetPoisson() const;
@@ -126,9 +131,11 @@ public:
   // ---- Precipitate constants -----------------------------------------------
   // All precipitateConstants lines (file order) and the node's phases: one
   // entry per phase in every per-precipitate vector, the Eshelby constants,
-  // n_ppt and shearModulus. Echoes unless notVerbose. Fatal on a bad line.
+  // n_ppt and shearModulus. Echoes unless notVerbose. Fatal on a bad line;
+  // numbers as for DefineSScontribution.
   void DefinePrecipitateConstants(std::vector<KeywordLine> lines,
-                                  std::vector<Precipitate> const& precipitates);
+                                  std::vector<Precipitate> const& precipitates,
+                                  std::vector<std::size_t> const& numbers = {});
   // Eshelby factor of an ellipsoidal inclusion: a sphere, and a rod of
   // aspect ratio r (> 2) in a matrix of Poisson coefficient nu.
   static double EshelbySphere(double const& nu);
@@ -136,8 +143,9 @@ public:
 
   // ---- Hardening parameters ------------------------------------------------
   // One parametersForHardening line; its layout is that of the current
-  // hardening model. Fatal on a wrong count or an unknown model.
-  void DefineCoefficientsForHardeningModel(KeywordLine line);
+  // hardening model. Fatal on a wrong count or an unknown model; number as
+  // for the constants above.
+  void DefineCoefficientsForHardeningModel(KeywordLine line, std::size_t number = 0);
 
   // ---- Strain-load history -------------------------------------------------
   // Reads the file name + extension (legend line, then time and strain per

@@ -17,8 +17,17 @@ namespace {
 
 double const smallestPositive = 2.220446049250313e-16;
 
-// Number in token i of a keyword line, named in messages by its keyword.
-double ValueOf(KeywordLine const& line, std::size_t i) { return NumberOf(line[0], line[i]); }
+// Number in token i of a keyword line, named in messages by its keyword and
+// its data-file line number.
+double ValueOf(KeywordLine const& line, std::size_t i, std::size_t number) {
+  return NumberOf(line[0], line[i], number);
+}
+
+// The data-file line of line k of a keyword's lines, 0 when numbers does not
+// give it.
+std::size_t NumberOfLine(std::vector<std::size_t> const& numbers, std::size_t k) {
+  return k < numbers.size() ? numbers[k] : 0;
+}
 
 // A value that a later formula cannot take (a division by zero, the root of
 // a negative) is refused where it is read.
@@ -43,7 +52,7 @@ struct TableTexts {
   char const* onePair;      // warning for a single pair
 };
 
-void ReadTable(Error const& error, KeywordLine const& line, TableTexts const& texts,
+void ReadTable(Error const& error, KeywordLine const& line, std::size_t number, TableTexts const& texts,
                std::vector<double>& temperatures, std::vector<double>& values,
                std::size_t& count, bool (*valueInRange)(double), std::string const& range) {
   std::size_t const n = line.size();
@@ -52,12 +61,12 @@ void ReadTable(Error const& error, KeywordLine const& line, TableTexts const& te
   temperatures.clear();
   values.clear();
   for (std::size_t i = 1; i + 2 < n; i += 2) {
-    if (!(ValueOf(line, i) < ValueOf(line, i + 2))) error.Fatal(texts.increasing);
+    if (!(ValueOf(line, i, number) < ValueOf(line, i + 2, number))) error.Fatal(texts.increasing);
   }
   for (std::size_t i = 1; i < n; i += 2) {
-    temperatures.push_back(ValueOf(line, i));
+    temperatures.push_back(ValueOf(line, i, number));
     if (temperatures.back() < 0.0) error.Fatal(texts.temperature);
-    values.push_back(ValueOf(line, i + 1));
+    values.push_back(ValueOf(line, i + 1, number));
     if (values.back() < 0.0) error.Fatal(std::string(texts.value) + texts.valueRange);
     Require(error, valueInRange(values.back()), line[0], range);
   }
@@ -89,39 +98,44 @@ void Mechanical::RequireValue(bool inRange, std::string const& keyword, std::str
 
 // ---- Crystal, dislocation and grain-size constants -------------------------
 
-void Mechanical::DefineDislocationsConstants(KeywordLine line) {
-  initialDislocationDensity = ValueOf(line, 1);
+void Mechanical::DefineDislocationsConstants(KeywordLine line, std::size_t number) {
+  initialDislocationDensity = ValueOf(line, 1, number);
   Require(error, initialDislocationDensity >= 0.0, line[0], "initial dislocation density >=0");
   // The dislocation-density laws divide by the square root of the density.
   bool const densityLaw = hardeningComputation && hardeningModelChosen >= 9 && hardeningModelChosen <= 16;
   Require(error, !densityLaw || initialDislocationDensity > 0.0, line[0],
           "initial dislocation density >0 for hardening models 9 to 16");
-  alphaDislocation = ValueOf(line, 2);
-  betaLineTension = ValueOf(line, 3);
+  alphaDislocation = ValueOf(line, 2, number);
+  betaLineTension = ValueOf(line, 3, number);
+  // The line tension beta mu b^2 of a dislocation is never 0: the strength of
+  // sheared precipitates would be 0 / 0 and that of by-passed ones 0.
+  if (!(betaLineTension > 0.0))
+    error.Fatal("Incorrect value for dislocations (must be line-tension coefficient beta >0)" +
+                AtLine(number, Quoted(line[3])));
   dislocationDensity = initialDislocationDensity;
   DislocationsConstantsLoaded = true;
 }
 
-void Mechanical::DefineGrainSize(KeywordLine line) {
-  grainSize = ValueOf(line, 1);
+void Mechanical::DefineGrainSize(KeywordLine line, std::size_t number) {
+  grainSize = ValueOf(line, 1, number);
   Require(error, grainSize > 0.0, line[0], "grain size >0");
-  nG = ValueOf(line, 2);
-  nG_star = ValueOf(line, 3);
-  hallPetchConstant = ValueOf(line, 4);
+  nG = ValueOf(line, 2, number);
+  nG_star = ValueOf(line, 3, number);
+  hallPetchConstant = ValueOf(line, 4, number);
   GrainSizeLoaded = true;
 }
 
-void Mechanical::DefineCristalloConstant(KeywordLine line) {
-  initialYield = ValueOf(line, 1);
-  taylorFactor = ValueOf(line, 2);
-  burgersVector = ValueOf(line, 3);
+void Mechanical::DefineCristalloConstant(KeywordLine line, std::size_t number) {
+  initialYield = ValueOf(line, 1, number);
+  taylorFactor = ValueOf(line, 2, number);
+  burgersVector = ValueOf(line, 3, number);
   Require(error, burgersVector > 0.0, line[0], "Burgers vector >0");
   if (line[4] != "cfc")
     error.Fatal("In mechanical part 'DefineCristalloConstant' only 'cfc' structure is possible");
   indexStructure = 1;
   nameStructure = "cfc";
   if (line.size() > 5) {
-    superpositionExponent = ValueOf(line, 5);
+    superpositionExponent = ValueOf(line, 5, number);
     Require(error, superpositionExponent > 0.0, line[0], "superposition exponent >0");
   }
   CristalloConstantLoaded = true;
@@ -140,8 +154,8 @@ double Mechanical::ComputeGrainContribution() const {
 
 // ---- Solid solution ---------------------------------------------------------
 
-void Mechanical::DefineSScontribution(std::vector<KeywordLine> lines,
-                                      std::vector<Element> const& elements) {
+void Mechanical::DefineSScontribution(std::vector<KeywordLine> lines, std::vector<Element> const& elements,
+                                      std::vector<std::size_t> const& numbers) {
   for (KeywordLine const& line : lines) {
     if (line.size() != 4)
       error.Fatal("SSconstant " + (line.size() > 1 ? line[1] : std::string()) +
@@ -152,7 +166,8 @@ void Mechanical::DefineSScontribution(std::vector<KeywordLine> lines,
     std::string const name = element.GetName();
     KeywordLine const* chosen = nullptr;
     double constant = 0.0;
-    for (KeywordLine const& line : lines) {
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+      KeywordLine const& line = lines[k];
       if (line[1] != name) continue;
       ++count;
       chosen = &line;  // a later line for the same element replaces an earlier one
@@ -162,7 +177,7 @@ void Mechanical::DefineSScontribution(std::vector<KeywordLine> lines,
       if (!IsSSunit(line[2]))
         error.Fatal("This unit for " + name + " is not known in SScontribution: '" + line[2] +
                     "'; the units are MPa_Wpct, MPa_Xat, Pa_Wpct and Pa_Xat");
-      constant = ValueOf(line, 3);
+      constant = ValueOf(line, 3, NumberOfLine(numbers, k));
     }
     SSconstant.push_back(chosen ? constant : 0.0);
     SSunit.push_back(chosen ? (*chosen)[2] : std::string());
@@ -272,7 +287,7 @@ void Mechanical::CheckMechanicalModel() const {
 
 // ---- Young modulus and Poisson coefficient tables --------------------------
 
-void Mechanical::DefineYoungModulus(KeywordLine line) {
+void Mechanical::DefineYoungModulus(KeywordLine line, std::size_t number) {
   static TableTexts const texts = {
       "You must have for each temperature a young modulus (pair arguments)",
       "Temperature value for Young modulus definition must be increasing",
@@ -281,13 +296,13 @@ void Mechanical::DefineYoungModulus(KeywordLine line) {
       "",
       "If you have only one couple temperature-Young modulus, Young modulus is independant of "
       "temperature"};
-  ReadTable(error, line, texts, youngTemperature, youngModulus, numberOfYoungValues,
+  ReadTable(error, line, number, texts, youngTemperature, youngModulus, numberOfYoungValues,
             [](double E) { return E > 0.0; }, "Young modulus >0");
   young = youngModulus[0];
   YoungModulusLoaded = true;
 }
 
-void Mechanical::DefinePoissonCoeff(KeywordLine line) {
+void Mechanical::DefinePoissonCoeff(KeywordLine line, std::size_t number) {
   static TableTexts const texts = {
       "You must have for each temperature a Poisson coeff (pair arguments)",
       "Temperature value for Poisson coeff definition must be increasing",
@@ -296,7 +311,7 @@ void Mechanical::DefinePoissonCoeff(KeywordLine line) {
       ": a Poisson coefficient lies in [0, 0.5]",
       "If you have only one couple temperature-Poisson coeff, Poisson coeff is independant of "
       "temperature"};
-  ReadTable(error, line, texts, poissonTemperature, poissonCoeff, numberOfPoissonValues,
+  ReadTable(error, line, number, texts, poissonTemperature, poissonCoeff, numberOfPoissonValues,
             PoissonInRange, std::string("Poisson coefficient in ") + poissonRange);
   poisson = poissonCoeff[0];
   PoissonCoeffLoaded = true;
@@ -326,7 +341,8 @@ double Mechanical::EshelbyRod(double const& r, double const& nu) {
 }
 
 void Mechanical::DefinePrecipitateConstants(std::vector<KeywordLine> lines,
-                                            std::vector<Precipitate> const& precipitates) {
+                                            std::vector<Precipitate> const& precipitates,
+                                            std::vector<std::size_t> const& numbers) {
   std::string const keyword = "precipitateConstants";
   numberOfPrecipitates = precipitates.size();
   if (!CristalloConstantLoaded || !YoungModulusLoaded || !PoissonCoeffLoaded)
@@ -342,16 +358,17 @@ void Mechanical::DefinePrecipitateConstants(std::vector<KeywordLine> lines,
     if (line.size() < 2) error.Fatal("precipitateConstants must have 9 arguments.");
     error.Fatal("precipitateConstants # " + line[1] + " must have 9 arguments.");
   }
-  std::vector<KeywordLine const*> lineOf;
+  // The index in lines of each phase's line.
+  std::vector<std::size_t> lineOf;
   for (Precipitate const& precipitate : precipitates) {
     std::string const name = precipitate.GetName();
-    KeywordLine const* found = nullptr;
-    for (KeywordLine const& line : lines) {
-      if (line[1] != name) continue;
-      if (found) error.Fatal("Precipitate " + name + " defined twice in 'precipitateConstants'");
-      found = &line;
+    std::size_t found = lines.size();
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+      if (lines[k][1] != name) continue;
+      if (found < lines.size()) error.Fatal("Precipitate " + name + " defined twice in 'precipitateConstants'");
+      found = k;
     }
-    if (!found) error.Fatal("Precipitate " + name + " not defined in 'precipitateConstants'");
+    if (found == lines.size()) error.Fatal("Precipitate " + name + " not defined in 'precipitateConstants'");
     lineOf.push_back(found);
   }
 
@@ -363,13 +380,14 @@ void Mechanical::DefinePrecipitateConstants(std::vector<KeywordLine> lines,
       &ddistanceBetweenPPT_bp, &distanceBetweenPPT_mean, &ddistanceBetweenPPT_mean};
   for (std::size_t i = 0; i < precipitates.size(); ++i) {
     Precipitate const& precipitate = precipitates[i];
-    KeywordLine const& line = *lineOf[i];
+    KeywordLine const& line = lines[lineOf[i]];
+    std::size_t const number = NumberOfLine(numbers, lineOf[i]);
     for (std::vector<double>* result : results) result->push_back(0.0);
     if (!notVerbose)
       std::cout << "Mechanical model: precipitate " << precipitate.GetName()
                 << " taken into account in 'precipitateConstants'" << '\n';
 
-    transitionRadius.push_back(ValueOf(line, 2));
+    transitionRadius.push_back(ValueOf(line, 2, number));
     Require(error, transitionRadius.back() > 0.0, keyword, "transition radius >0");
     std::string const& path = line[3];
     if (path == "regularPath" || path == "regular")
@@ -380,19 +398,19 @@ void Mechanical::DefinePrecipitateConstants(std::vector<KeywordLine> lines,
       error.Fatal("This precipitate path is not defined in 'DefinePrecipitateConstants': '" + path +
                   "' in the 'precipitateConstants' line of " + precipitate.GetName() +
                   "; the paths are regularPath (or regular) and triangularPath (or triangular)");
-    double const youngP = ValueOf(line, 4);
+    double const youngP = ValueOf(line, 4, number);
     Require(error, youngP > 0.0, keyword, "precipitate Young modulus >0");
-    double const poissonP = ValueOf(line, 5);
+    double const poissonP = ValueOf(line, 5, number);
     Require(error, PoissonInRange(poissonP), keyword,
             std::string("precipitate Poisson coefficient in ") + poissonRange);
     youngPrecipitate.push_back(youngP);
     poissonPrecipitate.push_back(poissonP);
     double const muP = youngP / (2.0 * (1.0 + poissonP));
     shearModulusPrecipitate.push_back(muP);
-    initialNPPT.push_back(ValueOf(line, 6));
-    nPPT_star.push_back(ValueOf(line, 7));
-    precipitateLoopFactor.push_back(ValueOf(line, 8));
-    shearConstantStrength.push_back(ValueOf(line, 9));
+    initialNPPT.push_back(ValueOf(line, 6, number));
+    nPPT_star.push_back(ValueOf(line, 7, number));
+    precipitateLoopFactor.push_back(ValueOf(line, 8, number));
+    shearConstantStrength.push_back(ValueOf(line, 9, number));
 
     n_ppt = initialNPPT[0];
     shearModulus = young / (2.0 * (1.0 + poisson));
@@ -448,7 +466,7 @@ struct ParameterRow {
 
 }  // namespace
 
-void Mechanical::DefineCoefficientsForHardeningModel(KeywordLine line) {
+void Mechanical::DefineCoefficientsForHardeningModel(KeywordLine line, std::size_t number) {
   using M = Mechanical;
   auto V = [](double M::*member) { return ParameterSlot{member, nullptr, nullptr}; };
   auto C = [](double M::*member, char const* name) {
@@ -498,7 +516,7 @@ void Mechanical::DefineCoefficientsForHardeningModel(KeywordLine line) {
                 ", the number of parameters for 'parametersForHardening' must be " +
                 std::to_string(row->slots.size()));
   for (std::size_t k = 0; k < row->slots.size(); ++k) {
-    double const value = ValueOf(line, k + 1);
+    double const value = ValueOf(line, k + 1, number);
     ParameterSlot const& slot = row->slots[k];
     if (slot.coefficient && value < 0.0) {
       RequireValue(false, line[0],

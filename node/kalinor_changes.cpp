@@ -64,7 +64,7 @@ void Kalinor::ChangeBoostPrecipitateDiffusion(std::vector<std::string> const& to
   std::string const name = TokenOrEmpty(tokens, 1);
   for (Precipitate& precipitate : precipitates) {
     if (precipitate.GetName() != name) continue;
-    precipitate.SetBoostPrecipitateDiffusion(NumberOf("boostPrecipitateDiffusion", TokenOrEmpty(tokens, 2)));
+    precipitate.SetBoostPrecipitateDiffusion(NumberOf("boostPrecipitateDiffusion", TokenOrEmpty(tokens, 2), line));
     return;
   }
   error.Fatal("name of Precipitate in boostPrecipitateDiffusion for current node not defined in "

@@ -138,7 +138,7 @@ void Kalinor::InitializeMatrixAndElementsAndGeneral(std::string const& dataFile)
     if (line.size() > 3)
       error.Warning("Too many arguments defined for inflateDiffusionCoeff (element " + name +
                     " only the 2 first are taken into account.");
-    double const factor = NumberOf("inflateDiffusionCoeff", line[2]);
+    double const factor = NumberOf("inflateDiffusionCoeff", line[2], number);
     // The solute exchange between nodes divides the coefficient by it again.
     if (!(factor > 0.0))
       error.Fatal("Incorrect value for inflateDiffusionCoeff (must be >0)" + AtLine(number, Quoted(line[2])));

@@ -36,13 +36,21 @@ std::optional<std::vector<std::string>> OneLine(Error const& error, Lines const&
   return lines[0];
 }
 
-// A model number; a whole number beyond int is held at the int limit, where
-// the model checks refuse it like any other unknown number.
-int ModelNumber(std::string const& keyword, std::string const& token) {
-  double const value = IntegerOf(keyword, token);
-  if (value < INT_MIN) return INT_MIN;
-  if (value > INT_MAX) return INT_MAX;
+// A model number, a whole number within [lowest, highest], which lie
+// within int; one outside is fatal refusal and the line, so that no number
+// beyond int is taken for the limit it would be held at.
+int ModelNumber(Error const& error, std::string const& keyword, std::string const& token, std::size_t line,
+                double lowest, double highest, std::string const& refusal) {
+  double const value = IntegerOf(keyword, token, line);
+  if (!(value >= lowest && value <= highest)) error.Fatal(refusal + AtLine(line));
   return static_cast<int>(value);
+}
+
+// The data-file lines of the count lines of the reader's last Lines call.
+std::vector<std::size_t> LineNumbers(KeywordReader const& reader, std::size_t count) {
+  std::vector<std::size_t> numbers;
+  for (std::size_t i = 0; i < count; ++i) numbers.push_back(reader.LineNumber(i));
+  return numbers;
 }
 
 bool EvenPairs(std::size_t arguments) { return arguments >= 2 && arguments % 2 == 0; }
@@ -91,7 +99,9 @@ void Kalinor::InitializeMechanical(std::string const& dataFile) {
   if (lines.size() == 1 && lines[0].size() > 1) {
     if (lines[0].size() > 2)
       error.Warning("'mechanicModel' needs only one argument, extra arguments are neglected.");
-    mechanical.SetModel(ModelNumber("mechanicModel", lines[0][1]));
+    std::string const& model = lines[0][1];
+    mechanical.SetModel(ModelNumber(error, "mechanicModel", model, reader.LineNumber(0), 0, 6,
+                                    "The actived mechanical model # " + model + " is not implemented"));
     mechanical.SetVerboseMode(notVerbose);
     mechanicModel = true;
   }
@@ -107,7 +117,12 @@ void Kalinor::InitializeMechanical(std::string const& dataFile) {
   if (hardeningLine && lines[0].size() > 1) {
     if (lines[0].size() > 2)
       error.Warning("'hardeningChoice' needs only one arguments, extra arguments are neglected.");
-    mechanical.SetHardeningModel(ModelNumber("hardeningModel", lines[0][1]));
+    // Numbers within int that are no hardening model are refused where the
+    // law is set up.
+    std::string const& model = lines[0][1];
+    mechanical.SetHardeningModel(ModelNumber(error, "hardeningModel", model, reader.LineNumber(0), INT_MIN, INT_MAX,
+                                             "This hardening model is not implemented: 'hardeningModel " + model +
+                                                 "' is not a hardening model; write a number from 1 to 16"));
     mechanical.SetActivedHardening(true);
     hardeningComputation = true;
   }
@@ -125,41 +140,41 @@ void Kalinor::InitializeMechanical(std::string const& dataFile) {
                           {"More than one 'parametersForHardening' information given",
                            [](std::size_t n) { return n >= 1; },
                            "Nb of arguments for 'parametersForHardening' must be bigger than 1"}))
-    mechanical.DefineCoefficientsForHardeningModel(*line);
+    mechanical.DefineCoefficientsForHardeningModel(*line, reader.LineNumber(0));
 
   lines = reader.Lines("SSconstant");
-  if (!lines.empty()) mechanical.DefineSScontribution(lines, elements);
+  if (!lines.empty()) mechanical.DefineSScontribution(lines, elements, LineNumbers(reader, lines.size()));
 
   if (auto line = OneLine(error, reader.Lines("grainSize"), reader,
                           {"You can have only 1keyword 'grainSize' in input data",
                            [](std::size_t n) { return n == 4; },
                            "'grainSize' must have 4 arguments."}))
-    mechanical.DefineGrainSize(*line);
+    mechanical.DefineGrainSize(*line, reader.LineNumber(0));
 
   if (auto line = OneLine(error, reader.Lines("young"), reader,
                           {"You have one matrix so you must have only one Young modulus", EvenPairs,
                            "You must have for each temperature a young modulus (pair arguments)"}))
-    mechanical.DefineYoungModulus(*line);
+    mechanical.DefineYoungModulus(*line, reader.LineNumber(0));
 
   if (auto line = OneLine(error, reader.Lines("poisson"), reader,
                           {"You have one matrix so you must have only one Poisson coefficient",
                            EvenPairs,
                            "You must have for each temperature a Poisson coeff (pair arguments)"}))
-    mechanical.DefinePoissonCoeff(*line);
+    mechanical.DefinePoissonCoeff(*line, reader.LineNumber(0));
 
   if (auto line = OneLine(error, reader.Lines("dislocations"), reader,
                           {"You can have only 1keyword 'dislocations' in input data",
                            [](std::size_t n) { return n == 3; }, "dislocations must have 3 arguments."}))
-    mechanical.DefineDislocationsConstants(*line);
+    mechanical.DefineDislocationsConstants(*line, reader.LineNumber(0));
 
   if (auto line = OneLine(error, reader.Lines("cristalloConstant"), reader,
                           {"You can have only 1keyword 'cristalloConstant' in input data",
                            [](std::size_t n) { return n >= 4; },
                            "'cristalloConstant' must have, at least 4 arguments."}))
-    mechanical.DefineCristalloConstant(*line);
+    mechanical.DefineCristalloConstant(*line, reader.LineNumber(0));
 
   lines = reader.Lines("precipitateConstants");
-  if (!lines.empty()) mechanical.DefinePrecipitateConstants(lines, precipitates);
+  if (!lines.empty()) mechanical.DefinePrecipitateConstants(lines, precipitates, LineNumbers(reader, lines.size()));
 
   lines = reader.Lines("strainLoad");
   if (auto line = OneLine(error, lines, reader,

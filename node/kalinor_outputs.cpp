@@ -22,12 +22,12 @@ void Kalinor::InitializeOutputsData(std::string const& dataFile) {
   if (!notVerbose) std::cout << "Saving distributions options: OK" << '\n';
 
   // The three plot lines share one layout: node number, then the selection.
-  // Only the two with a period can be refused, naming their line.
+  // Only the two with a period test a range; every refusal names the line.
   using Tokens = std::vector<std::string>;
   struct PlotLine {
     char const* keyword;
     std::size_t minimumTokens;
-    void (Output::*setNode)(std::string const&);
+    void (Output::*setNode)(std::string const&, std::size_t line);
     std::function<void(Tokens const&, std::size_t line)> define;
     char const* confirmation;
   };
@@ -51,7 +51,7 @@ void Kalinor::InitializeOutputsData(std::string const& dataFile) {
       if (lines[0].size() < plot.minimumTokens)
         error.Fatal(std::string("incorrect number of arguments for ") + plot.keyword + "." +
                     AtLine(reader.LineNumber(0)));
-      (output.*plot.setNode)(lines[0][1]);
+      (output.*plot.setNode)(lines[0][1], reader.LineNumber(0));
       plot.define(lines[0], reader.LineNumber(0));
       if (!notVerbose) std::cout << plot.confirmation << '\n';
     }

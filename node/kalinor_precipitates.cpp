@@ -8,7 +8,7 @@ namespace {
 
 // Word codes of the root finder of the two-element growth and of the
 // re-gridding scheme; 0 marks a word that is not one of them.
-double NonLinearAlgorithmCode(std::string const&, std::string const& word) {
+double NonLinearAlgorithmCode(std::string const&, std::string const& word, std::size_t) {
   if (word == "NR") return 1.0;
   if (word == "CNR") return 2.0;
   if (word == "brent") return 3.0;
@@ -16,7 +16,7 @@ double NonLinearAlgorithmCode(std::string const&, std::string const& word) {
   return 0.0;
 }
 
-double ClassManagementCode(std::string const&, std::string const& word) {
+double ClassManagementCode(std::string const&, std::string const& word, std::size_t) {
   if (word == "no") return 1.0;
   if (word == "old") return 2.0;
   if (word == "lin") return 3.0;
@@ -107,7 +107,8 @@ void Kalinor::InitializePrecipitates(std::string const& dataFile) {
           error.Fatal("Too many arguments defined for boostPrecipitateDiffusion (2 required)." +
                       AtLine(reader.LineNumber(i)));
         if (line[1] != precipitate.GetName()) continue;
-        precipitate.SetBoostPrecipitateDiffusion(NumberOf("boostPrecipitateDiffusion", line[2]));
+        precipitate.SetBoostPrecipitateDiffusion(
+            NumberOf("boostPrecipitateDiffusion", line[2], reader.LineNumber(i)));
         if (!notVerbose)
           std::cout << "boostPrecipitateDiffusion changed to: " << line[2] << " for " << line[1]
                     << '\n';

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "foundation/checks.h"
+#include "foundation/content_range.h"
 #include "foundation/number_text.h"
 #include "node/kalinor.h"
 
@@ -66,6 +67,11 @@ char const* const kInitialHint =
 char const* const kGrowthHint =
     "check the atomic volumes of the matrix and precipitate lines (m3 per atom) and the units of the element "
     "and precipitate lines: Q in J/mol, D0 in m2/s, energies in J/m2";
+// An aspect-ratio law must stay finite and > 0 over the radii that the
+// classes reach.
+char const* const kLawHint =
+    "an aspect ratio must be finite and > 0 (> 2/3 for a rod): check the coefficients of the law in the "
+    "precipitate line";
 
 // Name of the phase with the largest volume fraction, empty when no phase
 // holds any volume.
@@ -188,7 +194,7 @@ std::string Kalinor::BrokenInvariant(Matrix const& state, std::vector<Element> c
   bool contentsInRange = true;
   for (Element const& element : list) {
     double const content = element.GetSolidSolContent();
-    if (!(content >= 0.0 && content <= 1.0)) contentsInRange = false;
+    if (!ContentInRange(content)) contentsInRange = false;
   }
   if (!contentsInRange && !checkContents) return std::string();
 
@@ -213,7 +219,7 @@ std::string Kalinor::BrokenInvariant(Matrix const& state, std::vector<Element> c
   if (!contentsInRange) {
     for (Element const& element : list) {
       double const content = element.GetSolidSolContent();
-      if (content >= 0.0 && content <= 1.0) continue;
+      if (ContentInRange(content)) continue;
       return Quantity("solid-solution content of " + element.GetName(),
                       std::isfinite(content) ? "out of [0, 1]" : "is not finite", content);
     }
@@ -270,6 +276,18 @@ bool Kalinor::ValidNuclGrowthDiss(Matrix& workMatrix, std::vector<Element>& work
       if (timeStep < smallestTimeStep) {
         NodeFatal(error, nodeIndex, time,
                   std::string(failure) + " in the growth of " + precipitate.GetName() + "; " + kGrowthHint);
+      }
+      return false;
+    }
+    double const lawRadius = precipitate.GetLawFailureRadius();
+    if (lawRadius >= 0.0) {
+      // A shorter step keeps the mean radius nearer to where the law held.
+      if (timeStep < smallestTimeStep) {
+        NodeFatal(error, nodeIndex, time,
+                  "the aspect-ratio law " + precipitate.GetShape() + " of " + precipitate.GetName() +
+                      " gives the aspect ratio " + ExactNumber(precipitate.GetAspectRatio()) +
+                      " at the mean radius " + ExactNumber(lawRadius) + " m, which its classes reach; " +
+                      kLawHint);
       }
       return false;
     }
@@ -338,7 +356,7 @@ bool Kalinor::validTimeStep(std::vector<Element> const& workElements,
       }
       return false;
     }
-    if (content < 0.0 || content > 1.0) {
+    if (!ContentInRange(content)) {
       if (!notVerbose) ConsoleWrite(element.GetName() + '\n');
       if (belowSmallest) {
         // Precipitates that took more solute than there is point at the

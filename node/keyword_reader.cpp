@@ -14,17 +14,17 @@ ValueRule MustBe(std::string const& msgName, std::string const& range,
   return rule;
 }
 
-double ToDouble(std::string const& name, std::string const& argument) {
-  return NumberOf(name, argument);
+double ToDouble(std::string const& name, std::string const& argument, std::size_t line) {
+  return NumberOf(name, argument, line);
 }
 
-double ToUnsigned32(std::string const& name, std::string const& argument) {
+double ToUnsigned32(std::string const& name, std::string const& argument, std::size_t line) {
   // strtoul negates a leading minus sign in unsigned arithmetic; the setting
   // is an unsigned 32-bit integer, so only the low 32 bits are kept.
   char* end = nullptr;
   unsigned long const value = std::strtoul(argument.c_str(), &end, 0);
   if (end == argument.c_str() || *end != '\0') {
-    double const whole = IntegerOf(name, argument);
+    double const whole = IntegerOf(name, argument, line);
     return whole < 0.0 || whole > 4294967295.0 ? 4294967295.0 : whole;
   }
   return static_cast<double>(static_cast<std::uint32_t>(value));
@@ -61,7 +61,7 @@ bool KeywordReader::SingleValue(SettingNames const& names, Conversion const& con
   std::string const& argument = line[1];
   // A token that is no number is refused naming the keyword as written in
   // the data file, where the user can find it.
-  double const value = convert(names.keyword, argument);
+  double const value = convert(names.keyword, argument, number);
   if (rule.accept && !rule.accept(value, argument)) {
     if (rule.fatal) error.Fatal(rule.refusal + AtLine(number, Quoted(argument)));
     error.Warning(rule.refusal);

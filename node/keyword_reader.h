@@ -32,15 +32,18 @@ struct ValueRule {
 ValueRule MustBe(std::string const& msgName, std::string const& range,
                  std::function<bool(double)> inRange);
 
-// Conversion of a first argument; name is the keyword, named in messages.
-using Conversion = std::function<double(std::string const& name, std::string const& argument)>;
+// Conversion of a first argument; name is the keyword and line the
+// data-file line of the argument, both named in messages.
+using Conversion =
+    std::function<double(std::string const& name, std::string const& argument, std::size_t line)>;
 
 // Conversions of a number; a token that is not wholly a finite number is
-// fatal "Incorrect value for <name>: '<argument>' is not a number".
-double ToDouble(std::string const& name, std::string const& argument);
+// fatal "Incorrect value for <name>: '<argument>' is not a number" and
+// AtLine naming the argument.
+double ToDouble(std::string const& name, std::string const& argument, std::size_t line);
 // strtoul, base 0, low 32 bits; a whole number written as a double (2e2,
 // 200.0) is taken too.
-double ToUnsigned32(std::string const& name, std::string const& argument);
+double ToUnsigned32(std::string const& name, std::string const& argument, std::size_t line);
 
 class KeywordReader {
 public:
@@ -63,7 +66,7 @@ public:
   // nb of arguments defined for <msg>." and AtLine; more than one argument is
   // the warning "Too many arguments defined for <msg>, only the first is
   // taken into account."; the first argument is converted (a token that is
-  // no number is fatal, naming the keyword) and goes through rule (a fatal
+  // no number is fatal, naming the keyword and the line) and goes through rule (a fatal
   // refusal ends with AtLine naming the argument); store receives it;
   // unless notVerbose "<say> changed to: <first argument>".
   bool SingleValue(SettingNames const& names, Conversion const& convert,

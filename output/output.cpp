@@ -12,10 +12,10 @@
 
 namespace {
 
-// A whole-token integer (fatal otherwise, naming the keyword), values beyond
-// the int range clamped to it.
-int IntegerValue(std::string const& keyword, std::string const& token) {
-  const double value = IntegerOf(keyword, token);
+// A whole-token integer (fatal otherwise, naming the keyword and the line),
+// values beyond the int range clamped to it.
+int IntegerValue(std::string const& keyword, std::string const& token, std::size_t line) {
+  const double value = IntegerOf(keyword, token, line);
   if (value > INT_MAX) return INT_MAX;
   if (value < INT_MIN) return INT_MIN;
   return static_cast<int>(value);
@@ -55,11 +55,17 @@ Output::Output()
       heavyOuputs(false),
       distributionWriting(true) {}
 
-void Output::SetNodeToPlotDistrib(std::string const& token) { nodeToPlotDistrib = IntegerValue("plot_distrib", token); }
+void Output::SetNodeToPlotDistrib(std::string const& token, std::size_t line) {
+  nodeToPlotDistrib = IntegerValue("plot_distrib", token, line);
+}
 
-void Output::SetNodeToPlotThermo(std::string const& token) { nodeToPlotThermo = IntegerValue("plot_thermo", token); }
+void Output::SetNodeToPlotThermo(std::string const& token, std::size_t line) {
+  nodeToPlotThermo = IntegerValue("plot_thermo", token, line);
+}
 
-void Output::SetNodeToPlotFinal(std::string const& token) { nodeToPlotFinal = IntegerValue("plot_final", token); }
+void Output::SetNodeToPlotFinal(std::string const& token, std::size_t line) {
+  nodeToPlotFinal = IntegerValue("plot_final", token, line);
+}
 
 void Output::DefinePeriodicOutputs(std::vector<std::string> const& tokens, std::string const& keyword,
                                    std::size_t line, std::string& fileName, bool& coupling, int& period) {
@@ -75,7 +81,7 @@ void Output::DefinePeriodicOutputs(std::vector<std::string> const& tokens, std::
     error.Fatal("either '" + keyword + "' don't begin by 'coupling' either nb is grather than 999999" +
                 AtLine(line, Quoted(word)));
   }
-  period = IntegerValue(keyword, word);
+  period = IntegerValue(keyword, word, line);
   if (period < 1 || period > 999999) {
     error.Fatal("'" + keyword + "' number argument must be in ]0,999999]" + AtLine(line, Quoted(word)));
   }
@@ -111,7 +117,7 @@ void Output::DefinePlotSelection(std::vector<std::string> const& tokens, std::si
 
 void Output::DefinePlotDistributionOutputs(std::vector<std::string> const& tokens,
                                            std::vector<Precipitate> const& precipitates, std::size_t line) {
-  plotDistributionPeriod = IntegerValue("plot_distrib", tokens[2]);
+  plotDistributionPeriod = IntegerValue("plot_distrib", tokens[2], line);
   // The schedule takes the step number modulo this period.
   if (plotDistributionPeriod < 1)
     error.Fatal("Incorrect value for plot_distrib (must be >0)" + AtLine(line, Quoted(tokens[2])));
@@ -120,7 +126,7 @@ void Output::DefinePlotDistributionOutputs(std::vector<std::string> const& token
 
 void Output::DefinePlotThermoOutputs(std::vector<std::string> const& tokens,
                                      std::vector<Precipitate> const& precipitates, std::size_t line) {
-  plotThermoPeriod = IntegerValue("plot_thermo", tokens[2]);
+  plotThermoPeriod = IntegerValue("plot_thermo", tokens[2], line);
   if (plotThermoPeriod < 1)
     error.Fatal("Incorrect value for plot_thermo (must be >0)" + AtLine(line, Quoted(tokens[2])));
   DefinePlotSelection(tokens, 3, precipitates, precipitatesToPlotThermo);

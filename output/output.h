@@ -32,11 +32,12 @@ public:
 
   // --- Settings, filled once from the data file -------------------------
 
-  // Node whose plot is drawn: the token as a whole integer (IntegerOf, fatal
-  // otherwise), clamped to the int range. A negative number matches no node.
-  void SetNodeToPlotDistrib(std::string const& token);
-  void SetNodeToPlotThermo(std::string const& token);
-  void SetNodeToPlotFinal(std::string const& token);
+  // Node whose plot is drawn: the token as a whole integer (IntegerOf on
+  // data-file line line, 0 when none; fatal otherwise), clamped to the int
+  // range. A negative number matches no node.
+  void SetNodeToPlotDistrib(std::string const& token, std::size_t line = 0);
+  void SetNodeToPlotThermo(std::string const& token, std::size_t line = 0);
+  void SetNodeToPlotFinal(std::string const& token, std::size_t line = 0);
 
   // Tokens of the savethermodynamics / savedistribution line, keyword first,
   // exactly three. Token 1 is the base name; token 2 a period in ]0,999999]

@@ -36,7 +36,7 @@ std::string WrongNodeArguments(std::size_t arguments, std::size_t line, std::siz
 // The volume of a `node` line: it divides the node's lattice sites, of which
 // the solute exchange counts the atoms.
 double NodeVolume(Error const& error, std::string const& token, std::size_t number) {
-  double const volume = NumberOf("node", token);
+  double const volume = NumberOf("node", token, number);
   if (!(volume > 0.0)) error.Fatal("Incorrect value for node (must be >0)" + AtLine(number, Quoted(token)));
   return volume;
 }
@@ -140,7 +140,7 @@ void NodeKalinor::InitializeNumberOfNodes(std::string const& dataFile) {
     error.Fatal("nodes command needs 1 argument and " + std::to_string(arguments) + " were given." +
                 AtLine(numbers[0]));
   }
-  double const value = IntegerOf("nodes", lines[0][1]);
+  double const value = IntegerOf("nodes", lines[0][1], numbers[0]);
   // Checked before any node is made: a count that cannot be converted, or
   // that no memory could hold, would otherwise crash the copy below; with
   // no node at all there would be nothing to run.
@@ -193,7 +193,7 @@ void NodeKalinor::InitializeNodes(std::string const& dataFile, bool oneNode) {
   if (lines.size() != numberOfNodes) error.Fatal(CountMismatch(lines.size(), numberOfNodes));
 
   if (lines[0].size() < 2) error.Fatal(WrongNodeArguments(0, 0, numbers[0]));
-  double const firstNumber = IntegerOf("node", lines[0][1]);
+  double const firstNumber = IntegerOf("node", lines[0][1], numbers[0]);
   if (!FitsInt(firstNumber)) {
     error.Fatal("node number " + lines[0][1] + " of node line 0 does not fit an int.");
   }
@@ -207,7 +207,7 @@ void NodeKalinor::InitializeNodes(std::string const& dataFile, bool oneNode) {
     std::vector<std::string> const& line = lines[i];
     std::size_t const arguments = line.size() - 1;
     if (arguments != 5) error.Fatal(WrongNodeArguments(arguments, i, numbers[i]));
-    double const number = IntegerOf("node", line[1]);
+    double const number = IntegerOf("node", line[1], numbers[i]);
     if (!FitsInt(number)) {
       error.Fatal("node number " + line[1] + " of node line " + std::to_string(i) +
                   " does not fit an int.");
@@ -226,9 +226,9 @@ void NodeKalinor::InitializeNodes(std::string const& dataFile, bool oneNode) {
     if (alreadySet[position]) error.Fatal("node " + std::to_string(position) + " defined twice.");
     Kalinor& node = nodes[position];
     node.setNodeIndex(position);
-    node.setXPos(NumberOf("node", line[2]));
-    node.setYPos(NumberOf("node", line[3]));
-    node.setZPos(NumberOf("node", line[4]));
+    node.setXPos(NumberOf("node", line[2], numbers[i]));
+    node.setYPos(NumberOf("node", line[3], numbers[i]));
+    node.setZPos(NumberOf("node", line[4], numbers[i]));
     node.setVolume(NodeVolume(error, line[5], numbers[i]));
     alreadySet[position] = true;
     if (!notVerbose) std::cout << "Node " << position << " in NodeKalinor: OK" << '\n';

@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "foundation/content_range.h"
 #include "foundation/number_text.h"
 #include "run/nodekalinor.h"
 
@@ -45,7 +46,8 @@ double VolumePerAtom(Matrix const& matrix, std::vector<Element> const& elements)
 
 void NodeKalinor::InitializeConnectivities(std::string const& dataFile) {
   std::vector<std::vector<std::string>> lines;
-  input.LinesStartingWithKeyword(dataFile, "connect", lines, true);
+  std::vector<std::size_t> numbers;
+  input.LinesStartingWithKeyword(dataFile, "connect", lines, numbers, true);
   numberOfConnections = lines.size();
   if (!notVerbose) std::cout << numberOfConnections << " connections" << '\n';
   connectivities.clear();
@@ -60,15 +62,15 @@ void NodeKalinor::InitializeConnectivities(std::string const& dataFile) {
                   " were given for the " + std::to_string(j) + "th connection.");
     }
     // In double, so that no node number can overflow the shift.
-    double const a = IntegerOf("connect", line[1]) - shift;
-    double const b = IntegerOf("connect", line[2]) - shift;
+    double const a = IntegerOf("connect", line[1], numbers[j]) - shift;
+    double const b = IntegerOf("connect", line[2], numbers[j]) - shift;
     double const first = std::min(a, b);
     double const second = std::max(a, b);
     if (first < 0.0 || second >= static_cast<double>(numberOfNodes)) {
       error.Fatal("incorrect node number in connection " + std::to_string(j));
     }
     connectivities.push_back({static_cast<int>(first), static_cast<int>(second)});
-    double const area = NumberOf("connect", line[3]);
+    double const area = NumberOf("connect", line[3], numbers[j]);
     if (!(area >= 0.0)) error.Fatal("Incorrect value for connect (must be >=0)");
     connectionCoefficients.push_back(area);
     if (!notVerbose) std::cout << "Connection " << j << " in NodeKalinor: OK" << '\n';
@@ -208,8 +210,8 @@ bool NodeKalinor::validFluxManagement(std::vector<Kalinor>& runNodes,
 
   for (std::size_t i = 0; i < count; ++i) {
     for (std::size_t k = 0; k < entries; ++k) {
-      double const fraction = atoms[i * entries + k] / total[i];
-      if (!(fraction >= 0.0 && fraction <= 1.0)) {
+      double const fraction = SettledContent(atoms[i * entries + k] / total[i]);
+      if (!ContentInRange(fraction)) {
         fluxLimitingNode = i;
         return false;
       }

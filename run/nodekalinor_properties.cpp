@@ -91,8 +91,8 @@ void NodeKalinor::InitializeNodeProperties(std::string const& dataFile) {
   // Node index of a node number; a number below the shift or past the last
   // node is refused by the caller's range test.
   double const shift = static_cast<double>(nodeNumberShift);
-  auto index = [&](std::string const& token, bool& inRange) {
-    double const value = IntegerOf("nodeProperty", token) - shift;
+  auto index = [&](std::string const& token, std::size_t number, bool& inRange) {
+    double const value = IntegerOf("nodeProperty", token, number) - shift;
     inRange = value >= 0.0 && value < static_cast<double>(count);
     return inRange ? static_cast<std::size_t>(value) : 0;
   };
@@ -104,8 +104,8 @@ void NodeKalinor::InitializeNodeProperties(std::string const& dataFile) {
     if (line.size() < 3) error.Fatal("For nodeProperty we must have at least 3 arguments" + at);
     bool firstInRange = false;
     bool lastInRange = false;
-    std::size_t const first = index(line[1], firstInRange);
-    std::size_t const last = index(line[2], lastInRange);
+    std::size_t const first = index(line[1], numbers[l], firstInRange);
+    std::size_t const last = index(line[2], numbers[l], lastInRange);
     if (!firstInRange)
       error.Fatal("Incorrect first node number in node property." + AtLine(numbers[l], Quoted(line[1])));
     if (!lastInRange)
@@ -144,8 +144,8 @@ void NodeKalinor::InitializeNodeProperties(std::string const& dataFile) {
         if (arguments == 0 || arguments % 2 != 0)
           error.Fatal("Incorrect number of arguments for temperature at nodes " + range + at);
         Line const profile(line.begin() + 3, line.end());
-        double const firstTime = TokenNumber(profile, 1);
-        double const lastTime = TokenNumber(profile, profile.size() - 2);
+        double const firstTime = TokenNumber(profile, 1, numbers[l]);
+        double const lastTime = TokenNumber(profile, profile.size() - 2, numbers[l]);
         if (std::fabs(firstTime - Kalinor::temperature.GetAndCheckInitialTime()) > timeTolerance) {
           if (numberOfConnections > 0)
             error.Fatal("nodeProperty: initial time must be same as time[0] in temperatureProfil for nodes " + range +
@@ -241,7 +241,7 @@ void NodeKalinor::InitializeNodeProperties(std::string const& dataFile) {
             report = "'strainLoad' for nodes ";
             break;
           case hardeningRow:
-            node.mechanical.DefineCoefficientsForHardeningModel(arguments);
+            node.mechanical.DefineCoefficientsForHardeningModel(arguments, entry.number);
             report = "'parametersForHardening' for nodes ";
             break;
           case youngRow:
@@ -252,9 +252,9 @@ void NodeKalinor::InitializeNodeProperties(std::string const& dataFile) {
               error.Fatal("Nodes " + range + "-you must have for each temperature a " +
                           (young ? "young modulus" : "Poisson coeff") + " (pair arguments)" + AtLine(entry.number));
             if (young) {
-              node.mechanical.DefineYoungModulus(arguments);
+              node.mechanical.DefineYoungModulus(arguments, entry.number);
             } else {
-              node.mechanical.DefinePoissonCoeff(arguments);
+              node.mechanical.DefinePoissonCoeff(arguments, entry.number);
             }
             report = young ? "'young' for nodes " : "'poisson' for nodes ";
             break;

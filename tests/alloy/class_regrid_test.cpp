@@ -18,6 +18,8 @@
 struct PrecipitateTestAccess {
   static std::vector<double> const& radius(Precipitate const& p) { return p.radius; }
   static std::vector<double> const& number(Precipitate const& p) { return p.number; }
+  // Every class laid on one grid, as a re-grid of one population leaves them.
+  static void LayOnOneGrid(Precipitate& p) { p.population.assign(p.numberOfClass, 0); }
 };
 
 namespace {
@@ -37,10 +39,14 @@ const NamedScheme kLin = {"lin", &Precipitate::LinClassManagement};
 const NamedScheme kQuad = {"quad", &Precipitate::QuadClassManagement};
 const NamedScheme kDistrib = {"distrib", &Precipitate::DistribClassManagement};
 
+// A phase whose classes are all laid on one grid already, so that lin and
+// quad read them as one population: the reading of one grid is tested here,
+// the populations in class_populations_test.cpp.
 Precipitate MakePhase(std::vector<double> const& radius, std::vector<double> const& number,
                       unsigned int target) {
   Precipitate p{std::vector<Element>{}};
   p.DefineInitialDistribution(radius, number);
+  Access::LayOnOneGrid(p);
   p.SetTargetClassNumber(target);
   return p;
 }
@@ -66,29 +72,6 @@ void ExpectRegridded(Precipitate const& p, unsigned int target, double m0, doubl
   EXPECT_NEAR(p.MeanRadius(), m0, 1e-12 * m0);
   EXPECT_NEAR(p.VolumeFraction(), v0, 1e-12 * v0);
 }
-
-// What a re-grid that lays populations apart promises: more than target
-// classes, at most target for each of four populations (a population of one
-// radius is kept as it stands), in increasing order, finite non-negative
-// numbers and the volume fraction kept. Returns the number of whole grids.
-std::size_t ExpectLaidApart(Precipitate const& p, unsigned int target, double v0) {
-  std::vector<double> const& r = Access::radius(p);
-  std::vector<double> const& n = Access::number(p);
-  EXPECT_EQ(p.GetNumberOfClass(), r.size());
-  EXPECT_GT(r.size(), target);
-  EXPECT_LE(r.size(), 4u * target);
-  for (std::size_t k = 0; k < r.size(); ++k) {
-    EXPECT_TRUE(std::isfinite(n[k]) && n[k] >= 0.0) << "class " << k << ": " << n[k];
-    if (k > 0) {
-      EXPECT_GE(r[k], r[k - 1]) << "class " << k;
-    }
-  }
-  EXPECT_NEAR(p.VolumeFraction(), v0, 1e-12 * v0);
-  return r.size() / target;
-}
-
-// Whether a re-grid laid the populations apart.
-bool LaidApart(Precipitate const& p, unsigned int target) { return p.GetNumberOfClass() > target; }
 
 TEST(LinClassManagement, ThreeClassesFromTwo) {
   // Densities 1e20 / 2 nm = 5e28 and 2e20 / 2 nm = 1e29 per m3 per m; grid 1,
@@ -279,21 +262,14 @@ TEST(RegridSchemes, RealisticDistributionForEveryTarget) {
                         {kQuad, 300}, {kQuad, 500}, {kDistrib, 334}, {kDistrib, 500}};
   for (Case const& c : cases) {
     Precipitate p = MakePhase(radius, number, c.target);
+    const double m0 = p.MeanRadius();
     const double v0 = p.VolumeFraction();
-    // The narrow run holding most of the particles may take a grid of its
-    // own. Re-gridding a grid again keeps everything too (distrib waits for
-    // the count to fall to 0.9 T).
-    for (int pass = 0; pass < 2; ++pass) {
-      // Populations laid apart keep each its own mean radius, not the
-      // phase's: each pass is measured against the list it starts from.
-      const double m = p.MeanRadius();
-      (p.*c.scheme.run)();
-      if (LaidApart(p, c.target)) {
-        ExpectLaidApart(p, c.target, v0);
-      } else {
-        ExpectRegridded(p, c.target, m, v0, c.scheme.name);
-      }
-    }
+    (p.*c.scheme.run)();
+    ExpectRegridded(p, c.target, m0, v0, c.scheme.name);
+    // Re-gridding a grid again keeps everything too (distrib waits for the
+    // count to fall to 0.9 T).
+    (p.*c.scheme.run)();
+    ExpectRegridded(p, c.target, m0, v0, c.scheme.name);
   }
 }
 
@@ -339,10 +315,7 @@ TEST(QuadClassManagement, CloseSmallPairDoesNotInflateTheSmallClasses) {
   const double v0 = quad.VolumeFraction();
   quad.QuadClassManagement();
   lin.LinClassManagement();
-  // The small classes and the peak lie apart: each takes a grid of its own.
-  ASSERT_TRUE(LaidApart(quad, 200));
-  ASSERT_EQ(ExpectLaidApart(quad, 200, v0), ExpectLaidApart(lin, 200, v0));
-  static_cast<void>(m0);
+  ExpectRegridded(quad, 200, m0, v0, "quad");
   // The first grid radius is the smallest old radius times M0 / M1.
   const double quadFactor = Access::radius(quad).front() / radius.front();
   const double linFactor = Access::radius(lin).front() / radius.front();
@@ -472,7 +445,6 @@ TEST(LinClassManagement, AClusterIsOneClassWithinAGridStepAndTheGapBeyond) {
 // that fraction of a class, and so do the mean radius, which fixes the first
 // and the last radius, and the total number.
 TEST(RegridSchemes, AClusterOfSliversReGridsAsOneClass) {
-  int apart = 0;
   std::mt19937 engine(20261215u);
   auto uniform = [&engine] { return (engine() + 0.5) / 4294967296.0; };
   enum Where { kBottom, kMiddle, kTop };
@@ -531,14 +503,6 @@ TEST(RegridSchemes, AClusterOfSliversReGridsAsOneClass) {
           (one.*scheme.run)();
           std::vector<double> const& n = Access::number(p);
           EXPECT_LE(*std::max_element(n.begin(), n.end()), n0);
-          // A cluster of four classes or more parted from the rest by wide
-          // gaps is a population of its own: it is laid on its own grid, not
-          // taken as one class.
-          if (LaidApart(p, target) || LaidApart(one, target)) {
-            if (LaidApart(p, target)) ExpectLaidApart(p, target, v0);
-            ++apart;
-            continue;
-          }
           ExpectRegridded(p, target, m0, v0, scheme.name);
           std::vector<double> const& rOne = Access::radius(one);
           EXPECT_NEAR(Access::radius(p).front(), rOne.front(), tolerance * rOne.front());
@@ -549,8 +513,6 @@ TEST(RegridSchemes, AClusterOfSliversReGridsAsOneClass) {
       }
     }
   }
-  // Most trials still take the cluster as one class.
-  EXPECT_LT(apart, 600);
 }
 
 // ---- a re-grid that would put more than the phase into a class ----
@@ -660,7 +622,6 @@ TEST(RegridSchemes, AReGridPuttingMoreThanThePhaseIntoAClassSharesTheOldClasses)
 // keeps the mean radius), and its number lowered by no more than the
 // sharing's rise of R^3 N (ChordRise).
 TEST(RegridSchemes, UnresolvedPopulationsPutNoMoreThanThePhaseIntoAClass) {
-  int apart = 0;
   struct Case {
     char const* name;
     std::vector<double> radius;  // nm, increasing
@@ -727,14 +688,6 @@ TEST(RegridSchemes, UnresolvedPopulationsPutNoMoreThanThePhaseIntoAClass) {
       // The sharing keeps n0 and the sum of R N to rounding over a few
       // hundred terms; the volume rescaling only lowers: 1e-13 relative.
       EXPECT_LE(*std::max_element(n.begin(), n.end()), n0 * (1 + 1e-13));
-      if (LaidApart(p, c.target)) {
-        // The populations apart, each on a grid that resolves it: the
-        // phase keeps its number within a few per cent.
-        ExpectLaidApart(p, c.target, v0);
-        EXPECT_NEAR(p.TotalNumberOfPrecipitates(), n0, 0.05 * n0);
-        ++apart;
-        continue;
-      }
       ExpectRegridded(p, c.target, m0, v0, scheme.name);
       EXPECT_NEAR(Access::radius(p).front(), first, 1e-13 * first);
       EXPECT_NEAR(Access::radius(p).back(), last, 1e-13 * last);
@@ -742,9 +695,6 @@ TEST(RegridSchemes, UnresolvedPopulationsPutNoMoreThanThePhaseIntoAClass) {
       EXPECT_GE(p.TotalNumberOfPrecipitates(), n0 / (1 + chord));
     }
   }
-  // The fine populations below far tails, and the one rising over a class
-  // far below, lie apart.
-  EXPECT_GE(apart, 4);
 }
 
 // Random lists re-gridded by lin and quad, of four kinds in turn: 3 to 60
@@ -764,13 +714,11 @@ TEST(RegridSchemes, UnresolvedPopulationsPutNoMoreThanThePhaseIntoAClass) {
 // (ChordRise). A reading that holds no more than the phase in a class is
 // left as it reads, its number moved by the reading.
 TEST(RegridSchemes, NoReGridPutsMoreThanThePhaseIntoAClass) {
-  testsupport::ScopedTempDir dir;  // for the lines of the lists laid apart
   std::mt19937 engine(20261216u);
   auto uniform = [&engine] { return (engine() + 0.5) / 4294967296.0; };
   auto between = [&uniform](int low, int high) { return low + static_cast<int>(uniform() * (high - low + 1)); };
   int shared = 0;
   int read = 0;
-  int apart[4] = {0, 0, 0, 0};
   for (int trial = 0; trial < 800; ++trial) {
     const int kind = trial % 4;
     std::vector<double> radius;
@@ -830,11 +778,6 @@ TEST(RegridSchemes, NoReGridPutsMoreThanThePhaseIntoAClass) {
       std::vector<double> const& n = Access::number(p);
       std::vector<double> const& grid = Access::radius(p);
       EXPECT_LE(*std::max_element(n.begin(), n.end()), n0 * (1 + 1e-13));
-      if (LaidApart(p, target)) {
-        ExpectLaidApart(p, target, v0);
-        ++apart[kind];
-        continue;
-      }
       ExpectRegridded(p, target, m0, v0, scheme.name);
       const double factor = grid.front() / first;
       EXPECT_NEAR(grid.back() / last, factor, 1e-13 * factor);
@@ -847,239 +790,9 @@ TEST(RegridSchemes, NoReGridPutsMoreThanThePhaseIntoAClass) {
       }
     }
   }
-  // Each way is taken often.
-  EXPECT_GE(shared, 25);
-  EXPECT_GE(read, 500);
-  // A fine population below a far tail lies apart.
-  EXPECT_GE(apart[3], 100);
-}
-
-// A fine population (20 classes over 0.5 nm from 1 nm) below ten classes of
-// 1e18 from D nm, D finely from 2 to 175 nm, onto 100 classes. While the
-// grid over both resolves the fine population, it is laid as one; once the
-// fine population would lie within a few grid steps, each population takes
-// a grid of 100 classes of its own, on which the fine one keeps its number
-// and mean radius. Across the change, as everywhere, the number after the
-// re-grid moves little from one D to the next: no edge in D where a fine
-// population falls into a grid that loses it.
-TEST(RegridSchemes, AFinePopulationBelowAFarTailTakesAGridOfItsOwn) {
-  testsupport::ScopedTempDir dir;  // for the log lines
-  for (NamedScheme scheme : {kLin, kQuad}) {
-    int apart = 0;
-    int clean = 0;
-    double lastNumber = 0.0;
-    for (double D = 2.0; D < 175.0; D *= 1.01) {
-      SCOPED_TRACE(std::string(scheme.name) + ", D = " + std::to_string(D) + " nm");
-      std::vector<double> radius;
-      std::vector<double> number;
-      for (int i = 0; i < 20; ++i) {
-        const double z = (i - 10) / 10.0 * 3.0;
-        radius.push_back((1 + 0.5 * i / 20.0) * nm);
-        number.push_back(1e21 * std::exp(-z * z));
-      }
-      Precipitate fine = MakePhase(radius, number, 100);
-      for (int i = 0; i < 10; ++i) {
-        radius.push_back((D + 0.5 * i) * nm);
-        number.push_back(1e18);
-      }
-      Precipitate p = MakePhase(radius, number, 100);
-      const double v0 = p.VolumeFraction();
-      const double n0 = p.TotalNumberOfPrecipitates();
-      (p.*scheme.run)();
-      const double after = p.TotalNumberOfPrecipitates();
-      EXPECT_NEAR(after, n0, 0.1 * n0);
-      if (lastNumber > 0.0) {
-        EXPECT_NEAR(after, lastNumber, 0.02 * lastNumber);
-      }
-      if (LaidApart(p, 100)) {
-        ++apart;
-        ExpectLaidApart(p, 100, v0);
-        if (Access::radius(p).size() == 200u) {
-          // The fine population is laid as it would be alone.
-          ++clean;
-          (fine.*scheme.run)();
-          std::vector<double> const& r = Access::radius(p);
-          std::vector<double> const& n = Access::number(p);
-          std::vector<double> const& rAlone = Access::radius(fine);
-          std::vector<double> const& nAlone = Access::number(fine);
-          for (std::size_t k = 0; k < 100; ++k) {
-            EXPECT_NEAR(r[k], rAlone[k], 1e-13 * rAlone[k]);
-            EXPECT_NEAR(n[k], nAlone[k], 1e-12 * nAlone[k]);
-          }
-        }
-      }
-      lastNumber = after;
-    }
-    EXPECT_GE(apart, 100) << scheme.name;
-    // Far enough, the fine population and the tail are the two populations.
-    EXPECT_GE(clean, 100) << scheme.name;
-  }
-}
-
-// A phase whose populations are laid apart says so in the log once, with
-// its scheme, however often it is re-gridded so.
-TEST(RegridSchemes, APhaseLaidApartSaysSoOnce) {
-  testsupport::ScopedTempDir dir;
-  for (NamedScheme scheme : {kLin, kQuad}) {
-    std::vector<double> radius;
-    std::vector<double> number;
-    for (int i = 0; i < 20; ++i) {
-      radius.push_back((1 + 0.5 * i / 20.0) * nm);
-      number.push_back(1e21);
-    }
-    for (int i = 0; i < 10; ++i) {
-      radius.push_back((100 + 0.5 * i) * nm);
-      number.push_back(1e18);
-    }
-    Precipitate p = MakePhase(radius, number, 100);
-    double code = scheme.run == kQuad.run ? 5.0 : 3.0;
-    p.SetClassManagementType(code);
-    for (int k = 0; k < 3; ++k) {
-      (p.*scheme.run)();
-      EXPECT_TRUE(LaidApart(p, 100));
-    }
-  }
-  std::vector<std::string> said;
-  for (std::string const& line : testsupport::readLines("log.log"))
-    if (line.rfind("WARNING: Class management ", 0) == 0) said.push_back(line);
-  ASSERT_EQ(said.size(), 2u);
-  EXPECT_EQ(said[0].rfind("WARNING: Class management lin of ", 0), 0u) << said[0];
-  EXPECT_EQ(said[1].rfind("WARNING: Class management quad of ", 0), 0u) << said[1];
-  EXPECT_NE(said[0].find("its 2 populations (1e-09 to 1.48e-09 m, 1e-07 to 1.05e-07 m) are each laid on an even grid "
-                         "of 100 classes of their own."),
-            std::string::npos)
-      << said[0];
-}
-
-// A bell of 40 classes w nm wide from 2 nm up, below a sparse tail up to 62 nm.
-void BellBelowATail(double w, std::vector<double>& r, std::vector<double>& n) {
-  for (int i = 0; i < 40; ++i) {
-    const double z = (i - 20) / 20.0 * 3.0;
-    r.push_back((2.0 + w * i / 39.0) * nm);
-    n.push_back(1e21 * std::exp(-z * z / 2.0));
-  }
-  for (int i = 0; i < 10; ++i) {
-    r.push_back((2.0 + w + (60.0 - w) * (i + 1) / 10.0) * nm);
-    n.push_back(1e18);
-  }
-}
-
-// Where the rules that part populations change their verdict, the number
-// after a re-grid stays near the number before and moves little from one
-// input to the next: each rule is scanned in 1 % steps across its edge.
-TEST(RegridSchemes, TheNumberHasNoEdgeWhereThePartingRulesChangeTheirVerdict) {
-  testsupport::ScopedTempDir dir;  // for the log lines
-  using Build = void (*)(double, std::vector<double>&, std::vector<double>&);
-  struct Rule {
-    const char* name;
-    unsigned int target;
-    double from, to;  // the scanned input
-    Build build;
-  };
-  const Rule rules[] = {
-      // A tight cluster of six classes below a broad population, holding a
-      // share s of the number.
-      {"cluster share", 100, 0.01, 0.2,
-       [](double s, std::vector<double>& r, std::vector<double>& n) {
-         double broad = 0.0;
-         for (int i = 0; i < 60; ++i) {
-           const double z = (i - 30) / 10.0;
-           r.push_back((5.0 + 45.0 * i / 59.0) * nm);
-           n.push_back(1e20 * std::exp(-z * z / 2.0));
-           broad += n.back();
-         }
-         for (int i = 0; i < 6; ++i) {
-           r.push_back((1.0 + 0.02 * i) * nm);
-           n.push_back(s / (1.0 - s) * broad / 6.0);
-         }
-       }},
-      // The bell spans a quarter of the range at w = 15 nm.
-      {"dense width", 100, 1.0, 40.0, BellBelowATail},
-      // The same on 500 classes, where the bell's span in grid steps decides.
-      {"dense steps", 500, 1.0, 40.0, BellBelowATail},
-      // Fresh nuclei of 1 to 1.05 nm below a few classes reaching D nm: the
-      // classes reach twice the lowest radius at D = 2.
-      {"reach", 100, 1.2, 4.0,
-       [](double D, std::vector<double>& r, std::vector<double>& n) {
-         for (int i = 0; i < 10; ++i) {
-           r.push_back((1.0 + 0.005 * i) * nm);
-           n.push_back(1e21);
-         }
-         for (int i = 0; i < 10; ++i) {
-           r.push_back((1.05 + (D - 1.05) * (i + 1) / 10.0) * nm);
-           n.push_back(1e19);
-         }
-       }},
-  };
-  for (Rule const& rule : rules) {
-    for (NamedScheme scheme : {kLin, kQuad}) {
-      int apart = 0;
-      int whole = 0;
-      double last = 0.0;
-      for (double x = rule.from; x < rule.to; x *= 1.01) {
-        SCOPED_TRACE(std::string(rule.name) + ", " + scheme.name + ", " + std::to_string(x));
-        std::vector<double> radius;
-        std::vector<double> number;
-        rule.build(x, radius, number);
-        Precipitate p = MakePhase(radius, number, rule.target);
-        const double n0 = p.TotalNumberOfPrecipitates();
-        (p.*scheme.run)();
-        const double f = p.TotalNumberOfPrecipitates() / n0;
-        ++(LaidApart(p, rule.target) ? apart : whole);
-        EXPECT_NEAR(f, 1.0, 0.06);
-        if (last > 0.0) {
-          EXPECT_NEAR(f, last, 0.05 * last);
-        }
-        last = f;
-      }
-      // The scan crosses the edge of the rule.
-      EXPECT_GE(apart, 10) << rule.name << ", " << scheme.name;
-      EXPECT_GE(whole, 10) << rule.name << ", " << scheme.name;
-    }
-  }
-}
-
-// Where the grid resolves the particles, it lays them all, with nothing in
-// the log: nuclei of nearly one radius, most of them within a fifth of their
-// range (a few picometres), and a bell that takes more than a hundred of the
-// grid's classes above a thin tail of shrinking classes.
-TEST(RegridSchemes, APopulationTheGridResolvesStaysOnOneGrid) {
-  testsupport::ScopedTempDir dir;
-  struct Case {
-    const char* name;
-    unsigned int target;
-    std::vector<double> radius;
-    std::vector<double> number;
-  };
-  std::vector<Case> cases(2);
-  cases[0].name = "nuclei";
-  cases[0].target = 100;
-  for (int i = 0; i < 40; ++i) {
-    cases[0].radius.push_back((0.266 + 0.01 * i / 39.0) * nm);
-    cases[0].number.push_back(i < 32 ? 1e18 : 1e21);
-  }
-  cases[1].name = "bell above a tail";
-  cases[1].target = 500;
-  for (int i = 0; i < 20; ++i) {
-    cases[1].radius.push_back((0.117 + (0.61 - 0.117) * i / 20.0) * nm);
-    cases[1].number.push_back(1e19);
-  }
-  for (int i = 0; i < 60; ++i) {
-    const double z = (i - 30) / 10.0;
-    cases[1].radius.push_back((0.61 + 0.14 * i / 59.0) * nm);
-    cases[1].number.push_back(1e21 * std::exp(-z * z / 2.0));
-  }
-  for (Case const& c : cases) {
-    for (NamedScheme scheme : {kLin, kQuad}) {
-      Precipitate p = MakePhase(c.radius, c.number, c.target);
-      const double m0 = p.MeanRadius();
-      const double v0 = p.VolumeFraction();
-      (p.*scheme.run)();
-      ExpectRegridded(p, c.target, m0, v0, (std::string(c.name) + ", " + scheme.name).c_str());
-    }
-  }
-  for (std::string const& line : testsupport::readLines("log.log"))
-    EXPECT_EQ(line.find("Class management"), std::string::npos) << line;
+  // Both ways are taken often (134 and 1466 times with this seed).
+  EXPECT_GE(shared, 100);
+  EXPECT_GE(read, 1000);
 }
 
 TEST(QuadClassManagement, NegativeParabolaFallsBackToTheLine) {

@@ -431,6 +431,56 @@ TEST(ConnectedNodes, ACommonStepThatStaysAtSmallestTimeStepEndsTheRun) {
   }
 }
 
+// Node 0 holds a dormant phase of 95 % volume fraction (one Sc in a hundred
+// atoms) between a reservoir of Sc and one without, a million times its
+// volume each. With 5 % of its sites left to the solid solution, the
+// solid solution moves twenty times as fast as the node's content: common
+// steps that the exchange's bound lets through leave it below 0 after the
+// exchange, one in a few, over the whole run. Node 0 refuses them, not the
+// bound, and holds the steps down as its acceptance test would: the run
+// crawls for crawlWindows windows before it ends naming the node (about a
+// million steps of a second each, some seconds); were they the bound's
+// refusals, the steps after them would follow the data and it would crawl
+// on without end.
+TEST(ConnectedNodes, ACommonStepThatTheExchangeKeepsBreakingInANodeCrawlsAsTheNodeHoldsItDown) {
+  ScopedTempDir dir;
+  // One class of 10 nm: 4/3 pi (1e-8 m)^3 2.268e23 m^-3 = 0.95.
+  testsupport::writeFile("phase.txt", "1e-9 1e-8\n0 2.268e23\n0 0\n");
+  testsupport::writeFile("data",
+      "matrix Al 4.04e-10 1.6484e-29 26.98\n"
+      "element Sc 1.5814 44.96 5e-14 0\n"
+      "precipitate P dormant 1.6484e-29 0.1 3326 0.947 sphere homogeneous Sc 1 Al 99\n"
+      "initialDistrib P phase.txt\n"
+      "temperatureProfile 0 623 1e10 623\n"
+      "savethermodynamics resultsThermo 100000\n"
+      "savedistribution distribution 100000\n"
+      "notVerbose\n"
+      "nodes 3\n"
+      "node 0 0 0 0 1e-18\nnode 1 -1e-6 0 0 1e-12\nnode 2 1e-6 0 0 1e-12\n"
+      "connect 0 1 1e-12\nconnect 0 2 1e-12\n"
+      "nodeProperty 1 2 noPrecipitation\n"
+      "nodeProperty 1 1 element Sc 0.2 44.96 5e-14 0\n"
+      "nodeProperty 2 2 element Sc 0 44.96 5e-14 0\n");
+  // Under a time limit, so that a run that crawls on fails the test instead
+  // of holding up the suite.
+  auto const result = testsupport::runProgram("/usr/bin/timeout", {"60", KALINOR_BINARY});
+  EXPECT_EQ(result.exitStatus, 1) << result.console;
+  std::vector<std::string> const console = e2e::splitLines(result.console);
+  ASSERT_FALSE(console.empty());
+  std::regex const fatal(
+      "FATAL ERROR: Node 0 at time [-+.e0-9]+ s: its last 10000 steps gained [-+.e0-9]+ s \\(last time step "
+      "[-+.e0-9]+ s, smallestTimeStep 1e-09 s\\), a pace at which the [-+.e0-9]+ s left to the end of the profile "
+      "would take [-+.e0-9]+ more steps \\(more than 1e\\+09\\), and it has kept such a pace for ([0-9]+) steps; "
+      "the run cannot advance");
+  std::smatch match;
+  ASSERT_TRUE(std::regex_match(console.back(), match, fatal)) << console.back();
+  // A hundred windows of 10000 steps, counted every half window.
+  double const slowSteps = std::strtod(match[1].str().c_str(), nullptr);
+  EXPECT_GE(slowSteps, 1e6);
+  EXPECT_LT(slowSteps, 1e6 + 5000);
+  EXPECT_FALSE(testsupport::fileExists("computation.end"));
+}
+
 // A connected run ends as a run of one node does: the last block of each
 // distribution file is the state at the end time.
 TEST(ConnectedNodes, IdenticalConnectedNodesEndWithTheDistributionFilesOfOneNodeAlone) {

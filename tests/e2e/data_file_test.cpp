@@ -22,34 +22,60 @@ struct NumberCase {
   std::string message;
 };
 
-TEST(DataFile, ATokenThatIsANumberOnlyInPartIsRefusedByName) {
+// The refusal names the keyword, the word as written and the line that
+// holds it (alscData: matrix on line 1, element 2, precipitate 3,
+// temperatureProfile 6, savethermodynamics 7, nodes 9, extra lines from 10),
+// for the readers of every kind of line, before any result file is written.
+TEST(DataFile, ATokenThatIsANumberOnlyInPartIsRefusedNamingItsLine) {
   std::string const base = e2e::alscData(shortProfile, "");
+  std::string const twoNodes = "nodes 2\nnode 0 0 0 0 1\nnode 1 1 0 0 1\n";
   std::vector<NumberCase> const cases = {
-      {"matrix Al 4.04e-10", "matrix Al 12abc", "Incorrect value for matrix: '12abc' is not a number"},
-      {"matrix Al 4.04e-10", "matrix Al abc", "Incorrect value for matrix: 'abc' is not a number"},
-      // A decimal comma once read as 1, which left no precipitation at all.
-      {"1.6484e-29", "1,6484e-29", "Incorrect value for matrix: '1,6484e-29' is not a number"},
-      {"Sc 0.2", "Sc 0.2x", "Incorrect value for element: '0.2x' is not a number"},
-      {"0.12 3326", "0.12J 3326", "Incorrect value for precipitate: '0.12J' is not a number"},
-      {"0 623 100 623", "0 623K 100 623", "Incorrect value for temperatureProfile: '623K' is not a number"},
-      {"nodes 1", "nodes 1.5", "Incorrect value for nodes: '1.5' is not an integer"},
-      {"resultsThermo 1", "resultsThermo 5x", "Incorrect value for savethermodynamics: '5x' is not a number"},
+      {"matrix Al 4.04e-10", "matrix Al 12abc",
+       "Incorrect value for matrix: '12abc' is not a number (Line 1: '12abc')"},
+      {"matrix Al 4.04e-10", "matrix Al abc", "Incorrect value for matrix: 'abc' is not a number (Line 1: 'abc')"},
+      // Read up to the comma, a decimal comma would give 1 and leave no
+      // precipitation at all.
+      {"1.6484e-29", "1,6484e-29",
+       "Incorrect value for matrix: '1,6484e-29' is not a number (Line 1: '1,6484e-29')"},
+      {"Sc 0.2", "Sc 0.2x", "Incorrect value for element: '0.2x' is not a number (Line 2: '0.2x')"},
+      {"0.12 3326", "0.12J 3326", "Incorrect value for precipitate: '0.12J' is not a number (Line 3: '0.12J')"},
+      {"0 623 100 623", "0 623K 100 623",
+       "Incorrect value for temperatureProfile: '623K' is not a number (Line 6: '623K')"},
+      {"nodes 1", "nodes 1.5", "Incorrect value for nodes: '1.5' is not an integer (Line 9: '1.5')"},
+      {"resultsThermo 1", "resultsThermo 5x",
+       "Incorrect value for savethermodynamics: '5x' is not a number (Line 7: '5x')"},
       {"targetClassNumber 100", "targetClassNumber 200abc",
-       "Incorrect value for targetClassNumber: '200abc' is not a number"},
-      {"nodes 1", "nodes 1\noutputPrecision 6x", "Incorrect value for outputPrecision: '6x' is not a number"},
+       "Incorrect value for targetClassNumber: '200abc' is not a number (Line 5: '200abc')"},
+      {"nodes 1", "nodes 1\noutputPrecision 6x",
+       "Incorrect value for outputPrecision: '6x' is not a number (Line 10: '6x')"},
       {"nodes 1", "nodes 1\ninflateDiffusionCoeff Sc 2x",
-       "Incorrect value for inflateDiffusionCoeff: '2x' is not a number"},
-      {"nodes 1", "nodes 1\nnode 0 0 0 0 1e-3x", "Incorrect value for node: '1e-3x' is not a number"},
-      {"nodes 1", "nodes 1\nplot_final 0x all", "Incorrect value for plot_final: '0x' is not a number"},
+       "Incorrect value for inflateDiffusionCoeff: '2x' is not a number (Line 10: '2x')"},
+      {"nodes 1", "nodes 1\nnode 0 0 0 0 1e-3x",
+       "Incorrect value for node: '1e-3x' is not a number (Line 10: '1e-3x')"},
+      {"nodes 1", "nodes 1\nplot_final 0x all",
+       "Incorrect value for plot_final: '0x' is not a number (Line 10: '0x')"},
       // Messages name the keyword as written, also where the range test
       // names the setting otherwise.
-      {"nodes 1", "nodes 1\ntol_Brent_Dicho 1e-6a", "Incorrect value for tol_Brent_Dicho: '1e-6a' is not a number"},
+      {"nodes 1", "nodes 1\ntol_Brent_Dicho 1e-6a",
+       "Incorrect value for tol_Brent_Dicho: '1e-6a' is not a number (Line 10: '1e-6a')"},
+      // The second of two lines of one keyword.
+      {"nodes 1", "nodes 1\nSSconstant Sc MPa_Wpct 20\nSSconstant Al Pa_Xat 1e7x",
+       "Incorrect value for SSconstant: '1e7x' is not a number (Line 11: '1e7x')"},
+      {"nodes 1", "nodes 1\nyoung 300 70GPa",
+       "Incorrect value for young: '70GPa' is not a number (Line 10: '70GPa')"},
+      {"nodes 1", twoNodes + "connect 0 1 1e-6m2",
+       "Incorrect value for connect: '1e-6m2' is not a number (Line 12: '1e-6m2')"},
+      // A line of a node, read by the reader of its sub-keyword.
+      {"nodes 1", twoNodes + "nodeProperty 1 1 element Sc 0.3x 44.96 5.31e-4 164000",
+       "Incorrect value for element: '0.3x' is not a number (Line 12: '0.3x')"},
   };
   for (NumberCase const& c : cases) {
     SCOPED_TRACE(c.to);
     ScopedTempDir dir;
     testsupport::writeFile("computation.end", "");
     e2e::ExpectFatal(e2e::runData(e2e::replaced(base, c.from, c.to)), c.message);
+    for (char const* file : {"resultsThermo_0.dat", "distributionAl3Sc_0.dat", "resultsThermo_1.dat"})
+      EXPECT_FALSE(testsupport::fileExists(file)) << file;
   }
 }
 

@@ -95,7 +95,7 @@ TEST(MechanicalKeywords, KeywordLevelRefusalsOfTheModels) {
   RunCases({
       {"mechanicModel twice", Mech("mechanicModel 6\n"), "More than one 'mechanicModel' information given"},
       {"mechanicModel not a number", Mech("", {"mechanicModel"}) + "mechanicModel six\n",
-       "Incorrect value for mechanicModel: 'six' is not a number"},
+       "Incorrect value for mechanicModel: 'six' is not a number (Line 17: 'six')"},
       {"hardeningModel twice", Mech(kHardening + "hardeningModel 4\n"),
        "More than one 'hardeningChoice' information given: give one 'hardeningModel' line"},
       {"hardeningModel without mechanicModel", Mech(kHardening, {"mechanicModel"}),
@@ -105,7 +105,15 @@ TEST(MechanicalKeywords, KeywordLevelRefusalsOfTheModels) {
       {"bare mechanicModel is no model", Mech(kHardening, {"mechanicModel"}) + "mechanicModel\n",
        "If you have 'hardeningModel' you must have 'mechanicModel'"},
       {"hardeningModel not whole", Mech("hardeningModel 2.5\nstrainLoad load .txt\n"),
-       "Incorrect value for hardeningModel: '2.5' is not an integer"},
+       "Incorrect value for hardeningModel: '2.5' is not an integer (Line 18: '2.5')"},
+      // Numbers beyond int, shown as written, not as the limit of int.
+      {"mechanicModel beyond int", Mech("", {"mechanicModel"}) + "mechanicModel 99999999999999999999\n",
+       "The actived mechanical model # 99999999999999999999 is not implemented (Line 17)"},
+      {"mechanicModel below int", Mech("", {"mechanicModel"}) + "mechanicModel -1e19\n",
+       "The actived mechanical model # -1e19 is not implemented (Line 17)"},
+      {"hardeningModel beyond int", Mech("hardeningModel 99999999999999999999\nstrainLoad load .txt\n"),
+       "This hardening model is not implemented: 'hardeningModel 99999999999999999999' is not a hardening model; "
+       "write a number from 1 to 16 (Line 18)"},
       {"parametersForHardening without hardeningModel", Mech("parametersForHardening 1e8\n"),
        "If the 'hardeningModel' is present you must have parameters of model 'parametersForHardening': the "
        "'hardeningModel' line is missing"},
@@ -181,7 +189,7 @@ TEST(MechanicalKeywords, HardeningAndSolidSolutionReaderRefusals) {
        "is not a hardening model; write a number from 1 to 16"},
       {"parameter not a number",
        Mech("hardeningModel 4\nparametersForHardening 6e7 fast\nstrainLoad load .txt\n"),
-       "Incorrect value for parametersForHardening: 'fast' is not a number"},
+       "Incorrect value for parametersForHardening: 'fast' is not a number (Line 19: 'fast')"},
       // Solid solution.
       {"SSconstant two arguments", Mech("SSconstant Sc MPa_Wpct\n", {"SSconstant"}),
        "SSconstant Sc must have three arguments."},
@@ -192,7 +200,7 @@ TEST(MechanicalKeywords, HardeningAndSolidSolutionReaderRefusals) {
        "This unit for Sc is not known in SScontribution: 'mpa_wpct'; the units are MPa_Wpct, MPa_Xat, Pa_Wpct and "
        "Pa_Xat"},
       {"SSconstant not a number", WithLine("SSconstant", "SSconstant Al Pa_Xat 1e7x"),
-       "Incorrect value for SSconstant: '1e7x' is not a number"},
+       "Incorrect value for SSconstant: '1e7x' is not a number (Line 17: '1e7x')"},
   });
 }
 
@@ -202,11 +210,16 @@ TEST(MechanicalKeywords, ConstantAndTableReaderRefusals) {
       {"grain size 0", WithLine("grainSize", "grainSize 0 0 10 4e4"),
        "Incorrect value for grainSize (must be grain size >0)"},
       {"grain size not a number", WithLine("grainSize", "grainSize 5e-5 0 ten 4e4"),
-       "Incorrect value for grainSize: 'ten' is not a number"},
+       "Incorrect value for grainSize: 'ten' is not a number (Line 17: 'ten')"},
       {"negative dislocation density", WithLine("dislocations", "dislocations -1e12 0.3 0.5"),
        "Incorrect value for dislocations (must be initial dislocation density >=0)"},
       {"alpha not finite", WithLine("dislocations", "dislocations 1e12 inf 0.5"),
-       "Incorrect value for dislocations: 'inf' is not a finite number"},
+       "Incorrect value for dislocations: 'inf' is not a finite number (Line 17: 'inf')"},
+      // No line tension: the strength of sheared precipitates would be 0 / 0.
+      {"beta 0", WithLine("dislocations", "dislocations 1e12 0.3 0"),
+       "Incorrect value for dislocations (must be line-tension coefficient beta >0) (Line 17: '0')"},
+      {"beta negative", WithLine("dislocations", "dislocations 1e12 0.3 -0.5"),
+       "Incorrect value for dislocations (must be line-tension coefficient beta >0) (Line 17: '-0.5')"},
       {"structure bcc", WithLine("cristalloConstant", "cristalloConstant 1e7 3.06 2.48e-10 bcc"),
        "In mechanical part 'DefineCristalloConstant' only 'cfc' structure is possible"},
       {"structure CFC", WithLine("cristalloConstant", "cristalloConstant 1e7 3.06 2.86e-10 CFC"),
@@ -216,7 +229,7 @@ TEST(MechanicalKeywords, ConstantAndTableReaderRefusals) {
       {"superposition exponent 0", WithLine("cristalloConstant", "cristalloConstant 1e7 3.06 2.86e-10 cfc 0"),
        "Incorrect value for cristalloConstant (must be superposition exponent >0)"},
       {"Taylor factor not a number", WithLine("cristalloConstant", "cristalloConstant 1e7 M 2.86e-10 cfc"),
-       "Incorrect value for cristalloConstant: 'M' is not a number"},
+       "Incorrect value for cristalloConstant: 'M' is not a number (Line 17: 'M')"},
       // Elastic tables.
       {"young temperatures equal", WithLine("young", "young 300 7e10 300 6e10"),
        "Temperature value for Young modulus definition must be increasing"},
@@ -228,7 +241,7 @@ TEST(MechanicalKeywords, ConstantAndTableReaderRefusals) {
        "Invalid YoungModulus for temperature-YoungModulus history (<0)"},
       {"young modulus 0", WithLine("young", "young 0 0"), "Incorrect value for young (must be Young modulus >0)"},
       {"young not a number", WithLine("young", "young 300 70GPa"),
-       "Incorrect value for young: '70GPa' is not a number"},
+       "Incorrect value for young: '70GPa' is not a number (Line 17: '70GPa')"},
       {"poisson temperatures decreasing", WithLine("poisson", "poisson 600 0.3 300 0.3"),
        "Temperature value for Poisson coeff definition must be increasing"},
       {"poisson negative temperature", WithLine("poisson", "poisson -300 0.3"),
@@ -268,7 +281,7 @@ TEST(MechanicalKeywords, PrecipitateReaderAndConsistencyRefusals) {
       {"precipitate Poisson -1", WithLine("precipitateConstants", "precipitateConstants Al3Sc 2e-9 regular 1.7e11 -1 0 10 1 0"),
        "Incorrect value for precipitateConstants (must be precipitate Poisson coefficient in [0, 0.5])"},
       {"loop factor not a number", WithLine("precipitateConstants", "precipitateConstants Al3Sc 2e-9 regular 1.7e11 0.25 0 10 x 0"),
-       "Incorrect value for precipitateConstants: 'x' is not a number"},
+       "Incorrect value for precipitateConstants: 'x' is not a number (Line 17: 'x')"},
       {"cylinder has no Eshelby factor",
        Mech("precipitate Cyl 1.7268e-29 0.12 3326 0.947 cylinder 10 homogeneous Sc 1 Al 3\n"
             "precipitateConstants Cyl 2e-9 regular 1.7e11 0.25 0 10 1 0\n"),
@@ -278,9 +291,9 @@ TEST(MechanicalKeywords, PrecipitateReaderAndConsistencyRefusals) {
        "Incorrect value for precipitateConstants (must be aspect ratio >2 for the rod precipitate Rod)"},
       // Consistency check.
       {"strength model 7", Mech("mechanicModel 7\n", {"mechanicModel"}),
-       "The actived mechanical model # 7 is not implemented"},
+       "The actived mechanical model # 7 is not implemented (Line 17)"},
       {"strength model -1", Mech("mechanicModel -1\n", {"mechanicModel"}),
-       "The actived mechanical model # -1 is not implemented"},
+       "The actived mechanical model # -1 is not implemented (Line 17)"},
       {"no SSconstant", Mech("", {"SSconstant"}), "for Model #6: SSconstant must be Loaded"},
       {"only the first missing set is named", Mech("", {"SSconstant", "dislocations"}),
        "for Model #6: SSconstant must be Loaded"},

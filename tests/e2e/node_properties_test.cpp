@@ -62,9 +62,10 @@ TEST(NodeProperties, RefusedLinesOfTheFrame) {
       {"below the shift",
        e2e::alscData(profile, "node 1 0 0 0 1\nnode 2 1 0 0 1\n" + np + "0 1 noPrecipitation\n", "nodes 2\n"),
        "Incorrect first node number in node property. (Line 12: '0')"},
-      {"node number no number", Data(np + "a 1 noPrecipitation\n"), "Incorrect value for nodeProperty: 'a' is not a number"},
+      {"node number no number", Data(np + "a 1 noPrecipitation\n"),
+       "Incorrect value for nodeProperty: 'a' is not a number (Line 14: 'a')"},
       {"node number not whole", Data(np + "0 1.5 noPrecipitation\n"),
-       "Incorrect value for nodeProperty: '1.5' is not an integer"},
+       "Incorrect value for nodeProperty: '1.5' is not an integer (Line 14: '1.5')"},
       {"capitalised sub-keyword", Data(np + "0 1 Element Sc 0.3 44.96 5.31e-4 164000\n"),
        "incorrect keyword for node property. (Line 14: 'Element')"},
       // The step mode and the criterion that judges the steps hold for
@@ -154,7 +155,7 @@ TEST(NodeProperties, RefusedLinesOfTheSubKeywords) {
        "name of Precipitate in boostPrecipitateDiffusion for current node not defined in precipitates list. "
        "(Line 14: 'Al3Sc')"},
       {"boost not a number", Data(np + "0 0 boostPrecipitateDiffusion Al3Sc fast\n"),
-       "Incorrect value for boostPrecipitateDiffusion: 'fast' is not a number"},
+       "Incorrect value for boostPrecipitateDiffusion: 'fast' is not a number (Line 14: 'fast')"},
   });
 }
 

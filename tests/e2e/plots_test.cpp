@@ -237,16 +237,14 @@ std::vector<std::string> ReadmeBlocks(std::string const& file, std::string const
   return blocks;
 }
 
-// A copy of the repository as the READMEs see it, with the program built
-// and installed: the examples and tools of the sources, build/kalinor, and
-// kalinor on the PATH.
+// A copy of the repository as the READMEs see it, with the program
+// installed: the examples and tools of the sources, and kalinor on the PATH
+// (in bin, which the caller puts there), the only way the READMEs call it.
 void LayOutRepository(std::string const& root) {
   namespace fs = std::filesystem;
   fs::create_directory_symlink(std::string(KALINOR_SOURCE_DIR) + "/examples", root + "/examples");
   fs::create_directory_symlink(std::string(KALINOR_SOURCE_DIR) + "/tools", root + "/tools");
-  fs::create_directories(root + "/build");
   fs::create_directories(root + "/bin");
-  fs::create_symlink(KALINOR_BINARY, root + "/build/kalinor");
   fs::create_symlink(KALINOR_BINARY, root + "/bin/kalinor");
 }
 
@@ -261,7 +259,8 @@ testsupport::ProcessResult RunBlocks(std::vector<std::string> const& blocks) {
 // root after the set-up's run of the Al-Sc example, draw every picture
 // they name from the example they name; the same thermodynamic plot on the
 // results of another alloy is refused, and so is the Python loader, which
-// reads the example's results whether saved as a file or pasted.
+// reads the example's results whether saved as a file or pasted, and whose
+// columns function refuses them as README.md quotes it.
 TEST(Plots, TheReadmePlotCommandsDrawTheirExampleAndRefuseAnother) {
   if (!GnuplotInstalled()) GTEST_SKIP() << "gnuplot is not installed";
   ScopedTempDir dir;
@@ -351,6 +350,21 @@ TEST(Plots, TheReadmePlotCommandsDrawTheirExampleAndRefuseAnother) {
   ASSERT_EQ(result.exitStatus, 0) << result.standardError;
   EXPECT_EQ(result.standardError.find("Error"), std::string::npos) << result.standardError;
   EXPECT_EQ(result.standardOutput, saved) << result.standardError;
+
+  // The call that README.md shows refused, on the Al-Mg-Si results that
+  // examples/README.md left in the example's own folder, raises the error
+  // that README.md quotes after it.
+  std::string const readmeText = readFile(std::string(KALINOR_SOURCE_DIR) + "/README.md");
+  std::smatch quoted;
+  std::regex const refusedCall(
+      R"(\(`(columns\("example-run/AlMgSi_age_forming/[^`]+\))`[^\n]*?`(LookupError: [^`]+) \.\.\.`\))");
+  ASSERT_TRUE(std::regex_search(readmeText, quoted, refusedCall))
+      << "README.md shows no refused call of columns on the Al-Mg-Si example";
+  testsupport::writeFile("refused.py", loader[0] + quoted[1].str() + "\n");
+  result = testsupport::runProgram("/bin/sh", {"-c", python + " refused.py"}, testsupport::Streams::Apart);
+  EXPECT_NE(result.exitStatus, 0);
+  EXPECT_EQ(result.standardOutput, saved);
+  EXPECT_NE(result.standardError.find("\n" + quoted[2].str()), std::string::npos) << result.standardError;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The figures that README.md quotes from runs of the program are those the
-// program gives: the table of its Numerics section, and the figures of the
-// paragraphs around it, are read from README.md itself and run again, so
-// that a change that moves a result cannot leave them behind.
+// program gives: the table of its Numerics section, the figures of the
+// paragraphs around it and of a few sentences elsewhere, with the runs they
+// name, are read from README.md itself and run again, so that a change that
+// moves a result cannot leave them behind.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -353,6 +354,104 @@ TEST(ReadmeFigures, TheOnlyMechanicRestartIsOffAsQuoted) {
     }
     EXPECT_NEAR(100.0 * largest, std::atof(q.quoted.c_str()), HalfLastDigit(q.quoted)) << q.quoted << " %";
   }
+}
+
+// The lines of an example with those of the given keywords left out, then
+// the given lines.
+std::string ExampleWith(std::string const& example, std::vector<std::string> const& lines) {
+  std::set<std::string> keywords;
+  for (std::string const& line : lines) keywords.insert(line.substr(0, line.find(' ')));
+  std::string data;
+  for (std::string const& line : testsupport::readLines(e2e::examplesDir() + example)) {
+    std::vector<std::string> const words = e2e::tokens(line);
+    if (words.empty() || keywords.count(words[0]) == 0) data += line + "\n";
+  }
+  for (std::string const& line : lines) data += line + "\n";
+  return data;
+}
+
+// The heat-up through the solvus of the Numerics section, run from the
+// lines the paragraph gives at each maxCriterionIncrease it quotes: the
+// solid solution at the end of the heating, read between the rows on
+// either side, and the steps at the first.
+TEST(ReadmeFigures, TheHeatUpThroughTheSolvusEndsAsQuoted) {
+  std::string const readme = testsupport::readFile(std::string(KALINOR_SOURCE_DIR) + "/README.md");
+  std::regex const quoted(
+      R"(lines of `AlSc_isothermal.txt` with [^`]*`(element [^`]+)` and `(precipitate [^`]+)`, with )"
+      R"(((?:`[^`]+`(?:, | and )?)+)\) takes some ([0-9]+) steps, and its solid solution at the end of the )"
+      R"(heating \(`X_Sc` read at ([0-9.e]+) s, linearly between the rows of `(savethermodynamics [^`]+)` on )"
+      R"(either side\) is ([0-9.e-]+), ([0-9.e-]+) and ([0-9.e-]+) at `maxCriterionIncrease` ([0-9.e-]+), )"
+      R"(([0-9.e-]+) and ([0-9.e-]+)\.)");
+  std::smatch figures;
+  ASSERT_TRUE(std::regex_search(readme, figures, quoted)) << "README.md's paragraph on a heat-up through a solvus";
+  std::vector<std::string> lines = {figures[1].str(), figures[2].str(), figures[6].str(), "notVerbose"};
+  std::string const settings = figures[3].str();
+  std::regex const setting("`([^`]+)`");
+  for (auto it = std::sregex_iterator(settings.begin(), settings.end(), setting); it != std::sregex_iterator(); ++it)
+    lines.push_back((*it)[1].str());
+  double const end = std::atof(figures[5].str().c_str());  // s
+  for (int k = 0; k < 3; ++k) {
+    std::string const criterion = figures[10 + k].str();
+    std::string const content = figures[7 + k].str();
+    SCOPED_TRACE("maxCriterionIncrease " + criterion);
+    ScopedTempDir dir;
+    std::vector<std::string> run = lines;
+    run.push_back("maxCriterionIncrease " + criterion);
+    testsupport::ProcessResult const result = e2e::runData(ExampleWith("AlSc_isothermal.txt", run));
+    ASSERT_EQ(result.exitStatus, 0) << result.console;
+    std::vector<std::vector<double>> const rows = e2e::numericRows("resultsThermo_0.dat", 3);
+    auto const after = std::find_if(rows.begin(), rows.end(), [end](auto const& row) { return row[0] >= end; });
+    ASSERT_TRUE(after != rows.end() && after != rows.begin());
+    std::vector<double> const& before = *(after - 1);
+    double const w = (end - before[0]) / ((*after)[0] - before[0]);
+    double const x = before[3] + w * ((*after)[3] - before[3]);
+    EXPECT_NEAR(x, std::atof(content.c_str()), HalfLastDigit(content)) << content;
+    if (k == 0) {
+      // A row per step, the initial and the final rows besides.
+      double const steps = static_cast<double>(rows.size()) - 2.0;
+      EXPECT_NEAR(steps / std::atof(figures[4].str().c_str()), 1.0, 0.05) << steps << " steps";
+    }
+  }
+}
+
+// The temperature at which a tensile test after a cooling takes its moduli
+// and strength, the last row's, is what the Work hardening section quotes
+// for the run it names.
+TEST(ReadmeFigures, TheTensileTestAfterACoolingIsAtTheQuotedTemperature) {
+  std::string const readme = testsupport::readFile(std::string(KALINOR_SOURCE_DIR) + "/README.md");
+  std::smatch figures;
+  ASSERT_TRUE(std::regex_search(readme, figures,
+                                std::regex(R"(`AlSc_tensile.txt` with `(temperatureProfile [^`]+)` \([^)]*\) tests )"
+                                           R"(at ([0-9.]+) K)")))
+      << "README.md's sentence on the temperature of a tensile test";
+  ScopedTempDir dir;
+  testsupport::writeFile("AlSc_tensile_load.txt", testsupport::readFile(e2e::examplesDir() + "AlSc_tensile_load.txt"));
+  testsupport::ProcessResult const result =
+      e2e::runData(ExampleWith("AlSc_tensile.txt", {figures[1].str(), "notVerbose"}));
+  ASSERT_EQ(result.exitStatus, 0) << result.console;
+  std::vector<std::vector<double>> const rows = e2e::numericRows("resultsThermo_0.dat", 3);
+  ASSERT_FALSE(rows.empty());
+  std::string const temperature = figures[2].str();
+  EXPECT_NEAR(rows.back()[2], std::atof(temperature.c_str()), HalfLastDigit(temperature)) << temperature << " K";
+}
+
+// The fatal line of an activation energy in kJ/mol that the physical
+// checks quote, value in full, is the one that the run they name prints.
+TEST(ReadmeFigures, TheUnitMistakeEndsWithTheQuotedLine) {
+  std::string const readme = testsupport::readFile(std::string(KALINOR_SOURCE_DIR) + "/README.md");
+  std::smatch figures;
+  ASSERT_TRUE(std::regex_search(
+      readme, figures,
+      std::regex(R"(`(Node 0 at time 0 s: volume fraction of Al3Sc out of \[0, 1\] \([0-9.e+]+\); check the units )"
+                 R"(of the element and precipitate lines: )\.\.\.` \(an activation energy in kJ/mol: )"
+                 R"(`AlSc_isothermal.txt` with `(element [^`]+)`\))")))
+      << "README.md's example of a broken check";
+  ScopedTempDir dir;
+  testsupport::ProcessResult const result = e2e::runData(ExampleWith("AlSc_isothermal.txt", {figures[2].str()}));
+  EXPECT_EQ(result.exitStatus, 1);
+  std::vector<std::string> const console = e2e::splitLines(result.console);
+  ASSERT_FALSE(console.empty());
+  EXPECT_EQ(console.back().rfind("FATAL ERROR: " + figures[1].str(), 0), 0u) << console.back();
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, NumericsTableRow, ::testing::Values("lin", "quad", "old", "no"),

@@ -67,6 +67,53 @@ TEST(StepFailures, AGrowthWithoutARootNamesTheNodeTheTimeAndThePhase) {
   }
 }
 
+// Aspect-ratio laws that hold at the radii of nuclei and turn to 0, below
+// it or to a pole at a radius that the classes reach: the step that would
+// carry the mean radius there is retried shorter, and then the run ends
+// naming the law and the phase. These ran to a solid solution that was no
+// number, or to a phase that vanished with its volume fraction at -0.
+TEST(StepFailures, AnAspectRatioLawThatFailsAtAReachedRadiusNamesTheLawAndThePhase) {
+  struct Case {
+    std::string law;
+    std::string profile;
+    std::string word;   // the shape word named
+    std::string ratio;  // the aspect ratio that the law gives there
+  };
+  // cylinderFunction: 2 below 2 nm, 2 c3 R + c4 above; RodFunction:
+  // 4 / (1 - 1e9 R), whose pole lies at 1 nm.
+  std::vector<Case> const cases = {
+      {"cylinderFunction 2 0 2 0 0 0 2e-9", "0 573 1e5 573", "cylinderFunction", "0"},
+      {"cylinderFunction 2 0 2 0 -1 0 2e-9", "0 573 1e5 573", "cylinderFunction", "-1"},
+      {"RodFunction 1e9 4", "0 623 1e5 623", "RodFunction", "inf"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.law);
+    ScopedTempDir dir;
+    testsupport::ProcessResult const result =
+        e2e::runData(e2e::replaced(e2e::alscData(c.profile, ""), "sphere", c.law));
+    std::vector<std::string> const log = readLines("log.log");
+    ASSERT_FALSE(log.empty()) << result.console;
+    std::string const fatal = "FATAL ERROR: ";
+    std::string const message = log.back().compare(0, fatal.size(), fatal) == 0 ? log.back().substr(fatal.size()) : "";
+    e2e::ExpectFatal(result, message);
+    std::string const named = " s: the aspect-ratio law " + c.word + " of Al3Sc gives the aspect ratio " + c.ratio +
+                              " at the mean radius ";
+    std::string const hint =
+        " m, which its classes reach; an aspect ratio must be finite and > 0 (> 2/3 for a rod): check the "
+        "coefficients of the law in "
+        "the precipitate line";
+    EXPECT_EQ(message.compare(0, 15, "Node 0 at time "), 0) << message;
+    EXPECT_NE(message.find(named), std::string::npos) << message;
+    EXPECT_TRUE(message.size() >= hint.size() &&
+                message.compare(message.size() - hint.size(), hint.size(), hint) == 0)
+        << message;
+    EXPECT_GE(e2e::countLines(e2e::splitLines(result.console), "Time step rejected by node 0"), 2u);
+    // The rows before are written, all finite.
+    EXPECT_GT(e2e::numericRows("resultsThermo_0.dat", 3).size(), 1u);
+    EXPECT_EQ(e2e::firstNonFiniteInFolder("."), "");
+  }
+}
+
 // The state that ended a hold of Al-0.5Mg-0.3Si at 470 K under quad with a
 // profile point every 0.01 s, restarted from: beside a class of 6.6 nm, one
 // that the re-grid had moved to 9.6e-13 m, so small that its Gibbs-Thomson

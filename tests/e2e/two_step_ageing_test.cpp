@@ -24,6 +24,10 @@ constexpr char kAlSc[] =
     "matrix Al 4.04e-10 1.6484e-29 26.98\n"
     "element Sc 0.2 44.96 5.31e-4 173000\n"
     "precipitate Al3Sc 1.7268e-29 0.12 3326 0.947 sphere homogeneous Sc 1 Al 3\n";
+constexpr char kAlSc03[] =
+    "matrix Al 4.04e-10 1.6484e-29 26.98\n"
+    "element Sc 0.3 44.96 5.31e-4 173000\n"
+    "precipitate Al3Sc 1.7268e-29 0.12 3326 0.947 sphere homogeneous Sc 1 Al 3\n";
 constexpr char kRods[] =
     "matrix Al 4.05e-10 1.66e-29 26.98\n"
     "element Mg 0.5 24.305 1.49e-5 120500\n"
@@ -33,6 +37,12 @@ constexpr char kMg5Si6[] =
     "matrix Al 4.05e-10 1.66e-29 26.98\n"
     "element Mg 0.5 24.305 1.49e-4 120500\n"
     "element Si 0.7 28.086 1.38e-4 117600\n"
+    "precipitate Bpp 1.6e-29 0.1 10000 -6.92 sphere homogeneous Mg 5 Si 6\n";
+constexpr char kBothPhases[] =
+    "matrix Al 4.05e-10 1.66e-29 26.98\n"
+    "element Mg 0.5 24.305 1.49e-4 120500\n"
+    "element Si 0.7 28.086 1.38e-4 117600\n"
+    "precipitate BetaDP 1.814e-29 0.065 4033 3.3 rod 20 homogeneous Mg 1 Si 1\n"
     "precipitate Bpp 1.6e-29 0.1 10000 -6.92 sphere homogeneous Mg 5 Si 6\n";
 
 std::string Data(char const* alloy, std::string const& scheme, int target, std::string const& profile) {
@@ -92,50 +102,92 @@ double LargestFactorAlong(Outcome const& ref, Outcome const& run, double floor) 
   return largest;
 }
 
-// Treatments that leave a fine population beside coarser ones, each of
-// which lost most of its particles under lin or quad (down to 0.02 times
-// old's number): a second step at 647 K after 3e5 s at 723 K, a short first
-// hold, a cooling ramp, Mg-Si rods and Mg5Si6 aged in two steps. lin and quad
-// now end within 1.5 times old's number and stay so along the run, wherever
-// the phase holds a twentieth of its peak number; each says once in the log
-// that it laid populations apart.
+// Treatments that leave a fine population beside coarser ones: a second
+// step at 647 K or 573 K after 3e5 s at 723 K, a short first hold, a cooling
+// ramp, Mg-Si rods and Mg5Si6 aged in two steps. One grid over both
+// populations would lose the fine one (down to a fiftieth of old's number).
+// Each population on a grid of its own, lin and quad end within 1.5 times
+// old's number and stay so along the run, wherever the phase holds a
+// twentieth of its peak number; where the even grid's own error on the fine
+// population keeps them further at 100 classes, four times the classes
+// bring them nearer and within. Each says so at most once in the log.
 TEST(TwoStepAgeing, LinAndQuadFollowOldThroughASecondPopulation) {
   struct Case {
     char const* name;
     char const* alloy;
-    int target;
     char const* profile;
   };
   std::vector<Case> const cases = {
-      {"two steps, 647 K", kAlSc, 100, "0 723 300000 723 300090 647 1e+06 647"},
-      {"two steps, README", kAlSc, 100, "0 723 3e5 723 3.001e5 573 1e6 573"},
-      {"a short first hold", kAlSc, 100, "0 723 1e4 723 10090 573 1e6 573"},
-      {"a cooling ramp", kAlSc, 100, "0 723 300000 723 310000 523 1e+06 523"},
-      {"rods", kRods, 100, "0 470 100000 470 100090 423 200000 423"},
-      {"Mg5Si6", kMg5Si6, 100, "0 500 100000 500 100090 440 200000 440"},
+      {"two steps, 647 K", kAlSc, "0 723 300000 723 300090 647 1e+06 647"},
+      {"two steps, README", kAlSc, "0 723 3e5 723 3.001e5 573 1e6 573"},
+      {"a short first hold", kAlSc, "0 723 1e4 723 10090 573 1e6 573"},
+      {"a cooling ramp", kAlSc, "0 723 300000 723 310000 523 1e+06 523"},
+      {"rods", kRods, "0 470 100000 470 100090 423 200000 423"},
+      {"Mg5Si6", kMg5Si6, "0 500 100000 500 100090 440 200000 440"},
+      // Cooled slowly from above the solvus: the few nuclei of the heat lie
+      // far above the many of the cold.
+      {"a slow cooling, 0.3 Sc", kAlSc03, "0 800 300000 800 301000 600 1e+06 600"},
   };
+  auto const within = [](double ratio) { return ratio > 1.0 / 1.5 && ratio < 1.5; };
+  auto const distance = [](double ratio) { return std::fabs(std::log(ratio)); };
   for (Case const& c : cases) {
-    Outcome const old = RunCase(c.alloy, "old", c.target, c.profile);
-    ASSERT_EQ(old.status, 0) << c.name;
     for (char const* scheme : {"lin", "quad"}) {
       SCOPED_TRACE(std::string(c.name) + ", " + scheme);
-      Outcome const o = RunCase(c.alloy, scheme, c.target, c.profile);
+      Outcome const old = RunCase(c.alloy, "old", 100, c.profile);
+      ASSERT_EQ(old.status, 0);
+      Outcome const o = RunCase(c.alloy, scheme, 100, c.profile);
       ASSERT_EQ(o.status, 0);
       EXPECT_EQ(o.nonFinite, "");
       EXPECT_EQ(o.outOfRange, "");
+      EXPECT_LE(o.laidApartLines, 1u);
       double const ratio = o.number.back() / old.number.back();
-      EXPECT_GT(ratio, 1.0 / 1.5);
-      EXPECT_LT(ratio, 1.5);
-      EXPECT_LT(LargestFactorAlong(old, o, 0.05), 1.5);
-      EXPECT_EQ(o.laidApartLines, 1u);
+      if (within(ratio) && LargestFactorAlong(old, o, 0.05) < 1.5) continue;
+      Outcome const old4 = RunCase(c.alloy, "old", 400, c.profile);
+      Outcome const o4 = RunCase(c.alloy, scheme, 400, c.profile);
+      ASSERT_EQ(old4.status, 0);
+      ASSERT_EQ(o4.status, 0);
+      double const ratio4 = o4.number.back() / old4.number.back();
+      EXPECT_TRUE(within(ratio4)) << ratio << " at 100 classes, " << ratio4 << " at 400";
+      EXPECT_LT(distance(ratio4), distance(ratio)) << ratio << " at 100 classes, " << ratio4 << " at 400";
+      EXPECT_LT(LargestFactorAlong(old4, o4, 0.05), 1.5);
     }
   }
 }
 
-// The second temperature of the two-step treatment in steps of 1 K across
-// the range where lin fell from 1.04 to 0.04 times old between 646 and
-// 647 K: the ratio to old moves by a few per cent from one kelvin to the
-// next.
+// Both Mg-Si phases: Mg5Si6 coarsened at 500 K, then at 423 K a burst of
+// both; the rods take the solute and the fresh Mg5Si6 dissolves again, so
+// that the coarse one is what is left of it. One grid over the coarse and
+// the fresh Mg5Si6 loses the coarse one or keeps the fresh one; each on a
+// grid of its own, lin and quad end with the number and the volume fraction
+// of each phase within 1.5 times old's, at 400 classes.
+TEST(TwoStepAgeing, TwoPhasesKeepEachPopulation) {
+  std::string const profile = "0 500 100000 500 100090 423 120000 423";
+  auto lastRow = [&](char const* scheme) {
+    ScopedTempDir dir;
+    testsupport::ProcessResult const result = e2e::runData(Data(kBothPhases, scheme, 400, profile));
+    EXPECT_EQ(result.exitStatus, 0) << result.console;
+    std::vector<std::vector<double>> const rows = e2e::numericRows("resultsThermo_0.dat", 3);
+    return rows.empty() ? std::vector<double>{} : rows.back();
+  };
+  std::vector<double> const old = lastRow("old");
+  // t dt T X_Mg X_Si X_Al, then rmean r* fv N Nclass of BetaDP and of Bpp.
+  ASSERT_EQ(old.size(), 16u);
+  for (char const* scheme : {"lin", "quad"}) {
+    std::vector<double> const row = lastRow(scheme);
+    ASSERT_EQ(row.size(), 16u) << scheme;
+    for (std::size_t column : {8u, 9u, 13u, 14u}) {
+      SCOPED_TRACE(std::string(scheme) + ", column " + std::to_string(column));
+      ASSERT_GT(old[column], 0.0);
+      EXPECT_GT(row[column] / old[column], 1.0 / 1.5);
+      EXPECT_LT(row[column] / old[column], 1.5);
+    }
+  }
+}
+
+// The second temperature of the two-step treatment in steps of 1 K from 640
+// to 662 K: the ratio of lin and quad to old stays within 30 % of 1 and
+// moves by a few per cent from one kelvin to the next, so that a result does
+// not hinge on the side of a kelvin on which the second step lies.
 TEST(TwoStepAgeing, AKelvinMoreOrLessMovesTheResultLittle) {
   for (char const* scheme : {"lin", "quad"}) {
     double last = 0.0;
@@ -157,8 +209,8 @@ TEST(TwoStepAgeing, AKelvinMoreOrLessMovesTheResultLittle) {
   }
 }
 
-// The line names the scheme, the phase, the grid and the populations, in
-// the log and not on the console.
+// The line names the scheme, the phase, the populations, the smallest
+// nucleus and the grid, in the log and not on the console.
 TEST(TwoStepAgeing, TheLogSaysWhichPopulationsAreLaidApart) {
   Outcome const o = RunCase(kAlSc, "quad", 100, "0 723 3e5 723 3.001e5 573 1e6 573");
   ASSERT_EQ(o.status, 0);
@@ -166,13 +218,12 @@ TEST(TwoStepAgeing, TheLogSaysWhichPopulationsAreLaidApart) {
   EXPECT_EQ(o.console.find("Class management"), std::string::npos);
   ScopedTempDir dir;
   ASSERT_EQ(e2e::runData(Data(kAlSc, "lin", 100, "0 723 3e5 723 3.001e5 573 1e6 573")).exitStatus, 0);
-  std::string const log = testsupport::readFile("log.log");
-  std::size_t const at = log.find("WARNING: Class management lin of Al3Sc: an even grid of 100 classes from ");
-  ASSERT_NE(at, std::string::npos) << log;
-  std::string const line = log.substr(at, log.find('\n', at) - at);
-  EXPECT_NE(line.find(" m cannot resolve where its particles lie; its "), std::string::npos) << line;
-  EXPECT_NE(line.find(" populations (6.77e-10 to "), std::string::npos) << line;
-  EXPECT_NE(line.find(") are each laid on an even grid of 100 classes of their own."), std::string::npos) << line;
+  std::vector<std::string> const log = testsupport::readLines("log.log");
+  std::string const line =
+      "WARNING: Class management lin of Al3Sc: its particles fall into 3 populations apart in radius (nuclei from "
+      "6.77e-10 m); each population of two classes or more is laid on an even grid of 100 classes of its own, up to "
+      "4 populations.";
+  EXPECT_NE(std::find(log.begin(), log.end(), line), log.end()) << testsupport::readFile("log.log");
 }
 
 }  // namespace

@@ -180,4 +180,52 @@ TEST(ZeroValues, APhaseOfTheMatrixAloneIsRefusedWhereverTheMatrixLineStands) {
   EXPECT_EQ(ResultsOf(matrixLast(base)), ResultsOf(base));
 }
 
+// An aspect ratio that gives the shape no volume (0 or below, 2/3 or below
+// for a rod, whose caps alone are longer), given or reached by a law at the
+// smallest radii, would run to a phase that never forms (volume fraction
+// -0, a negative critical radius) or to a solid solution that is no number;
+// a disc so thin that its volume overflows is named as such, not blamed on
+// an initial distribution that the file does not have.
+TEST(ZeroValues, AnAspectRatioOrALawThatGivesNoPositiveOneIsRefusedByName) {
+  std::string const base = e2e::alscData(profile, "");
+  auto shape = [&](std::string const& words) { return e2e::replaced(base, "sphere", words); };
+  auto least = [](std::string const& word) { return word.rfind("Rod", 0) == 0 || word == "rod" ? "2/3" : "0"; };
+  auto ratio = [&](std::string const& word, std::string const& value) {
+    return "Invalid aspect ratio for precipitate: Al3Sc (precipitate line: the aspect ratio of a " + word +
+           " must be > " + least(word) + ") (Line 3: '" + value + "')";
+  };
+  auto law = [&](std::string const& word, std::string const& value, std::string const& written) {
+    return "Invalid aspect-ratio law for precipitate: Al3Sc (precipitate line: " + word + " gives the aspect ratio " +
+           value + " at the smallest radii; it must be > " + least(word) + ") (Line 3: '" + written + "')";
+  };
+  // cylinderFunction: c0 below c5, 2 c1 R + c2 below c6, 2 c3 R + c4 above;
+  // RodFunction: c2 / (1 - c0 R).
+  ExpectEachRefused({
+      {"rod 0", shape("rod 0"), ratio("rod", "0")},
+      {"rod -2", shape("rod -2"), ratio("rod", "-2")},
+      {"rod 0.5", shape("rod 0.5"), ratio("rod", "0.5")},
+      {"rod 2/3", shape("rod 0.6666666666666666"), ratio("rod", "0.6666666666666666")},
+      {"cylinder -0", shape("cylinder -0"), ratio("cylinder", "-0")},
+      {"cylinderFunction 0 from radius 0", shape("cylinderFunction 10 0 0 0 0 -1 1"),
+       law("cylinderFunction", "0", "cylinderFunction 10 0 0 0 0 -1 1")},
+      {"cylinderFunction negative above every radius", shape("cylinderFunction 10 0 1 0 -3 -2 -1"),
+       law("cylinderFunction", "-3", "cylinderFunction 10 0 1 0 -3 -2 -1")},
+      {"cylinderFunction of first coefficient 0", shape("cylinderFunction 0 0 0 0 0 1 1"),
+       "Invalid aspect-ratio law for precipitate: Al3Sc (precipitate line: the first coefficient of cylinderFunction, "
+       "the aspect ratio of the first nuclei, is 0; it must be > 0) (Line 3: 'cylinderFunction 0 0 0 0 0 1 1')"},
+      {"RodFunction 0", shape("RodFunction 1e7 0"), law("RodFunction", "0", "RodFunction 1e7 0")},
+      {"RodFunction negative", shape("RodFunction -1e7 -4"), law("RodFunction", "-4", "RodFunction -1e7 -4")},
+      {"RodFunction 0.5", shape("RodFunction 1e7 0.5"), law("RodFunction", "0.5", "RodFunction 1e7 0.5")},
+      {"nodeProperty precipitate",
+       e2e::alscData(profile, "nodeProperty 2 2 " + e2e::replaced(phaseStart, "sphere", "rod 0") + phasePairs + "\n",
+                     fourNodes),
+       "Invalid aspect ratio for precipitate: Al3Sc (precipitate line: the aspect ratio of a rod must be > 2/3) "
+       "(Line 14: '0')"},
+      // Positive, but a disc so thin that 2 pi / 1e-310 overflows.
+      {"cylinder 1e-310", shape("cylinder 1e-310"),
+       "Volume fraction of Al3Sc is not finite (-nan) while it holds no class: its shape, cylinder with the aspect "
+       "ratio 1e-310, gives no finite volume; check the shape and aspect ratio of its precipitate line"},
+  });
+}
+
 }  // namespace

@@ -304,12 +304,21 @@ TEST(InputNumbers, WholeFiniteTokensOnly) {
   EXPECT_EQ(TokenNumber({"matrix", "Al"}, 3), 0.0);  // a missing token reads 0
 }
 
-TEST(InputNumbers, RefusalsNameTheKeywordAndTheToken) {
+TEST(InputNumbers, RefusalsNameTheKeywordTheTokenAndItsLine) {
   const std::pair<std::function<void()>, std::string> cases[] = {
       {[] { NumberOf("matrix", "12abc"); }, "Incorrect value for matrix: '12abc' is not a number"},
       {[] { NumberOf("increaseDT", "inf"); }, "Incorrect value for increaseDT: 'inf' is not a finite number"},
       {[] { IntegerOf("nodes", "1.5"); }, "Incorrect value for nodes: '1.5' is not an integer"},
       {[] { TokenNumber({"element", "Sc", "0.2x"}, 2); }, "Incorrect value for element: '0.2x' is not a number"},
+      // With the data-file line of the token, the line is named as every
+      // refused value of a data-file line names it.
+      {[] { NumberOf("matrix", "1,6484e-29", 18); },
+       "Incorrect value for matrix: '1,6484e-29' is not a number (Line 18: '1,6484e-29')"},
+      {[] { NumberOf("increaseDT", "nan", 7); },
+       "Incorrect value for increaseDT: 'nan' is not a finite number (Line 7: 'nan')"},
+      {[] { IntegerOf("nodes", "1.5", 40); }, "Incorrect value for nodes: '1.5' is not an integer (Line 40: '1.5')"},
+      {[] { TokenNumber({"temperatureProfile", "0", "623K"}, 2, 35); },
+       "Incorrect value for temperatureProfile: '623K' is not a number (Line 35: '623K')"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.second);

@@ -100,13 +100,13 @@ std::vector<RefusalCase> SolverRangeCases() {
     cases.push_back({"tolBrentDicho_" + value, kBase + "tol_Brent_Dicho " + value + "\n",
                      "Incorrect value for BrentDichoTolerance (must be >0) (Line 7: '" + value + "')"});
   cases.push_back({"tolBrentDicho_nan", kBase + "tol_Brent_Dicho nan\n",
-                   "Incorrect value for tol_Brent_Dicho: 'nan' is not a finite number"});
+                   "Incorrect value for tol_Brent_Dicho: 'nan' is not a finite number (Line 7: 'nan')"});
   cases.push_back({"tolBrentDicho_abc", kBase + "tol_Brent_Dicho abc\n",
-                   "Incorrect value for tol_Brent_Dicho: 'abc' is not a number"});
+                   "Incorrect value for tol_Brent_Dicho: 'abc' is not a number (Line 7: 'abc')"});
   cases.push_back({"targetClassNumber_abc", kBase + "targetClassNumber abc\n",
-                   "Incorrect value for targetClassNumber: 'abc' is not a number"});
+                   "Incorrect value for targetClassNumber: 'abc' is not a number (Line 7: 'abc')"});
   cases.push_back({"targetClassNumber_half", kBase + "targetClassNumber 200.5\n",
-                   "Incorrect value for targetClassNumber: '200.5' is not an integer"});
+                   "Incorrect value for targetClassNumber: '200.5' is not an integer (Line 7: '200.5')"});
   // -1 and -5 wrap round to huge unsigned values; -4294967196 keeps the low
   // 32 bits 100, refused for its sign alone.
   for (std::string const value :
@@ -135,7 +135,7 @@ std::vector<RefusalCase> TimeCases() {
       {"increaseDTBelow1", kBase + "increaseDT 0.99\n",
        "Incorrect value for increaseDT (must be >=1) (Line 7: '0.99')"},
       {"increaseDTNan", kBase + "increaseDT nan\n",
-       "Incorrect value for increaseDT: 'nan' is not a finite number"},
+       "Incorrect value for increaseDT: 'nan' is not a finite number (Line 7: 'nan')"},
       {"increaseDTTwiceSame", kBase + "increaseDT 1.2\nincreaseDT 1.2\n", "increaseDT defined twice."},
       {"initialDTZero", kBase + "initialDT 0\n", "Incorrect value for initialDT (must be >0) (Line 7: '0')"},
       {"initialDTNegative", kBase + "initialDT -1e-6\n",
@@ -329,7 +329,7 @@ TEST_F(NodeTest, SectionsAreCheckedInTheirReadingOrder) {
       {"heavyOuputs x\n", "heavyOuputs don't need arguments", ""},
       {"increaseDT 0.5\n", "Incorrect value for increaseDT (must be >=1)", "'0.5'"},
       {"timeStepManagement 1\n", "Initial time must be non 0 for version 1 time step management", "-"},
-      {"mechanicModel 7\n", "The actived mechanical model # 7 is not implemented", "-"},
+      {"mechanicModel 7\n", "The actived mechanical model # 7 is not implemented", ""},
   };
   // With the faults of stages i..end in the file, stage i is reported; its
   // line follows the 5 lines of noProfile, and the profile line from stage 3.
