@@ -249,8 +249,9 @@ public:
 
 private:
   // Fatal, naming the law as written (law) and the line, when value, the
-  // law's aspect ratio at radius 0, is not finite and > 0.
-  void RequirePositiveLawAtSmallestRadii(double value, std::string const& law, std::size_t line) const;
+  // law's aspect ratio at radius 0, is not finite and above
+  // LeastAspectRatio.
+  void RequireValidLawAtSmallestRadii(double value, std::string const& law, std::size_t line) const;
   // LeastAspectRatio as the messages write it.
   std::string LeastAspectRatioText() const;
   // Volume fraction per unit sum of R^3 N, by shape family.

@@ -20,7 +20,7 @@ std::string LawAsWritten(std::vector<std::string> const& tokens, std::size_t cou
 
 std::string Precipitate::LeastAspectRatioText() const { return LeastAspectRatio() > 0.0 ? "2/3" : "0"; }
 
-void Precipitate::RequirePositiveLawAtSmallestRadii(double value, std::string const& law, std::size_t line) const {
+void Precipitate::RequireValidLawAtSmallestRadii(double value, std::string const& law, std::size_t line) const {
   // The law's value at radius 0 is its limit at the smallest radii, those
   // of nuclei, and the one that a phase takes while it holds no class: every
   // run meets it. Larger radii are judged as the classes reach them.
@@ -96,7 +96,7 @@ void Precipitate::DefinePrecipitate(std::vector<std::string>& tokens, std::size_
       error.Fatal("Invalid aspect-ratio law for precipitate: " + name + " (precipitate line: the first coefficient "
                   "of cylinderFunction, the aspect ratio of the first nuclei, is " + ExactNumber(aspectRatio) +
                   "; it must be > 0)" + AtLine(line, Quoted(law)));
-    RequirePositiveLawAtSmallestRadii(AspectRatioFromCylinderFunction(0.0), law, line);
+    RequireValidLawAtSmallestRadii(AspectRatioFromCylinderFunction(0.0), law, line);
   } else if (shape == "TolmCylinder") {
     error.Fatal("TolmCylinder option valid only for debugging" + AtLine(line));
   } else if (shape == "RodFunction") {
@@ -107,7 +107,7 @@ void Precipitate::DefinePrecipitate(std::vector<std::string>& tokens, std::size_
     shapeCoefficients[2] = numberAt(7);
     remove(7);
     aspectRatio = shapeCoefficients[2];
-    RequirePositiveLawAtSmallestRadii(AspectRatioFromRodFunction(0.0), law, line);
+    RequireValidLawAtSmallestRadii(AspectRatioFromRodFunction(0.0), law, line);
   } else {
     error.Fatal("Undefined shape for precipitate: " + shape +
                 ", should be sphere, rod, cylinder, cylinderFunction, RodFunction" + AtLine(line));

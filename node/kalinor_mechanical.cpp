@@ -36,9 +36,9 @@ std::optional<std::vector<std::string>> OneLine(Error const& error, Lines const&
   return lines[0];
 }
 
-// A model number, a whole number within [lowest, highest], which lie
-// within int; one outside is fatal refusal and the line, so that no number
-// beyond int is taken for the limit it would be held at.
+// A model number, a whole number within [lowest, highest], both within int;
+// one outside ends the run with refusal and the line, so that no number
+// beyond int is taken for the limit of int.
 int ModelNumber(Error const& error, std::string const& keyword, std::string const& token, std::size_t line,
                 double lowest, double highest, std::string const& refusal) {
   double const value = IntegerOf(keyword, token, line);

@@ -67,8 +67,8 @@ char const* const kInitialHint =
 char const* const kGrowthHint =
     "check the atomic volumes of the matrix and precipitate lines (m3 per atom) and the units of the element "
     "and precipitate lines: Q in J/mol, D0 in m2/s, energies in J/m2";
-// An aspect-ratio law must stay finite and > 0 over the radii that the
-// classes reach.
+// An aspect-ratio law must stay finite and above its shape's least aspect
+// ratio over the radii that the classes reach.
 char const* const kLawHint =
     "an aspect ratio must be finite and > 0 (> 2/3 for a rod): check the coefficients of the law in the "
     "precipitate line";
