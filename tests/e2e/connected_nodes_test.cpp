@@ -431,6 +431,20 @@ TEST(ConnectedNodes, ACommonStepThatStaysAtSmallestTimeStepEndsTheRun) {
   }
 }
 
+// Seconds allowed to the crawl below: its run in a build with the
+// sanitizers is some twenty times slower.
+#if defined(__SANITIZE_ADDRESS__)
+char const* const kCrawlLimit = "300";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+char const* const kCrawlLimit = "300";
+#else
+char const* const kCrawlLimit = "60";
+#endif
+#else
+char const* const kCrawlLimit = "60";
+#endif
+
 // Node 0 holds a dormant phase of 95 % volume fraction (one Sc in a hundred
 // atoms) between a reservoir of Sc and one without, a million times its
 // volume each. With 5 % of its sites left to the solid solution, the
@@ -462,8 +476,9 @@ TEST(ConnectedNodes, ACommonStepThatTheExchangeKeepsBreakingInANodeCrawlsAsTheNo
       "nodeProperty 1 1 element Sc 0.2 44.96 5e-14 0\n"
       "nodeProperty 2 2 element Sc 0 44.96 5e-14 0\n");
   // Under a time limit, so that a run that crawls on fails the test instead
-  // of holding up the suite.
-  auto const result = testsupport::runProgram("/usr/bin/timeout", {"60", KALINOR_BINARY});
+  // of holding up the suite. The million steps take a few seconds, and about
+  // a minute under the sanitizers, which get five times that.
+  auto const result = testsupport::runProgram("/usr/bin/timeout", {kCrawlLimit, KALINOR_BINARY});
   EXPECT_EQ(result.exitStatus, 1) << result.console;
   std::vector<std::string> const console = e2e::splitLines(result.console);
   ASSERT_FALSE(console.empty());
