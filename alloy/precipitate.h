@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,10 @@ public:
   // contents of list at T (K), with the phase's current surface energy; the
   // phase is not changed.
   double RStarAt(std::vector<Element> const& list, double T) const;
+  // kT over the nucleation barrier (dimensionless, >= 0; the rate goes as
+  // exp(-barrier / kT)) for the contents of list at T (K); 0 where ln S is
+  // not > 0 and nothing nucleates. The phase is not changed.
+  double ThermalOverBarrierAt(std::vector<Element> const& list, double T) const;
   // Solubility product at temperature T (K) in equilibrium with a precipitate
   // of radius R (m), Gibbs-Thomson corrected; 0 when R is exactly 0.
   double SolProdGibbsThomsonCalculation(double const& T, double const& R) const;
@@ -264,6 +269,9 @@ private:
   double AtomsPerFormulaUnit() const;
   double DrivingForceOf(double logS, double T, double n) const;
   double RStarOf(double dGv) const;
+  // Nucleation barrier (J) of the shape at driving force dGv (J/m3), with
+  // the phase's surface energy and heterogeneous factor.
+  double BarrierOf(double dGv) const;
   // Shared frame of LinClassManagement and QuadClassManagement: sorts the
   // classes and lays each of their populations (AssignPopulations) on an
   // even grid of targetClassNumber classes of its own (LayEvenGrid).
@@ -340,6 +348,9 @@ private:
   // the first classes; the classes past its end (nuclei since) have none yet.
   std::vector<std::uint8_t> population;
   double transientNucleationState = 0;   // state of the non-stationary nucleation
+  // s, end of the last step over which the phase, without particles, could
+  // not nucleate: the incubation counts from there (or from the start).
+  double incubationStart = -std::numeric_limits<double>::infinity();
   double unresolvedIncubationTime = 0;   // s, > 0 when the last step's transient was not integrated
   RootFailure growthFailure = nullptr;   // set when the last Growth found no interface content
   double lawFailureRadius = -1.0;        // m, >= 0 when the last Growth's law gave no valid aspect ratio

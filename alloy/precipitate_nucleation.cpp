@@ -1,6 +1,7 @@
 // Nucleation of a precipitate phase: classical steady-state rate times an
 // incubation factor; one new size class per step when enough precipitates
 // have formed.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -17,6 +18,27 @@ const double kPi = 3.14159265358979323846;
 const double kNewClassThreshold = 1e-5;
 }  // namespace
 
+double Precipitate::BarrierOf(double dGv) const {
+  const double gamma = surfaceEnergy;
+  const double f = heteroNucleation;
+  const double AR = aspectRatio;
+  if (shapeIndex == 1) return 16.0 / 3.0 * kPi * f * gamma * gamma * gamma / (dGv * dGv);
+  if (shapeIndex == 2 || shapeIndex == 6) {
+    const double shapeTerm = 3.0 * AR - 2.0;
+    return 32.0 / 3.0 * kPi * f * gamma * gamma * gamma * AR * AR * AR / (dGv * dGv * shapeTerm * shapeTerm);
+  }
+  return 16.0 / 3.0 * kPi * f * gamma * gamma * gamma / (dGv * dGv) * (2.0 + AR) * (2.0 + AR) * (2.0 + AR) /
+         (18.0 * AR);
+}
+
+double Precipitate::ThermalOverBarrierAt(std::vector<Element> const& list, double T) const {
+  const double logS = std::log(SolubilityRatio(list, T));
+  // Written as a negation so that a NaN supersaturation nucleates nothing.
+  if (!(logS > 0)) return 0.0;
+  const double ratio = kBoltzmann * T / BarrierOf(DrivingForceOf(logS, T, AtomsPerFormulaUnit()));
+  return ratio > 0.0 ? ratio : 0.0;
+}
+
 void Precipitate::Nucleation(std::vector<Element> const& elements, Matrix const& matrix,
                              double const& time, double const& dt, double const& T,
                              double const& initialTime, int const& timeStepManagement) {
@@ -28,6 +50,10 @@ void Precipitate::Nucleation(std::vector<Element> const& elements, Matrix const&
 
   // Written as a negation so that a NaN supersaturation nucleates nothing.
   if (!(logSuperSaturation > 0)) {
+    // No cluster grows toward a nucleus while none is critical: the
+    // incubation of a phase without particles starts when it can nucleate,
+    // not at the start of a solution treatment held above its solvus.
+    if (radius.empty()) incubationStart = time + dt;
     classManagementAllowed = true;
     numberOfClass = radius.size();
     return;
@@ -35,27 +61,21 @@ void Precipitate::Nucleation(std::vector<Element> const& elements, Matrix const&
 
   const double kT = kBoltzmann * T;
   const double gamma = surfaceEnergy;
-  const double f = heteroNucleation;
   const double Vat = atomicVolume;
   const double n = atomsPerMolecule;
   const double AR = aspectRatio;
   const double dGv = drivingForce;
   const double rS = rStar;
 
-  double barrier = 0.0;
+  const double barrier = BarrierOf(dGv);
   double zeldovich = 0.0;
   if (shapeIndex == 1) {
-    barrier = 16.0 / 3.0 * kPi * f * gamma * gamma * gamma / (dGv * dGv);
     zeldovich = Vat * n / (2.0 * kPi * rS * rS) * std::sqrt(gamma / kT);
   } else if (shapeIndex == 2 || shapeIndex == 6) {
     const double shapeTerm = 3.0 * AR - 2.0;
-    barrier = 32.0 / 3.0 * kPi * f * gamma * gamma * gamma * AR * AR * AR /
-              (dGv * dGv * shapeTerm * shapeTerm);
     zeldovich = Vat * n / (shapeTerm * kPi * rS * rS) * std::sqrt(2.0 * AR * gamma / kT);
   } else {
     // RStarCalculation has already refused every code but the cylinders.
-    barrier = 16.0 / 3.0 * kPi * f * gamma * gamma * gamma / (dGv * dGv) *
-              (2.0 + AR) * (2.0 + AR) * (2.0 + AR) / (18.0 * AR);
     zeldovich = Vat * n / (3.0 * kPi * rS * rS) *
                 std::sqrt(gamma * AR * (2.0 + AR) / (2.0 * kT));
   }
@@ -97,7 +117,7 @@ void Precipitate::Nucleation(std::vector<Element> const& elements, Matrix const&
 
   double incubation = 0.0;
   if (timeStepManagement == 1) {
-    incubation = 1.0 - std::exp(-time / incubationTime);
+    incubation = 1.0 - std::exp(-(time - std::max(0.0, incubationStart)) / incubationTime);
   } else if (unstationnaryNucleation) {
     // dy/dt = (yInf - y) / tau, integrated over the step from the state that
     // the previous steps left.
@@ -120,7 +140,7 @@ void Precipitate::Nucleation(std::vector<Element> const& elements, Matrix const&
       incubation = 0.0;
     }
   } else {
-    incubation = 1.0 - std::exp(-(time + dt - initialTime) / incubationTime);
+    incubation = 1.0 - std::exp(-(time + dt - std::max(initialTime, incubationStart)) / incubationTime);
   }
 
   const double nucleated = steadyRate * incubation * dt;

@@ -119,6 +119,25 @@ bool FarAndSteady(double reference, double value, Precipitate const& phase, doub
   return std::fabs(value) > far && inverseChange * far <= maxChange;
 }
 
+// A nucleation barrier of more than this many kT nucleates nothing: at
+// exp(-200) even 1e40 sites per m3 and second over 1e10 s leave no nucleus.
+double const farBarrier = 200.0;
+
+// Whether a phase without particles nucleates alike at the start and at the
+// end of a step, from kT over its nucleation barrier at either temperature
+// (0 where nothing nucleates). The trial nucleates at the start temperature
+// only: over a step in which a cooling brings the phase to nucleate it
+// would nucleate nothing, and the next step would nucleate at once what the
+// cooling spreads over its way. The square root of the measure goes as
+// sqrt(T) / R*, and may change by maxChange of itself, as R* of a phase
+// with particles may, wherever either end nucleates; the measure stays
+// finite where nucleation sets in from nothing.
+bool NucleationResolved(double start, double end, double maxChange) {
+  double const larger = std::max(start, end);
+  if (larger <= 1.0 / farBarrier) return true;
+  return std::fabs(std::sqrt(end) - std::sqrt(start)) <= maxChange * std::sqrt(larger);
+}
+
 }  // namespace
 
 void Kalinor::RequireFinite(double rowTime, std::string const& quantity, double value) const {
@@ -377,6 +396,24 @@ bool Kalinor::validTimeStep(std::vector<Element> const& workElements,
   }
 
   if (!belowSmallest) {
+    // A step cut onto the last profile point may end one ulp past it.
+    double const endTime = std::min(time + timeStep, temperature.GetTotalTime());
+    double const endTemperature = temperature.GetTemperature(endTime);
+    if (endTemperature != T) {
+      // Whatever the criterion, a phase that the trial left without
+      // particles must nucleate alike at both ends of the step; judged on
+      // the trial's contents, so that only the temperature counts and a
+      // shorter step always brings the two closer.
+      for (std::size_t i = 0; i < workPrecipitates.size(); ++i) {
+        Precipitate const& precipitate = workPrecipitates[i];
+        if (precipitate.GetNumberOfClass() != 0 || precipitate.IsDormant()) continue;
+        if (!NucleationResolved(precipitate.ThermalOverBarrierAt(workElements, T),
+                                precipitate.ThermalOverBarrierAt(workElements, endTemperature),
+                                maxCriterionIncrease)) {
+          return false;
+        }
+      }
+    }
     // Relative change |(R - V) / R| against the reference R of the last
     // accepted step; 0/0 (NaN) does not reject, R = 0 with V != 0 does.
     if (criterion == 1) {
@@ -384,10 +421,7 @@ bool Kalinor::validTimeStep(std::vector<Element> const& workElements,
       // the end of the step, so that a step over which the temperature runs
       // away is refused, and compared with the committed state at the start
       // of the step, so that a shorter step always brings the two closer.
-      // At constant temperature both are the values computed at T. A step
-      // cut onto the last profile point may end one ulp past it.
-      double const endTime = std::min(time + timeStep, temperature.GetTotalTime());
-      double const endTemperature = temperature.GetTemperature(endTime);
+      // At constant temperature both are the values computed at T.
       bool const referenceHolds = T == criterionTemperature;
       for (std::size_t i = 0; i < workPrecipitates.size(); ++i) {
         Precipitate& precipitate = workPrecipitates[i];

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,67 @@ TEST(TimeStepConvergence, HeatingHoldCoolingEndsAlikeForEveryCriterionSetting) {
   };
   expectAgree(radii, "mean radius");
   expectAgree(densities, "number density");
+}
+
+// A solution treatment above the solvus, held for hours or minutes, then a
+// cooling of 300 s and ageing: nothing precipitates during the hold, so
+// that its length cannot matter, and the particles nucleate during the
+// cooling where the phase first becomes able to. A step that spans the
+// cooling at the temperature of the hold nucleates nothing; the next one
+// would nucleate at once, at the ageing temperature, far more particles.
+TEST(TimeStepConvergence, ACoolingFromASolutionTreatmentNucleatesAlikeWhateverTheHold) {
+  struct Case {
+    char const* alloy;
+    double solutionTemperature;  // K, above the phase's solvus
+    double ageingTemperature;    // K
+    double converged;            // per m3, maxCriterionIncrease 1e-4 and increaseDT 1.001, a hold of 100 s
+  };
+  Case const cases[] = {
+      // Al-0.3 wt% Sc, solvus near 900 K.
+      {"matrix Al 4.04e-10 1.6484e-29 26.98\n"
+       "element Sc 0.3 44.96 5.31e-4 173000\n"
+       "precipitate Al3Sc 1.7268e-29 0.12 3326 0.947 sphere homogeneous Sc 1 Al 3\n",
+       920.0, 600.0, 2.741e23},
+      // Al-Mg-Si rods, solvus near 520 K, whose incubation (some hundred
+      // seconds at 453 K) starts when the cooling makes them nucleate.
+      {"matrix Al 4.05e-10 1.66e-29 26.98\n"
+       "element Mg 0.5 24.305 1.49e-5 120500\n"
+       "element Si 0.7 28.086 1.38e-5 117600\n"
+       "precipitate BetaDP 1.814e-29 0.065 4033 3.3 rod 20 homogeneous Mg 1 Si 1\n",
+       600.0, 453.0, 4.631e22},
+  };
+  for (Case const& c : cases) {
+    std::vector<double> densities;  // per m3
+    for (double const hold : {100.0, 3000.0, 1e4, 1e5}) {
+      std::ostringstream profile;
+      profile << "temperatureProfile 0 " << c.solutionTemperature << ' ' << hold << ' ' << c.solutionTemperature
+              << ' ' << hold + 300.0 << ' ' << c.ageingTemperature << ' ' << hold + 20300.0 << ' '
+              << c.ageingTemperature << '\n';
+      SCOPED_TRACE(std::string(c.alloy) + profile.str());
+      ScopedTempDir dir;
+      auto const result = e2e::runData(std::string(c.alloy) +
+                                       "classManagementType old\ntargetClassNumber 100\n" + profile.str() +
+                                       "savethermodynamics resultsThermo 999999\n"
+                                       "savedistribution distribution 999999\nnodes 1\n");
+      ASSERT_EQ(result.exitStatus, 0) << result.console;
+      EXPECT_EQ(e2e::countLines(testsupport::readLines("log.log"), "WARNING: Time step < lowerLimite"), 0u);
+      std::vector<std::vector<double>> const rows = e2e::numericRows("resultsThermo_0.dat", 3);
+      ASSERT_FALSE(rows.empty());
+      // The number density of the one phase, before its number of classes.
+      densities.push_back(rows.back()[rows.back().size() - 2]);
+    }
+    // The holds leave the same state; what differs is only where the steps
+    // of the cooling fall, a few per cent at the default settings, where
+    // stepping over the cooling gives 14 % to 35 % here.
+    auto const range = std::minmax_element(densities.begin(), densities.end());
+    EXPECT_GT(*range.first, 0.0);
+    EXPECT_LE(*range.second, 1.1 * *range.first);
+    // The default settings' own error: within 20 % of the converged run.
+    for (double const density : densities) {
+      EXPECT_LE(density, 1.2 * c.converged);
+      EXPECT_GE(density, c.converged / 1.2);
+    }
+  }
 }
 
 }  // namespace
