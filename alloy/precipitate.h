@@ -272,16 +272,23 @@ private:
   // Nucleation barrier (J) of the shape at driving force dGv (J/m3), with
   // the phase's surface energy and heterogeneous factor.
   double BarrierOf(double dGv) const;
-  // Shared frame of LinClassManagement and QuadClassManagement: sorts the
-  // classes and lays each of their populations (AssignPopulations) on an
-  // even grid of targetClassNumber classes of its own (LayEvenGrid).
-  template <typename FillInterior>
+  // How lin or quad sets the grid classes 1 to T-2 of an even grid of step
+  // dR (m), its radii already laid, from the m old radii oldR (m, sorted)
+  // and their densities per unit radius f (per m3 per m).
+  using FillInterior = void (Precipitate::*)(std::vector<double> const& oldR, std::vector<double> const& f,
+                                              std::size_t m, unsigned int T, double dR);
+  void FillLinInterior(std::vector<double> const& oldR, std::vector<double> const& f, std::size_t m,
+                       unsigned int T, double dR);
+  void FillQuadInterior(std::vector<double> const& oldR, std::vector<double> const& f, std::size_t m,
+                        unsigned int T, double dR);
+  // Shared frame of LinClassManagement and QuadClassManagement: lays each
+  // population of the classes (AssignPopulations) on an even grid of
+  // targetClassNumber classes of its own (LayEvenGrid).
   void RegridOnEvenGrid(FillInterior fillInterior);
-  // Lays the sorted classes on an even grid of T classes; fillInterior
-  // (oldR, f, m, T, dR) sets the grid classes 1 to T-2 from the m old radii
-  // oldR and their densities per unit radius f. A re-grid that would put
-  // more than the phase into a grid class shares the old classes instead.
-  template <typename FillInterior>
+  // Lays the classes, sorted first where they are out of order, on an even
+  // grid of T classes whose interior fillInterior sets. A re-grid that would
+  // put more than the phase into a grid class shares the old classes
+  // instead.
   void LayEvenGrid(FillInterior fillInterior, unsigned int T);
   // Lays the grid of LayEvenGrid (T classes) again, when one of its classes
   // holds more than N0 (per m3, the phase's number before), by sharing the

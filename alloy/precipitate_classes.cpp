@@ -1,18 +1,20 @@
 // Class management of a precipitate phase: the schemes that split, merge or
-// re-grid its size classes while keeping its volume fraction.
+// re-grid its size classes while keeping its volume fraction. The
+// populations that lin and quad lay on grids of their own are in
+// precipitate_populations.cpp.
 #include "alloy/precipitate.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstddef>
-#include <cstdint>
-#include <string>
 #include <vector>
 
-#include "foundation/number_text.h"
+#include "alloy/class_workspace.h"
 
 namespace {
+
+using classworkspace::Workspace;
+using classworkspace::workspace;
 
 // Absolute floor on a radius gap, m (the double-precision epsilon): a gap at
 // or below it is treated as no gap, because it divides a number density.
@@ -21,31 +23,6 @@ constexpr double kGapFloor = 2.220446049250313e-16;
 // Start values of the search for the smallest and the largest radius, m.
 constexpr double kRadiusSearchMin = 1e300;
 constexpr double kRadiusSearchMax = 1e-300;
-
-// Scratch lists of one call, kept between calls so that a re-grid on every
-// accepted step allocates nothing once they have reached the working size.
-// They live outside Precipitate so that the trial-step copies of a phase do
-// not copy them; their contents mean nothing between calls.
-struct Workspace {
-  std::vector<double> radius;
-  std::vector<double> value;
-  std::vector<double> keptRadius;
-  std::vector<double> keptNumber;
-  std::vector<PrecipitateClass> classes;
-  std::vector<std::uint8_t> labels;
-  std::vector<std::size_t> order;
-  std::vector<std::uint8_t> outLabels;
-  std::vector<std::size_t> groupEnds;
-  std::vector<double> allRadius;
-  std::vector<double> allNumber;
-  std::vector<double> outRadius;
-  std::vector<double> outNumber;
-};
-
-Workspace& workspace() {
-  static thread_local Workspace scratch;
-  return scratch;
-}
 
 // Multiplies every entry by target / current, and returns that factor. Without
 // a current value (every number density zero) the ratio has no meaning and the
@@ -60,95 +37,6 @@ double ScaleTo(std::vector<double>& values, double target, double current) {
 
 bool AnyAbove(std::vector<double> const& values, double bound) {
   return std::any_of(values.begin(), values.end(), [bound](double v) { return v > bound; });
-}
-
-std::string ThreeDigits(double value) {
-  std::string text;
-  AppendNumber(text, value, 3);
-  return text;
-}
-
-// Populations of lin and quad. Each class keeps the population it was laid
-// on a grid with, so that where a phase's particles part is decided once,
-// as they nucleate, and not again from the shape of the classes at every
-// re-grid. The nuclei since the last re-grid are taken in groups: those up
-// to kCoreReach times the radius below which kCoreShare of their number
-// lies, then the nuclei beyond, parted the same way. Those beyond are the
-// few that grew in the heat of a cooling, which would spread a grid thin
-// over the many nucleated in the cold; the nuclei below, however small,
-// stretch the grid by less than its lowest radius. A group joins the
-// population that holds the largest share of its number within kNear of the
-// group's radii, when that share reaches kNearShare, and otherwise starts
-// one of its own. Two populations become one once the mean radius of each
-// lies within the other's radii; beyond kMostPopulations, the two of nearest
-// mean radius do.
-constexpr double kCoreShare = 0.9;
-constexpr double kCoreReach = 2.0;
-constexpr double kNear = 2.0;
-constexpr double kNearShare = 0.01;
-constexpr std::size_t kMostPopulations = 4;
-
-struct Population {
-  double lo = 0.0;      // m, smallest radius
-  double hi = 0.0;      // m, largest radius
-  double number = 0.0;  // per m3
-  double moment = 0.0;  // sum of N R, m per m3
-  bool alive = false;
-  double Mean() const { return number > 0.0 ? moment / number : 0.5 * (lo + hi); }
-  void Add(double r, double n) {
-    if (!alive) {
-      lo = hi = r;
-      alive = true;
-    }
-    lo = std::min(lo, r);
-    hi = std::max(hi, r);
-    number += n;
-    moment += n * r;
-  }
-  void Absorb(Population& other) {
-    if (!alive) {
-      *this = other;
-      other.alive = false;
-      return;
-    }
-    lo = std::min(lo, other.lo);
-    hi = std::max(hi, other.hi);
-    number += other.number;
-    moment += other.moment;
-    other.alive = false;
-  }
-};
-
-bool Meet(Population const& a, Population const& b) {
-  double const ma = a.Mean();
-  double const mb = b.Mean();
-  return ma >= b.lo && ma <= b.hi && mb >= a.lo && mb <= a.hi;
-}
-
-// Parts nuclei sorted by radius, order[first] to order[last - 1], into
-// groups: those up to kCoreReach times the radius below which kCoreShare of
-// their number lies, then, parted the same way, those beyond. Appends to
-// ends the index past each group.
-void PartBatch(std::vector<double> const& radius, std::vector<double> const& number,
-               std::vector<std::size_t> const& order, std::size_t first, std::size_t last,
-               std::vector<std::size_t>& ends) {
-  while (first < last) {
-    double total = 0.0;
-    for (std::size_t k = first; k < last; ++k) total += number[order[k]];
-    double core = radius[order[last - 1]];
-    double held = 0.0;
-    for (std::size_t k = first; k < last && total > 0.0; ++k) {
-      held += number[order[k]];
-      if (held >= kCoreShare * total) {
-        core = radius[order[k]];
-        break;
-      }
-    }
-    std::size_t end = first;
-    while (end < last && radius[order[end]] <= core * kCoreReach) ++end;
-    ends.push_back(end);
-    first = end;
-  }
 }
 
 void RadiusRange(std::vector<double> const& radius, std::size_t n, double& rMin, double& rMax) {
@@ -503,190 +391,6 @@ void Precipitate::OldClassManagementWithLessClass() {
   ScaleTo(number, V0, VolumeFraction());
 }
 
-std::size_t Precipitate::AssignPopulations(std::vector<std::uint8_t>& labels) {
-  std::size_t const n = numberOfClass;
-  std::size_t const labelled = std::min(population.size(), n);
-  labels.resize(n);
-  // The common case: every class laid on one grid, no nucleus since.
-  if (labelled == n) {
-    bool one = true;
-    for (std::size_t i = 1; i < n && one; ++i) one = population[i] == population[0];
-    if (one) {
-      std::fill(labels.begin(), labels.end(), std::uint8_t{0});
-      return 1;
-    }
-  }
-  // One slot more than the budget: a population beyond it is merged at once.
-  std::array<Population, kMostPopulations + 1> pops{};
-  for (std::size_t i = 0; i < labelled; ++i) {
-    std::size_t const p = std::min<std::size_t>(population[i], kMostPopulations - 1);
-    labels[i] = static_cast<std::uint8_t>(p);
-    pops[p].Add(radius[i], number[i]);
-  }
-  // Population b becomes part of a.
-  auto merge = [&](std::size_t a, std::size_t b) {
-    pops[a].Absorb(pops[b]);
-    for (std::uint8_t& l : labels)
-      if (l == b) l = static_cast<std::uint8_t>(a);
-  };
-  // Populations that meet become one; beyond the budget, the two of nearest
-  // mean radius.
-  auto settle = [&] {
-    for (bool merged = true; merged;) {
-      merged = false;
-      for (std::size_t a = 0; a < pops.size() && !merged; ++a)
-        for (std::size_t b = a + 1; b < pops.size() && !merged; ++b)
-          if (pops[a].alive && pops[b].alive && Meet(pops[a], pops[b])) {
-            merge(a, b);
-            merged = true;
-          }
-    }
-    std::size_t alive = 0;
-    for (Population const& q : pops) alive += q.alive ? 1 : 0;
-    if (alive <= kMostPopulations) return;
-    std::size_t ba = 0;
-    std::size_t bb = 0;
-    double nearest = -1.0;
-    for (std::size_t a = 0; a < pops.size(); ++a)
-      for (std::size_t b = a + 1; b < pops.size(); ++b) {
-        if (!pops[a].alive || !pops[b].alive) continue;
-        double const d = std::fabs(std::log(pops[a].Mean() / pops[b].Mean()));
-        if (nearest < 0.0 || d < nearest) {
-          nearest = d;
-          ba = a;
-          bb = b;
-        }
-      }
-    merge(ba, bb);
-  };
-  settle();
-  // The nuclei since the last re-grid, in increasing radius, in groups.
-  std::vector<std::size_t>& fresh = workspace().order;
-  std::vector<std::size_t>& groupEnds = workspace().groupEnds;
-  fresh.clear();
-  for (std::size_t i = labelled; i < n; ++i) fresh.push_back(i);
-  std::sort(fresh.begin(), fresh.end(), [&](std::size_t a, std::size_t b) { return radius[a] < radius[b]; });
-  groupEnds.clear();
-  PartBatch(radius, number, fresh, 0, fresh.size(), groupEnds);
-  for (std::size_t g = 0, c = 0; g < fresh.size(); ++c) {
-    std::size_t const e = groupEnds[c];
-    Population group;
-    for (std::size_t k = g; k < e; ++k) group.Add(radius[fresh[k]], number[fresh[k]]);
-    double const from = group.lo / kNear;
-    double const to = group.hi * kNear;
-    std::array<double, pops.size()> near{};
-    for (std::size_t i = 0; i < labelled; ++i)
-      if (radius[i] >= from && radius[i] <= to) near[labels[i]] += number[i];
-    std::size_t best = pops.size();
-    double bestShare = kNearShare;
-    for (std::size_t p = 0; p < pops.size(); ++p) {
-      if (!pops[p].alive || !(pops[p].number > 0.0)) continue;
-      double const share = near[p] / pops[p].number;
-      if (share >= bestShare) {
-        bestShare = share;
-        best = p;
-      }
-    }
-    if (best == pops.size()) {
-      best = 0;
-      while (pops[best].alive) ++best;
-    }
-    for (std::size_t k = g; k < e; ++k) labels[fresh[k]] = static_cast<std::uint8_t>(best);
-    pops[best].Absorb(group);
-    settle();
-    g = e;
-  }
-
-  // Labels 0, 1, ... in increasing mean radius.
-  std::array<std::size_t, pops.size()> byMean{};
-  std::size_t count = 0;
-  for (std::size_t p = 0; p < pops.size(); ++p) {
-    if (!pops[p].alive) continue;
-    std::size_t k = count++;
-    for (; k > 0 && pops[byMean[k - 1]].Mean() > pops[p].Mean(); --k) byMean[k] = byMean[k - 1];
-    byMean[k] = p;
-  }
-  std::array<std::uint8_t, pops.size()> rank{};
-  for (std::size_t k = 0; k < count; ++k) rank[byMean[k]] = static_cast<std::uint8_t>(k);
-  for (std::uint8_t& l : labels) l = rank[l];
-  if (count > 1 && labelled < n) LogPopulationsApart(count, radius[fresh.front()]);
-  return count;
-}
-
-// Frame of the grid schemes lin and quad: sorts, then lays each population
-// (AssignPopulations) on an even grid of its own; a phase of one population
-// is laid on one grid.
-template <typename FillInterior>
-void Precipitate::RegridOnEvenGrid(FillInterior fillInterior) {
-  const std::size_t n = numberOfClass;
-  const unsigned int T = targetClassNumber;
-  // Below two grid classes there is no grid step and no pair of end classes.
-  if (n < 2 || T < 2) return;
-  Workspace& scratch = workspace();
-  std::vector<std::uint8_t>& labels = scratch.labels;
-  std::size_t const count = AssignPopulations(labels);
-  if (count == 1) {
-    if (HasStrictDescent(radius, n)) SortDistribution();
-    LayEvenGrid(fillInterior, T);
-    population.assign(numberOfClass, 0);
-    return;
-  }
-  // Each population in turn, its classes in increasing radius, takes the
-  // place of the phase's classes, is laid on a grid of its own and is
-  // appended to the new list.
-  std::vector<std::size_t>& order = scratch.order;
-  order.resize(n);
-  for (std::size_t i = 0; i < n; ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return labels[a] != labels[b] ? labels[a] < labels[b] : radius[a] < radius[b];
-  });
-  std::vector<double>& allR = scratch.allRadius;
-  std::vector<double>& allN = scratch.allNumber;
-  allR.resize(n);
-  allN.resize(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    allR[i] = radius[order[i]];
-    allN[i] = number[order[i]];
-  }
-  std::vector<std::uint8_t>& sortedLabels = scratch.outLabels;
-  sortedLabels.resize(n);
-  for (std::size_t i = 0; i < n; ++i) sortedLabels[i] = labels[order[i]];
-  std::vector<double>& outR = scratch.outRadius;
-  std::vector<double>& outN = scratch.outNumber;
-  outR.clear();
-  outN.clear();
-  population.clear();
-  for (std::size_t first = 0; first < n;) {
-    std::size_t last = first + 1;
-    while (last < n && sortedLabels[last] == sortedLabels[first]) ++last;
-    radius.assign(allR.begin() + static_cast<std::ptrdiff_t>(first), allR.begin() + static_cast<std::ptrdiff_t>(last));
-    number.assign(allN.begin() + static_cast<std::ptrdiff_t>(first), allN.begin() + static_cast<std::ptrdiff_t>(last));
-    numberOfClass = last - first;
-    // A population of no measurable number or volume has no mean radius or
-    // volume fraction to restore: it stays as it stands.
-    if (MeanRadius() > 0.0 && VolumeFraction() > 0.0) LayEvenGrid(fillInterior, T);
-    outR.insert(outR.end(), radius.begin(), radius.end());
-    outN.insert(outN.end(), number.begin(), number.end());
-    population.insert(population.end(), radius.size(), sortedLabels[first]);
-    first = last;
-  }
-  // Populations may overlap (the shrinking classes of a coarse one pass
-  // through a fresh one): the list is ordered by radius as a whole.
-  std::size_t const total = outR.size();
-  order.resize(total);
-  for (std::size_t i = 0; i < total; ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return outR[a] < outR[b]; });
-  radius.resize(total);
-  number.resize(total);
-  sortedLabels.assign(population.begin(), population.end());
-  for (std::size_t i = 0; i < total; ++i) {
-    radius[i] = outR[order[i]];
-    number[i] = outN[order[i]];
-    population[i] = sortedLabels[order[i]];
-  }
-  numberOfClass = total;
-}
-
 // Turns the classes into densities per unit radius, lays the new grid of T
 // classes with its two end classes, lets fillInterior set the classes
 // between the ends, then restores the mean radius and the volume fraction.
@@ -695,10 +399,10 @@ void Precipitate::RegridOnEvenGrid(FillInterior fillInterior) {
 // put more than the phase into one grid class. A re-grid that ends so is
 // laid again as distrib lays one, each old class shared between the two
 // grid classes that bracket it, which cannot.
-template <typename FillInterior>
 void Precipitate::LayEvenGrid(FillInterior fillInterior, unsigned int T) {
   const std::size_t n = numberOfClass;
   if (n < 2 || T < 2) return;
+  if (HasStrictDescent(radius, n)) SortDistribution();
   Workspace& scratch = workspace();
   std::vector<double>& oldR = scratch.radius;
   std::vector<double>& f = scratch.value;
@@ -716,7 +420,7 @@ void Precipitate::LayEvenGrid(FillInterior fillInterior, unsigned int T) {
   const double dR = BuildGrid(radius, number, T, oldR[0], oldR[m - 1]);
   number[0] = f[0] * dR;
   number[T - 1] = f[m - 1] * dR;
-  fillInterior(oldR, f, m, T, dR);
+  (this->*fillInterior)(oldR, f, m, T, dR);
   numberOfClass = T;
   double read = 0.0;
   double radiusFactor = ScaleTo(radius, M0, MeanRadius(read));
@@ -724,17 +428,6 @@ void Precipitate::LayEvenGrid(FillInterior fillInterior, unsigned int T) {
   // The numbers are >= 0, so none exceeds their sum, rounded as it is: the
   // common re-grid, which holds no more than the phase in all, needs no scan.
   if (read > N0) ShareOldClassesIfAbove(N0, M0, V0, radiusFactor, read, T);
-}
-
-void Precipitate::LogPopulationsApart(std::size_t count, double nucleus) {
-  if (populationsLogged) return;
-  populationsLogged = true;
-  const char* scheme = classManagementType == 5.0 ? "quad" : "lin";
-  error.Warning(std::string("Class management ") + scheme + " of " + name + ": its particles fall into " +
-                std::to_string(count) + " populations apart in radius (nuclei from " + ThreeDigits(nucleus) +
-                " m); each population of two classes or more is laid on an even grid of " +
-                std::to_string(targetClassNumber) + " classes of its own, up to " +
-                std::to_string(kMostPopulations) + " populations.");
 }
 
 // Out of line, so that the common re-grid, which never comes here, keeps its
@@ -759,70 +452,70 @@ void Precipitate::ShareOldClassesIfAbove(double N0, double M0, double V0, double
 // Re-grid on targetClassNumber equally spaced classes; each new class takes
 // the old number per unit radius, linearly interpolated at its radius, times
 // the grid step.
-void Precipitate::LinClassManagement() {
-  RegridOnEvenGrid([this](std::vector<double> const& oldR, std::vector<double> const& f, std::size_t m,
-                          unsigned int T, double dR) {
-    // Interior class s lies in the old interval (oldR[w-1], oldR[w]]; both the
-    // grid and the old radii increase, so one sweep finds every interval.
-    std::size_t w = 1;
-    for (unsigned int s = 1; s + 1 < T; ++s) {
-      const double x = radius[s];
-      while (w < m && oldR[w] < x) ++w;
-      if (w == m) break;
-      if (oldR[w - 1] < x)
-        number[s] = mathematic.LinearInterpolation(x, oldR[w - 1], oldR[w], f[w - 1], f[w]) * dR;
-    }
-  });
+void Precipitate::LinClassManagement() { RegridOnEvenGrid(&Precipitate::FillLinInterior); }
+
+void Precipitate::FillLinInterior(std::vector<double> const& oldR, std::vector<double> const& f, std::size_t m,
+                                  unsigned int T, double dR) {
+  // Interior class s lies in the old interval (oldR[w-1], oldR[w]]; both the
+  // grid and the old radii increase, so one sweep finds every interval.
+  std::size_t w = 1;
+  for (unsigned int s = 1; s + 1 < T; ++s) {
+    const double x = radius[s];
+    while (w < m && oldR[w] < x) ++w;
+    if (w == m) break;
+    if (oldR[w - 1] < x)
+      number[s] = mathematic.LinearInterpolation(x, oldR[w - 1], oldR[w], f[w - 1], f[w]) * dR;
+  }
 }
 
 // As lin, but the density at a new radius comes from the parabola through the
 // nearest old class and its two neighbours, falling back to a straight line
 // at the ends of the old list and where the parabola leaves the range of the
 // three densities it passes through.
-void Precipitate::QuadClassManagement() {
-  RegridOnEvenGrid([this](std::vector<double> const& oldR, std::vector<double> const& f, std::size_t m,
-                          unsigned int T, double dR) {
-    const double span = oldR[m - 1] - oldR[0];
-    // The nearest old class (lowest index on a tie, index 0 unless one is
-    // strictly closer than the span) is oldR[w-1] or oldR[w], w being the first
-    // old radius not below x; computed distances can tie further left only
-    // through rounding, hence the walk down over equal distances.
-    std::size_t w = 0;
-    for (unsigned int s = 1; s + 1 < T; ++s) {
-      const double x = radius[s];
-      while (w < m && oldR[w] < x) ++w;
-      std::size_t c = 0;
-      if (w == m) {
-        c = m - 1;
-      } else if (w > 0) {
-        c = std::fabs(x - oldR[w]) < std::fabs(x - oldR[w - 1]) ? w : w - 1;
-      }
-      const double dMin = std::fabs(x - oldR[c]);
-      while (c > 0 && std::fabs(x - oldR[c - 1]) == dMin) --c;
-      const std::size_t nearest = dMin < span ? c : 0;
+void Precipitate::QuadClassManagement() { RegridOnEvenGrid(&Precipitate::FillQuadInterior); }
 
-      double density = 0.0;
-      if (nearest == 0) {
-        density = mathematic.LinearInterpolation(x, oldR[0], oldR[1], f[0], f[1]);
-      } else if (nearest == m - 1) {
-        density = mathematic.LinearInterpolation(x, oldR[m - 2], oldR[m - 1], f[m - 2], f[m - 1]);
-      } else {
-        density = mathematic.LagrangeInterpolation(x, oldR[nearest - 1], oldR[nearest], oldR[nearest + 1],
-                                                   f[nearest - 1], f[nearest], f[nearest + 1]);
-        // Beside a pair of classes far closer than the grid step, the parabola
-        // overshoots its data many times over, and the excess number then
-        // pulls the mean-radius rescaling far off. So the line is used wherever
-        // the parabola dips below zero or leaves the range of its three
-        // densities.
-        const double lowest = std::min(f[nearest - 1], std::min(f[nearest], f[nearest + 1]));
-        const double highest = std::max(f[nearest - 1], std::max(f[nearest], f[nearest + 1]));
-        if (density < 0.0 || density < lowest || density > highest)
-          density = mathematic.LinearInterpolation(x, oldR[nearest - 1], oldR[nearest + 1], f[nearest - 1],
-                                                   f[nearest + 1]);
-      }
-      number[s] = density * dR;
+void Precipitate::FillQuadInterior(std::vector<double> const& oldR, std::vector<double> const& f, std::size_t m,
+                                   unsigned int T, double dR) {
+  const double span = oldR[m - 1] - oldR[0];
+  // The nearest old class (lowest index on a tie, index 0 unless one is
+  // strictly closer than the span) is oldR[w-1] or oldR[w], w being the first
+  // old radius not below x; computed distances can tie further left only
+  // through rounding, hence the walk down over equal distances.
+  std::size_t w = 0;
+  for (unsigned int s = 1; s + 1 < T; ++s) {
+    const double x = radius[s];
+    while (w < m && oldR[w] < x) ++w;
+    std::size_t c = 0;
+    if (w == m) {
+      c = m - 1;
+    } else if (w > 0) {
+      c = std::fabs(x - oldR[w]) < std::fabs(x - oldR[w - 1]) ? w : w - 1;
     }
-  });
+    const double dMin = std::fabs(x - oldR[c]);
+    while (c > 0 && std::fabs(x - oldR[c - 1]) == dMin) --c;
+    const std::size_t nearest = dMin < span ? c : 0;
+
+    double density = 0.0;
+    if (nearest == 0) {
+      density = mathematic.LinearInterpolation(x, oldR[0], oldR[1], f[0], f[1]);
+    } else if (nearest == m - 1) {
+      density = mathematic.LinearInterpolation(x, oldR[m - 2], oldR[m - 1], f[m - 2], f[m - 1]);
+    } else {
+      density = mathematic.LagrangeInterpolation(x, oldR[nearest - 1], oldR[nearest], oldR[nearest + 1],
+                                                 f[nearest - 1], f[nearest], f[nearest + 1]);
+      // Beside a pair of classes far closer than the grid step, the parabola
+      // overshoots its data many times over, and the excess number then
+      // pulls the mean-radius rescaling far off. So the line is used wherever
+      // the parabola dips below zero or leaves the range of its three
+      // densities.
+      const double lowest = std::min(f[nearest - 1], std::min(f[nearest], f[nearest + 1]));
+      const double highest = std::max(f[nearest - 1], std::max(f[nearest], f[nearest + 1]));
+      if (density < 0.0 || density < lowest || density > highest)
+        density = mathematic.LinearInterpolation(x, oldR[nearest - 1], oldR[nearest + 1], f[nearest - 1],
+                                                 f[nearest + 1]);
+    }
+    number[s] = density * dR;
+  }
 }
 
 // Re-grid on targetClassNumber equally spaced classes; each old class shares

@@ -155,8 +155,9 @@ TEST_P(NumericsTableRow, EachCellIsWhatTheRunGives) {
   }
 }
 
-// The two-step heat treatment of the Numerics section, as its paragraph
-// (the one that shows the log line of a class management) quotes it.
+// The two-step heat treatment of the Numerics section, as the list of its
+// populations paragraph (the list that shows the log line of a class
+// management) quotes it.
 struct TwoStepQuote {
   std::string logLine;                          // empty when the paragraph shows none
   std::map<std::string, std::string> numbers;  // m^-3 as printed, by classManagementType
@@ -169,11 +170,20 @@ TwoStepQuote TwoStepParagraph() {
   std::vector<std::string> const lines = testsupport::readLines(std::string(KALINOR_SOURCE_DIR) + "/README.md");
   TwoStepQuote quote;
   std::string const shown = "`WARNING: Class management ";
-  auto const paragraph = std::find_if(lines.begin(), lines.end(), [&](std::string const& line) {
+  auto const shownAt = std::find_if(lines.begin(), lines.end(), [&](std::string const& line) {
     return line.find(shown) != std::string::npos;
   });
-  if (paragraph == lines.end()) return quote;
-  std::string const& text = *paragraph;
+  if (shownAt == lines.end()) return quote;
+  // The indented lines around it, as far as a blank line or a line of the
+  // outer list, joined by spaces so that each item's last sentence ends in
+  // ". " as the others do.
+  auto const indented = [](std::string const& line) { return line.rfind("  ", 0) == 0; };
+  auto top = shownAt;
+  while (top != lines.begin() && indented(*(top - 1))) --top;
+  auto end = shownAt;
+  while (end != lines.end() && indented(*end)) ++end;
+  std::string text;
+  for (auto line = top; line != end; ++line) text += *line + " ";
   std::size_t const logStart = text.find(shown) + 1;
   quote.logLine = text.substr(logStart, text.find('`', logStart) - logStart);
   std::smatch first;
