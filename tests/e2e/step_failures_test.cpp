@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -78,13 +79,14 @@ TEST(StepFailures, AnAspectRatioLawThatFailsAtAReachedRadiusNamesTheLawAndThePha
     std::string profile;
     std::string word;   // the shape word named
     std::string ratio;  // the aspect ratio that the law gives there
+    double radius;      // m, the least mean radius at which the law fails
   };
   // cylinderFunction: 2 below 2 nm, 2 c3 R + c4 above; RodFunction:
   // 4 / (1 - 1e9 R), whose pole lies at 1 nm.
   std::vector<Case> const cases = {
-      {"cylinderFunction 2 0 2 0 0 0 2e-9", "0 573 1e5 573", "cylinderFunction", "0"},
-      {"cylinderFunction 2 0 2 0 -1 0 2e-9", "0 573 1e5 573", "cylinderFunction", "-1"},
-      {"RodFunction 1e9 4", "0 623 1e5 623", "RodFunction", "inf"},
+      {"cylinderFunction 2 0 2 0 0 0 2e-9", "0 573 1e5 573", "cylinderFunction", "0", 2e-9},
+      {"cylinderFunction 2 0 2 0 -1 0 2e-9", "0 573 1e5 573", "cylinderFunction", "-1", 2e-9},
+      {"RodFunction 1e9 4", "0 623 1e5 623", "RodFunction", "inf", 1e-9},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.law);
@@ -109,9 +111,47 @@ TEST(StepFailures, AnAspectRatioLawThatFailsAtAReachedRadiusNamesTheLawAndThePha
         << message;
     EXPECT_GE(e2e::countLines(e2e::splitLines(result.console), "Time step rejected by node 0"), 2u);
     // The rows before are written, all finite.
-    EXPECT_GT(e2e::numericRows("resultsThermo_0.dat", 3).size(), 1u);
+    std::vector<std::vector<double>> const rows = e2e::numericRows("resultsThermo_0.dat", 3);
+    EXPECT_GT(rows.size(), 1u);
     EXPECT_EQ(e2e::firstNonFiniteInFolder("."), "");
+    // The radius named: where the law fails, which the steps retried
+    // shorter reach by a hair, and the mean radius (column 5) of the last
+    // row, written a step shorter than smallestTimeStep before.
+    std::size_t const at = message.find(named);
+    ASSERT_NE(at, std::string::npos);
+    double const radius = std::strtod(message.c_str() + at + named.size(), nullptr);
+    EXPECT_NEAR(radius, c.radius, 1e-6 * c.radius) << message;
+    ASSERT_FALSE(rows.empty());
+    ASSERT_GE(rows.back().size(), 6u);
+    EXPECT_NEAR(rows.back()[5], radius, 1e-6 * c.radius) << message;
   }
+}
+
+// The law of the first case above, the hold ending at 1449 s, before the
+// mean radius reaches 2 nm (at some 1449.57 s). The last steps, cut onto
+// the end of the profile, would carry it past 2 nm from 1331 s (to 2.006
+// nm) and again from 1390 s: each is retried shorter, and the shorter
+// steps keep it below, so that the run ends with every row below 2 nm, its
+// law holding. Taken as they were, those steps would write a mean radius
+// at which the law gives no aspect ratio; ended at once, the run would end
+// where shorter steps do not fail.
+TEST(StepFailures, AStepThatWouldCarryTheMeanRadiusPastTheLawIsRetriedShorter) {
+  ScopedTempDir dir;
+  testsupport::ProcessResult const result = e2e::runData(
+      e2e::replaced(e2e::alscData("0 573 1449 573", ""), "sphere", "cylinderFunction 2 0 2 0 0 0 2e-9"));
+  ASSERT_EQ(result.exitStatus, 0) << result.console;
+  EXPECT_TRUE(testsupport::fileExists("computation.end"));
+  EXPECT_EQ(e2e::firstNonFiniteInFolder("."), "");
+  std::vector<std::vector<double>> const rows = e2e::numericRows("resultsThermo_0.dat", 3);
+  ASSERT_GT(rows.size(), 10u);
+  EXPECT_EQ(rows.back()[0], 1449.0);
+  // Columns t dt T X_Sc X_Al rmean: the last row within a few thousandths
+  // of 2 nm, none at it or past it.
+  for (std::vector<double> const& row : rows) {
+    ASSERT_GE(row.size(), 6u);
+    EXPECT_LT(row[5], 2e-9) << "t = " << row[0];
+  }
+  EXPECT_GT(rows.back()[5], 1.99e-9);
 }
 
 // The state that ended a hold of Al-0.5Mg-0.3Si at 470 K under quad with a
