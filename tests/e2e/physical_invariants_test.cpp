@@ -1,8 +1,8 @@
-// Inputs that once ended "successfully" with volume fractions far above 1,
-// solid solutions richer than the alloy, or runs that crawled or filled the
-// memory: each trial step and the initial state now keep their physical
-// invariants, or the run ends with a fatal error that names the node, the
-// time, the quantity and what usually causes it.
+// Inputs that would give volume fractions far above 1, solid solutions
+// richer than the alloy, or runs that crawl or fill the memory: each trial
+// step and the initial state keep their physical invariants, or the run
+// ends with a fatal error that names the node, the time, the quantity and
+// what usually causes it.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -278,8 +278,8 @@ std::string TinyLattice(std::string const& latticeParameter) {
 
 TEST(PhysicalInvariants, AStiffIncubationStaysWithinMemoryOrEndsWithItsCause) {
   {
-    // 100 times too small: once 5 GB after 46 s, still running. Steps short
-    // enough for the incubation to be followed keep it to a few MB.
+    // 100 times too small: steps short enough for the incubation to be
+    // followed keep the run to a few MB and about a second.
     ScopedTempDir dir;
     auto const start = std::chrono::steady_clock::now();
     auto const result = e2e::runData(TinyLattice("4.04e-12"));
@@ -312,9 +312,9 @@ TEST(PhysicalInvariants, AStiffIncubationStaysWithinMemoryOrEndsWithItsCause) {
 
 // A phase that cannot nucleate (0.02 wt% Sc lies below its solvus at 700 K)
 // re-gridded on five classes at every step, from classes at 1 to 5 nm with
-// two slivers below the last: after the first step its grid ran from 0.435
-// to 2.174 nm, and its last class held 2.05e21 per m3, twice the phase's
-// 1.052e21.
+// two slivers below the last: the grid keeps the radii 1 to 5 nm, and no
+// class holds more than the phase's 1.052e21 per m3 (a grid squeezed to
+// 0.435 to 2.174 nm would put twice that into its last class).
 TEST(PhysicalInvariants, ACrowdOfSliversReGriddedKeepsThePhaseAndItsRadii) {
   enum { kNumber = 8 };
   for (std::string const scheme : {"lin", "quad"}) {

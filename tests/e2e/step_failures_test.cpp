@@ -71,8 +71,9 @@ TEST(StepFailures, AGrowthWithoutARootNamesTheNodeTheTimeAndThePhase) {
 // Aspect-ratio laws that hold at the radii of nuclei and turn to 0, below
 // it or to a pole at a radius that the classes reach: the step that would
 // carry the mean radius there is retried shorter, and then the run ends
-// naming the law and the phase. These ran to a solid solution that was no
-// number, or to a phase that vanished with its volume fraction at -0.
+// naming the law and the phase. Taken as they come, such steps would carry
+// the run to a solid solution that is no number, or to a phase that
+// vanishes with its volume fraction at -0.
 TEST(StepFailures, AnAspectRatioLawThatFailsAtAReachedRadiusNamesTheLawAndThePhase) {
   struct Case {
     std::string law;
@@ -154,14 +155,14 @@ TEST(StepFailures, AStepThatWouldCarryTheMeanRadiusPastTheLawIsRetriedShorter) {
   EXPECT_GT(rows.back()[5], 1.99e-9);
 }
 
-// The state that ended a hold of Al-0.5Mg-0.3Si at 470 K under quad with a
-// profile point every 0.01 s, restarted from: beside a class of 6.6 nm, one
-// that the re-grid had moved to 9.6e-13 m, so small that its Gibbs-Thomson
-// product exceeds that of the contents of beta'' itself. No interface
-// composition has both contents below the phase's, the bracket of the
-// interface equation held no root ("Brent Sphere2elem: invalid bounds f" at
-// time 0) and the run ended; the class dissolves in the first step instead,
-// under either re-grid, with short steps or long ones.
+// A state of a hold of Al-0.5Mg-0.3Si at 470 K under quad with a profile
+// point every 0.01 s, restarted from: beside a class of 6.6 nm, one that a
+// re-grid moved to 9.6e-13 m, so small that its Gibbs-Thomson product
+// exceeds that of the contents of beta'' itself. No interface composition
+// has both contents below the phase's, so that the interface equation has
+// no root for it ("Brent Sphere2elem: invalid bounds f" were it solved):
+// the class dissolves in the first step, under either re-grid, with short
+// steps or long ones, and the run goes on.
 TEST(StepFailures, AClassTooSmallForAnInterfaceCompositionDissolves) {
   std::string const classes =
       "R 9.6063970746420952e-13 6.5965797135689007e-09\n"
@@ -210,7 +211,8 @@ TEST(StepFailures, AClassTooSmallForAnInterfaceCompositionDissolves) {
 
 // At these temperatures the diffusion coefficient of Sc (Q = 164 kJ/mol)
 // is 1e-300 m2/s or less, down to an underflow to 0: within the hold no
-// atom moves and no precipitate forms. 40 K ran before and still runs.
+// atom moves and no precipitate forms; nor at 40 K, where it is some
+// 3e-218 m2/s.
 TEST(StepFailures, ColdHoldsFinishWithNothingMoving) {
   struct Case {
     std::string profile;
