@@ -36,6 +36,18 @@ std::string const rodData =
     "nodes 1\n";
 std::string const rodClasses = "R 1e-9 2e-9 3e-9\nt 1e20 1e20 1e20\nt 0\n";
 
+// A run that ended well: status 0, the marker file, only finite results,
+// and a last row of node 0 at the end of the profile; rows are its rows.
+void ExpectRunToTheEnd(testsupport::ProcessResult const& result, double end,
+                       std::vector<std::vector<double>>& rows) {
+  ASSERT_EQ(result.exitStatus, 0) << result.console;
+  EXPECT_TRUE(testsupport::fileExists("computation.end"));
+  EXPECT_EQ(e2e::firstNonFiniteInFolder("."), "");
+  rows = e2e::numericRows("resultsThermo_0.dat", 3);
+  ASSERT_GE(rows.size(), 2u);
+  EXPECT_EQ(rows.back()[0], end);
+}
+
 TEST(StepFailures, AGrowthWithoutARootNamesTheNodeTheTimeAndThePhase) {
   std::string const hint =
       " in the growth of P2; check the atomic volumes of the matrix and precipitate lines (m3 per atom) and the "
@@ -117,7 +129,9 @@ TEST(StepFailures, AnAspectRatioLawThatFailsAtAReachedRadiusNamesTheLawAndThePha
     EXPECT_EQ(e2e::firstNonFiniteInFolder("."), "");
     // The radius named: where the law fails, which the steps retried
     // shorter reach by a hair, and the mean radius (column 5) of the last
-    // row, written a step shorter than smallestTimeStep before.
+    // row, written a step below smallestTimeStep before. Such a step moves
+    // the mean radius by some 1e-12 of itself; 1e-6 is ample, and far below
+    // the 3e-3 past the law that a step of 100 s carries it.
     std::size_t const at = message.find(named);
     ASSERT_NE(at, std::string::npos);
     double const radius = std::strtod(message.c_str() + at + named.size(), nullptr);
@@ -140,12 +154,9 @@ TEST(StepFailures, AStepThatWouldCarryTheMeanRadiusPastTheLawIsRetriedShorter) {
   ScopedTempDir dir;
   testsupport::ProcessResult const result = e2e::runData(
       e2e::replaced(e2e::alscData("0 573 1449 573", ""), "sphere", "cylinderFunction 2 0 2 0 0 0 2e-9"));
-  ASSERT_EQ(result.exitStatus, 0) << result.console;
-  EXPECT_TRUE(testsupport::fileExists("computation.end"));
-  EXPECT_EQ(e2e::firstNonFiniteInFolder("."), "");
-  std::vector<std::vector<double>> const rows = e2e::numericRows("resultsThermo_0.dat", 3);
+  std::vector<std::vector<double>> rows;
+  ASSERT_NO_FATAL_FAILURE(ExpectRunToTheEnd(result, 1449.0, rows));
   ASSERT_GT(rows.size(), 10u);
-  EXPECT_EQ(rows.back()[0], 1449.0);
   // Columns t dt T X_Sc X_Al rmean: the last row within a few thousandths
   // of 2 nm, none at it or past it.
   for (std::vector<double> const& row : rows) {
@@ -187,10 +198,8 @@ TEST(StepFailures, AClassTooSmallForAnInterfaceCompositionDissolves) {
           "savethermodynamics resultsThermo 1\n"
           "savedistribution distribution 1\n"
           "nodes 1\n");
-      ASSERT_EQ(result.exitStatus, 0) << result.console;
-      EXPECT_TRUE(testsupport::fileExists("computation.end"));
-      EXPECT_EQ(e2e::firstNonFiniteInFolder("."), "");
-      EXPECT_EQ(e2e::numericRows("resultsThermo_0.dat", 3).back()[0], 0.2);
+      std::vector<std::vector<double>> rows;
+      ASSERT_NO_FATAL_FAILURE(ExpectRunToTheEnd(result, 0.2, rows));
       // Radii of the block after the first step (the first word is R* or,
       // with fewer than two classes, the time): the 6.6 nm class is left,
       // nothing below the dissolution radius of 1e-10 m.
@@ -229,14 +238,10 @@ TEST(StepFailures, ColdHoldsFinishWithNothingMoving) {
       SCOPED_TRACE(c.profile + " " + extra);
       ScopedTempDir dir;
       testsupport::ProcessResult const result = e2e::runData(e2e::alscData(c.profile, extra));
-      ASSERT_EQ(result.exitStatus, 0) << result.console;
-      EXPECT_TRUE(testsupport::fileExists("computation.end"));
-      EXPECT_EQ(e2e::firstNonFiniteInFolder("."), "");
-      std::vector<std::vector<double>> const rows = e2e::numericRows("resultsThermo_0.dat", 3);
-      ASSERT_GE(rows.size(), 2u);
       // Row: t, dt, T, X_Sc, X_Al, rmean, r*, fv, N, Nclass; the hold reaches
       // its end.
-      EXPECT_EQ(rows.back()[0], 1e6);
+      std::vector<std::vector<double>> rows;
+      ASSERT_NO_FATAL_FAILURE(ExpectRunToTheEnd(result, 1e6, rows));
       if (!c.hold) continue;
       for (std::vector<double> const& row : rows) {
         ASSERT_EQ(row.size(), 10u);
