@@ -372,13 +372,14 @@ TEST(ConnectedNodes, TwoConnectedNodesNeverSwapTheOrderOfTheirContents) {
 
 // Three slabs 0.25 m apart, each of 0.0625 m3, joined through 1 m2, without
 // precipitates; D0 = 2^-20 m2/s with Q = 0, so that each connection pulls
-// the middle node at D s / (V d) = 2^-14 per s, and its two at 2^-13. The
-// ends hold no Sc, a content at its bound; the middle 0.8 wt%. The profile
-// is one step of 2^13 (1 - 2^-53) s, one rounding short of the bound of
-// the middle node (dt 2^-13 < 1), which passes it on whole: that node keeps
-// some 1e-19 of Sc, and the sum of its atoms leaves its Al content at
-// 1.0000000000000002 by rounding alone. That content is the bound, and the
-// step stands; were it refused, the profile would take two steps.
+// the middle node at D s / (V d) = 2^-14 per s, and the two together at
+// 2^-13. The ends hold no Sc, a content at its bound; the middle 0.8 wt%.
+// The profile is one step of 2^13 (1 - 2^-53) s, one rounding short of the
+// middle node's bound (2^-13 dt < 1): the middle node passes nearly all its
+// Sc to the ends, keeping some 5e-19, and the sums of its atoms leave its
+// Al content at 1.0000000000000002 by rounding alone. That content is the
+// bound, and the step stands; were it refused, the profile would take two
+// steps.
 TEST(ConnectedNodes, AContentPastItsBoundByRoundingAfterTheExchangeIsTheBound) {
   ScopedTempDir dir;
   std::string const element = " 44.96 9.5367431640625e-07 0\n";
@@ -399,7 +400,7 @@ TEST(ConnectedNodes, AContentPastItsBoundByRoundingAfterTheExchangeIsTheBound) {
   ASSERT_EQ(result.exitStatus, 0) << result.console;
   EXPECT_TRUE(testsupport::fileExists("computation.end"));
   double const end = 8192.0 - std::ldexp(1.0, -40);
-  enum { kXAl = 4 };
+  enum { kXSc = 3, kXAl = 4 };
   std::vector<std::vector<std::vector<double>>> rows;
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
@@ -409,17 +410,17 @@ TEST(ConnectedNodes, AContentPastItsBoundByRoundingAfterTheExchangeIsTheBound) {
     EXPECT_EQ(rows[i][1][kTime], end);
     EXPECT_EQ(rows[i][1][kStep], end);
   }
-  double const start = rows[1][0][kXCu];
+  double const start = rows[1][0][kXSc];
   ASSERT_GT(start, 4e-3);
   // The middle node: what one rounding short of the bound leaves, X 2^-53,
   // about 5e-19; its Al content at the bound exactly.
-  EXPECT_GE(rows[1][1][kXCu], 0.0);
-  EXPECT_LT(rows[1][1][kXCu], 1e-17);
+  EXPECT_GE(rows[1][1][kXSc], 0.0);
+  EXPECT_LT(rows[1][1][kXSc], 1e-17);
   EXPECT_EQ(rows[1][1][kXAl], 1.0);
   // The ends share the Sc, each half of it to a few roundings.
   for (int i : {0, 2}) {
-    EXPECT_EQ(rows[i][0][kXCu], 0.0);
-    EXPECT_NEAR(rows[i][1][kXCu], start / 2.0, 1e-14 * start);
+    EXPECT_EQ(rows[i][0][kXSc], 0.0);
+    EXPECT_NEAR(rows[i][1][kXSc], start / 2.0, 1e-14 * start);
   }
 }
 
