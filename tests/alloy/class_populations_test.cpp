@@ -593,8 +593,9 @@ TEST_F(ClassPopulations, DissolutionKeepsEachClassWithItsPopulation) {
     p.Dissolution();
     ASSERT_EQ(p.GetNumberOfClass(), 17u);
     EXPECT_EQ(Access::population(p), kept.labels);
-    // A copy takes the nucleus: appended past the kept classes, it would
-    // take the label of the coarse class once there if one were left.
+    // A copy takes the nucleus, appended past the kept classes as the
+    // nucleation appends it: a label left over from a dissolved class would
+    // put it in the coarse population.
     Precipitate nucleated = p;
     (p.*scheme.run)();
     EXPECT_EQ(p.GetNumberOfClass(), 100u);
@@ -610,7 +611,8 @@ TEST_F(ClassPopulations, DissolutionKeepsEachClassWithItsPopulation) {
     ASSERT_EQ(pops.size(), 2u);
     ExpectLaidAsAlone(pops[0], AloneRegridded(fineAndNucleus.radius, fineAndNucleus.number, scheme, 50),
                       "fine, with the nucleus");
-    ExpectLaidAsAlone(pops[1], AloneRegridded(given[1].radius, given[1].number, scheme, 50), "coarse, after the nucleus");
+    ExpectLaidAsAlone(pops[1], AloneRegridded(given[1].radius, given[1].number, scheme, 50),
+                      "coarse, after the nucleus");
   }
 }
 
