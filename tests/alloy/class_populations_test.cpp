@@ -571,7 +571,9 @@ TEST_F(ClassPopulations, APopulationOfNoNumberStaysAsItStands) {
 // Dissolution keeps each kept class with its population: three classes of
 // a fine population dissolve, and the re-grid then lays the fine one and a
 // coarse one each on a grid of its own, as they would be alone (loaded
-// without populations, the two would be parted as one).
+// without populations, the two would be parted as one). The labels are
+// those of the kept classes, one each and no more: a nucleus that the next
+// step's nucleation appends has none, and joins the population near it.
 TEST_F(ClassPopulations, DissolutionKeepsEachClassWithItsPopulation) {
   Classes c;
   c.Bell(0, 10, 1.0, 1.45, 1e22);
@@ -579,6 +581,10 @@ TEST_F(ClassPopulations, DissolutionKeepsEachClassWithItsPopulation) {
   Classes kept;
   for (std::size_t i = 3; i < c.labels.size(); ++i) kept.Laid(c.labels[i], c.laidRadius[i] / nm, c.laidNumber[i]);
   std::vector<Group> given = GivenPopulations(kept);
+  // The fine population with a nucleus at 1.3 nm among its classes.
+  Group fineAndNucleus = given[0];
+  fineAndNucleus.radius.push_back(1.3 * nm);
+  fineAndNucleus.number.push_back(1e18);
   for (NamedScheme scheme : kSchemes) {
     SCOPED_TRACE(scheme.name);
     Precipitate p = MakePhase(c, scheme, 50);
@@ -586,12 +592,27 @@ TEST_F(ClassPopulations, DissolutionKeepsEachClassWithItsPopulation) {
     p.SetMaxDissolutionLimit(1.12 * nm);
     p.Dissolution();
     ASSERT_EQ(p.GetNumberOfClass(), 17u);
+    EXPECT_EQ(Access::population(p), kept.labels);
+    // A copy takes the nucleus, appended past the kept classes as the
+    // nucleation appends it: a label left over from a dissolved class would
+    // put it in the coarse population.
+    Precipitate nucleated = p;
     (p.*scheme.run)();
     EXPECT_EQ(p.GetNumberOfClass(), 100u);
     std::vector<Group> pops = PopulationsOf(p);
     ASSERT_EQ(pops.size(), 2u);
     ExpectLaidAsAlone(pops[0], AloneRegridded(given[0].radius, given[0].number, scheme, 50), "fine");
     ExpectLaidAsAlone(pops[1], AloneRegridded(given[1].radius, given[1].number, scheme, 50), "coarse");
+
+    AddNuclei(nucleated, {1.3}, {1e18});
+    (nucleated.*scheme.run)();
+    EXPECT_EQ(nucleated.GetNumberOfClass(), 100u);
+    pops = PopulationsOf(nucleated);
+    ASSERT_EQ(pops.size(), 2u);
+    ExpectLaidAsAlone(pops[0], AloneRegridded(fineAndNucleus.radius, fineAndNucleus.number, scheme, 50),
+                      "fine, with the nucleus");
+    ExpectLaidAsAlone(pops[1], AloneRegridded(given[1].radius, given[1].number, scheme, 50),
+                      "coarse, after the nucleus");
   }
 }
 

@@ -126,8 +126,8 @@ TEST(Temperature, ADenseRecordGivesWhatAScanFromItsStartGave) {
   ASSERT_EQ(record.GetNumberOfTime(), times.size());
   for (size_t i = 0; i < times.size(); ++i) ASSERT_EQ(record.GetTimeWithIndex(i), times[i]);
 
-  // The lookup before the bisection, arithmetic included: results written
-  // from it must not move by one bit.
+  // A scan from the front with the same arithmetic: results written from
+  // the profile must not depend by one bit on how the interval is found.
   auto scanned = [&](double t) {
     for (size_t i = 0; i < times.size(); ++i) {
       if (t == times[i]) return temperatures[i];

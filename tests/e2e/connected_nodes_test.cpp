@@ -370,6 +370,60 @@ TEST(ConnectedNodes, TwoConnectedNodesNeverSwapTheOrderOfTheirContents) {
   }
 }
 
+// Three slabs 0.25 m apart, each of 0.0625 m3, joined through 1 m2, without
+// precipitates; D0 = 2^-20 m2/s with Q = 0, so that each connection pulls
+// the middle node at D s / (V d) = 2^-14 per s, and the two together at
+// 2^-13. The ends hold no Sc, a content at its bound; the middle 0.8 wt%.
+// The profile is one step of 2^13 (1 - 2^-53) s, one rounding short of the
+// middle node's bound (2^-13 dt < 1): the middle node passes nearly all its
+// Sc to the ends, keeping some 5e-19, and the sums of its atoms leave its
+// Al content at 1.0000000000000002 by rounding alone. That content is the
+// bound, and the step stands; were it refused, the profile would take two
+// steps.
+TEST(ConnectedNodes, AContentPastItsBoundByRoundingAfterTheExchangeIsTheBound) {
+  ScopedTempDir dir;
+  std::string const element = " 44.96 9.5367431640625e-07 0\n";
+  auto const result = e2e::runData(
+      "matrix Al 4.04e-10 1.6484e-29 26.98\n"
+      "element Sc 0" + element +
+      "noPrecipitation\n"
+      "temperatureProfile 0 600 8191.9999999999991 600\n"
+      "initialDT 8191.9999999999991\n"
+      "savethermodynamics resultsThermo 1\n"
+      "savedistribution distribution 1\n"
+      "notVerbose\n"
+      "outputPrecision 17\n"
+      "nodes 3\n"
+      "node 0 0 0 0 0.0625\nnode 1 0.25 0 0 0.0625\nnode 2 0.5 0 0 0.0625\n"
+      "connect 0 1 1\nconnect 1 2 1\n"
+      "nodeProperty 1 1 element Sc 0.8" + element);
+  ASSERT_EQ(result.exitStatus, 0) << result.console;
+  EXPECT_TRUE(testsupport::fileExists("computation.end"));
+  double const end = 8192.0 - std::ldexp(1.0, -40);
+  enum { kXSc = 3, kXAl = 4 };
+  std::vector<std::vector<std::vector<double>>> rows;
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    rows.push_back(e2e::numericRows("resultsThermo_" + std::to_string(i) + ".dat", 2));
+    ASSERT_EQ(rows[i].size(), 2u) << "the step of the whole profile was refused and taken again shorter";
+    ASSERT_EQ(rows[i][1].size(), 5u);
+    EXPECT_EQ(rows[i][1][kTime], end);
+    EXPECT_EQ(rows[i][1][kStep], end);
+  }
+  double const start = rows[1][0][kXSc];
+  ASSERT_GT(start, 4e-3);
+  // The middle node: what one rounding short of the bound leaves, X 2^-53,
+  // about 5e-19; its Al content at the bound exactly.
+  EXPECT_GE(rows[1][1][kXSc], 0.0);
+  EXPECT_LT(rows[1][1][kXSc], 1e-17);
+  EXPECT_EQ(rows[1][1][kXAl], 1.0);
+  // The ends share the Sc, each half of it to a few roundings.
+  for (int i : {0, 2}) {
+    EXPECT_EQ(rows[i][0][kXSc], 0.0);
+    EXPECT_NEAR(rows[i][1][kXSc], start / 2.0, 1e-14 * start);
+  }
+}
+
 // Two Al-Sc nodes without precipitation, one richer, whose exchange would
 // relax them in far less than smallestTimeStep: through an area of 1e30 m2,
 // or into a node of 1e-30 m3; the node whose exchange refused the last step

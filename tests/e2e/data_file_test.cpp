@@ -174,7 +174,7 @@ TEST(DataFile, EveryLineEndConventionReadsAlike) {
 
 // A refused line is named by its number, counted as the warning of a
 // misspelt keyword counts it, and by the word refused; the message starts
-// with its former text, which scripts match. Blank and comment lines count,
+// with the refusal's own text, which scripts match, and the line follows. Blank and comment lines count,
 // and a CR LF line end counts once.
 TEST(DataFile, ARefusalNamesTheLineAndTheWordRefused) {
   // Two lines before alscData: the matrix line is line 3, savedistribution
@@ -229,7 +229,7 @@ TEST(DataFile, ARefusalNamesTheLineAndTheWordRefused) {
        "This criterion is not active (valid: Rstar, rstar, solContent, solcontent) (Line 12: 'radius')"},
       {"nodes 1", "nodes 1\ninflateDiffusionCoeff Sc 0",
        "Incorrect value for inflateDiffusionCoeff (must be >0) (Line 12: '0')"},
-      // Words that were already named gain the line.
+      // A refusal that names the word names the line too.
       {"sphere", "sphear",
        "Undefined shape for precipitate: sphear, should be sphere, rod, cylinder, cylinderFunction, RodFunction "
        "(Line 5)"},

@@ -1,6 +1,6 @@
-// Inputs that once ended "successfully" with infinities or NaN in the
-// result files, or ran for minutes: each now ends within the contract, with
-// exit status 0 and only finite results, or a fatal error.
+// Inputs that could put infinities or NaN into the result files while
+// ending "successfully", or run for minutes: each ends within the contract,
+// with exit status 0 and only finite results, or a fatal error.
 #include <gtest/gtest.h>
 
 #include <string>

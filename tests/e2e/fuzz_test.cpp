@@ -89,7 +89,7 @@ std::string const kReversedLoad = "time eps\n0 0\n10 0.01\n20 0\n";
 // examples with short profiles, two unconnected nodes, a two-element phase
 // with the improved balance, time-step mode 1 from a distribution, a
 // mechanical section with work hardening, uncoupled and coupled, and the
-// mistakes and settings that once gave impossible results reported as
+// mistakes and settings that could give impossible results reported as
 // success.
 std::vector<std::string> BaseFiles() {
   std::string const examples = e2e::examplesDir();

@@ -282,6 +282,13 @@ TEST(MechanicalKeywords, PrecipitateReaderAndConsistencyRefusals) {
        "Incorrect value for precipitateConstants (must be precipitate Poisson coefficient in [0, 0.5])"},
       {"loop factor not a number", WithLine("precipitateConstants", "precipitateConstants Al3Sc 2e-9 regular 1.7e11 0.25 0 10 x 0"),
        "Incorrect value for precipitateConstants: 'x' is not a number (Line 17: 'x')"},
+      // The lines in the other order than the phases': the bad number is
+      // named on Rod's own line (18), not on the line of the phase's rank
+      // (19, Al3Sc's).
+      {"loop factor not a number, lines in another order than the phases",
+       Mech(kRodPhase + "precipitateConstants Rod 2e-9 triangular 1.7e11 0.25 0 10 x 0\n" + kSection.back() + "\n",
+            {"precipitateConstants"}),
+       "Incorrect value for precipitateConstants: 'x' is not a number (Line 18: 'x')"},
       {"cylinder has no Eshelby factor",
        Mech("precipitate Cyl 1.7268e-29 0.12 3326 0.947 cylinder 10 homogeneous Sc 1 Al 3\n"
             "precipitateConstants Cyl 2e-9 regular 1.7e11 0.25 0 10 1 0\n"),

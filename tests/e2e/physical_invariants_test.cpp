@@ -1,8 +1,8 @@
-// Inputs that once ended "successfully" with volume fractions far above 1,
-// solid solutions richer than the alloy, or runs that crawled or filled the
-// memory: each trial step and the initial state now keep their physical
-// invariants, or the run ends with a fatal error that names the node, the
-// time, the quantity and what usually causes it.
+// Inputs that would give volume fractions far above 1, solid solutions
+// richer than the alloy, or runs that crawl or fill the memory: each trial
+// step and the initial state keep their physical invariants, or the run
+// ends with a fatal error that names the node, the time, the quantity and
+// what usually causes it.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -108,34 +108,43 @@ TEST(PhysicalInvariants, UnitMistakesAndHugeBoostsEndWithTheirCause) {
 
 // A phase of nearly pure Al (Sc 0.01 Al 3) takes all the Sc: the balance
 // then leaves the Al content at 1.0000000000000002 and the Sc content a few
-// 1e-18 below 0 by rounding alone, which ended this valid run. Such
+// 1e-18 below 0 by rounding alone, which would end this valid run. Such
 // contents are the bounds themselves, written in full; a real excursion is
-// still refused (the unit mistakes above).
+// still refused (the unit mistakes above). Both mass balances compute the
+// contents, each its own way, and each settles them.
 TEST(PhysicalInvariants, AContentPastItsBoundByRoundingIsTheBound) {
-  ScopedTempDir dir;
-  std::string const data =
-      e2e::replaced(e2e::alscData("0 573 20 573", "outputPrecision 17\n"), "Sc 1 Al 3", "Sc 0.01 Al 3");
-  auto const result = e2e::runData(data);
-  ASSERT_EQ(result.exitStatus, 0) << result.console;
-  EXPECT_TRUE(fileExists("computation.end"));
-  EXPECT_EQ(e2e::firstNonFiniteInFolder("."), "");
-  std::vector<std::vector<double>> const rows = e2e::numericRows("resultsThermo_0.dat", 3);
-  ASSERT_FALSE(rows.empty());
-  EXPECT_EQ(rows.back()[0], 20.0);
-  // Columns t dt T X_Sc X_Al: every content within [0, 1], and the bounds
-  // reached exactly once the phase holds the Sc.
-  bool atBounds = false;
-  for (std::vector<double> const& row : rows) {
-    ASSERT_GE(row.size(), 5u);
-    for (std::size_t c : {3u, 4u}) {
-      EXPECT_GE(row[c], 0.0);
-      EXPECT_LE(row[c], 1.0);
+  struct Case {
+    char const* balance;
+    char const* line;
+  };
+  Case const cases[] = {{"simplified", ""}, {"improved", "improvedMassBalance\n"}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.balance);
+    ScopedTempDir dir;
+    std::string const data = e2e::replaced(
+        e2e::alscData("0 573 20 573", "outputPrecision 17\n" + std::string(c.line)), "Sc 1 Al 3", "Sc 0.01 Al 3");
+    auto const result = e2e::runData(data);
+    ASSERT_EQ(result.exitStatus, 0) << result.console;
+    EXPECT_TRUE(fileExists("computation.end"));
+    EXPECT_EQ(e2e::firstNonFiniteInFolder("."), "");
+    std::vector<std::vector<double>> const rows = e2e::numericRows("resultsThermo_0.dat", 3);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back()[0], 20.0);
+    // Columns t dt T X_Sc X_Al: every content within [0, 1], and the bounds
+    // reached exactly once the phase holds the Sc.
+    bool atBounds = false;
+    for (std::vector<double> const& row : rows) {
+      ASSERT_GE(row.size(), 5u);
+      for (std::size_t col : {3u, 4u}) {
+        EXPECT_GE(row[col], 0.0);
+        EXPECT_LE(row[col], 1.0);
+      }
+      atBounds = atBounds || (row[3] == 0.0 && row[4] == 1.0);
     }
-    atBounds = atBounds || (row[3] == 0.0 && row[4] == 1.0);
+    EXPECT_TRUE(atBounds);
+    EXPECT_EQ(rows.back()[3], 0.0);
+    EXPECT_EQ(rows.back()[4], 1.0);
   }
-  EXPECT_TRUE(atBounds);
-  EXPECT_EQ(rows.back()[3], 0.0);
-  EXPECT_EQ(rows.back()[4], 1.0);
 }
 
 TEST(PhysicalInvariants, AnImpossibleInitialStateIsRefusedBeforeAnyResultIsWritten) {
@@ -269,8 +278,8 @@ std::string TinyLattice(std::string const& latticeParameter) {
 
 TEST(PhysicalInvariants, AStiffIncubationStaysWithinMemoryOrEndsWithItsCause) {
   {
-    // 100 times too small: once 5 GB after 46 s, still running. Steps short
-    // enough for the incubation to be followed keep it to a few MB.
+    // 100 times too small: steps short enough for the incubation to be
+    // followed keep the run to a few MB and about a second.
     ScopedTempDir dir;
     auto const start = std::chrono::steady_clock::now();
     auto const result = e2e::runData(TinyLattice("4.04e-12"));
@@ -303,9 +312,9 @@ TEST(PhysicalInvariants, AStiffIncubationStaysWithinMemoryOrEndsWithItsCause) {
 
 // A phase that cannot nucleate (0.02 wt% Sc lies below its solvus at 700 K)
 // re-gridded on five classes at every step, from classes at 1 to 5 nm with
-// two slivers below the last: after the first step its grid ran from 0.435
-// to 2.174 nm, and its last class held 2.05e21 per m3, twice the phase's
-// 1.052e21.
+// two slivers below the last: the grid keeps the radii 1 to 5 nm, and no
+// class holds more than the phase's 1.052e21 per m3 (a grid squeezed to
+// 0.435 to 2.174 nm would put twice that into its last class).
 TEST(PhysicalInvariants, ACrowdOfSliversReGriddedKeepsThePhaseAndItsRadii) {
   enum { kNumber = 8 };
   for (std::string const scheme : {"lin", "quad"}) {

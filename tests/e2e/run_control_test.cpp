@@ -276,8 +276,8 @@ TEST(RunControl, SmallestTimeStepOfTheRunBoundsEveryNode) {
   }
 }
 
-// A warning given at every step once filled the disk: each text goes to
-// the log 100 times at most, and the run ends with the count of the rest.
+// A warning given at every step would fill the disk: each text goes to the
+// log 100 times at most, and the run ends with the count of the rest.
 TEST(RunControl, AWarningRepeatedAtEveryStepIsLoggedAHundredTimesThenCounted) {
   ScopedTempDir dir;
   // Every step is below the smallest step: each node warns at every step.

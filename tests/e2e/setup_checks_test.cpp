@@ -125,8 +125,8 @@ TEST(SetUpChecks, HardeningLawNeedsAreRefusedBeforeTheRun) {
 }
 
 TEST(SetUpChecks, ValuesWithoutAFiniteOrPhysicalHardeningAreRefused) {
-  // A grain of 1e-308 m or 1e308 loops at its boundaries gave an infinite
-  // back stress X_G in every row of the hardening curves.
+  // A grain of 1e-308 m or 1e308 loops at its boundaries would give an
+  // infinite back stress X_G in every row of the hardening curves.
   std::string const bound =
       "Incorrect value for grainSize (must be numbers of grain-boundary loops within +-69930.1, "
       "the grain size over the Burgers vector)";

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,6 +35,18 @@ std::string const rodData =
     "savedistribution distribution 100\n"
     "nodes 1\n";
 std::string const rodClasses = "R 1e-9 2e-9 3e-9\nt 1e20 1e20 1e20\nt 0\n";
+
+// A run that ended well: status 0, the marker file, only finite results,
+// and a last row of node 0 at the end of the profile; rows are its rows.
+void ExpectRunToTheEnd(testsupport::ProcessResult const& result, double end,
+                       std::vector<std::vector<double>>& rows) {
+  ASSERT_EQ(result.exitStatus, 0) << result.console;
+  EXPECT_TRUE(testsupport::fileExists("computation.end"));
+  EXPECT_EQ(e2e::firstNonFiniteInFolder("."), "");
+  rows = e2e::numericRows("resultsThermo_0.dat", 3);
+  ASSERT_GE(rows.size(), 2u);
+  EXPECT_EQ(rows.back()[0], end);
+}
 
 TEST(StepFailures, AGrowthWithoutARootNamesTheNodeTheTimeAndThePhase) {
   std::string const hint =
@@ -70,21 +83,23 @@ TEST(StepFailures, AGrowthWithoutARootNamesTheNodeTheTimeAndThePhase) {
 // Aspect-ratio laws that hold at the radii of nuclei and turn to 0, below
 // it or to a pole at a radius that the classes reach: the step that would
 // carry the mean radius there is retried shorter, and then the run ends
-// naming the law and the phase. These ran to a solid solution that was no
-// number, or to a phase that vanished with its volume fraction at -0.
+// naming the law and the phase. Taken as they come, such steps would carry
+// the run to a solid solution that is no number, or to a phase that
+// vanishes with its volume fraction at -0.
 TEST(StepFailures, AnAspectRatioLawThatFailsAtAReachedRadiusNamesTheLawAndThePhase) {
   struct Case {
     std::string law;
     std::string profile;
     std::string word;   // the shape word named
     std::string ratio;  // the aspect ratio that the law gives there
+    double radius;      // m, the least mean radius at which the law fails
   };
   // cylinderFunction: 2 below 2 nm, 2 c3 R + c4 above; RodFunction:
   // 4 / (1 - 1e9 R), whose pole lies at 1 nm.
   std::vector<Case> const cases = {
-      {"cylinderFunction 2 0 2 0 0 0 2e-9", "0 573 1e5 573", "cylinderFunction", "0"},
-      {"cylinderFunction 2 0 2 0 -1 0 2e-9", "0 573 1e5 573", "cylinderFunction", "-1"},
-      {"RodFunction 1e9 4", "0 623 1e5 623", "RodFunction", "inf"},
+      {"cylinderFunction 2 0 2 0 0 0 2e-9", "0 573 1e5 573", "cylinderFunction", "0", 2e-9},
+      {"cylinderFunction 2 0 2 0 -1 0 2e-9", "0 573 1e5 573", "cylinderFunction", "-1", 2e-9},
+      {"RodFunction 1e9 4", "0 623 1e5 623", "RodFunction", "inf", 1e-9},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.law);
@@ -109,19 +124,56 @@ TEST(StepFailures, AnAspectRatioLawThatFailsAtAReachedRadiusNamesTheLawAndThePha
         << message;
     EXPECT_GE(e2e::countLines(e2e::splitLines(result.console), "Time step rejected by node 0"), 2u);
     // The rows before are written, all finite.
-    EXPECT_GT(e2e::numericRows("resultsThermo_0.dat", 3).size(), 1u);
+    std::vector<std::vector<double>> const rows = e2e::numericRows("resultsThermo_0.dat", 3);
+    EXPECT_GT(rows.size(), 1u);
     EXPECT_EQ(e2e::firstNonFiniteInFolder("."), "");
+    // The radius named: where the law fails, which the steps retried
+    // shorter reach by a hair, and the mean radius (column 5) of the last
+    // row, written a step below smallestTimeStep before. Such a step moves
+    // the mean radius by some 1e-12 of itself; 1e-6 is ample, and far below
+    // the 3e-3 past the law that a step of 100 s carries it.
+    std::size_t const at = message.find(named);
+    ASSERT_NE(at, std::string::npos);
+    double const radius = std::strtod(message.c_str() + at + named.size(), nullptr);
+    EXPECT_NEAR(radius, c.radius, 1e-6 * c.radius) << message;
+    ASSERT_FALSE(rows.empty());
+    ASSERT_GE(rows.back().size(), 6u);
+    EXPECT_NEAR(rows.back()[5], radius, 1e-6 * c.radius) << message;
   }
 }
 
-// The state that ended a hold of Al-0.5Mg-0.3Si at 470 K under quad with a
-// profile point every 0.01 s, restarted from: beside a class of 6.6 nm, one
-// that the re-grid had moved to 9.6e-13 m, so small that its Gibbs-Thomson
-// product exceeds that of the contents of beta'' itself. No interface
-// composition has both contents below the phase's, the bracket of the
-// interface equation held no root ("Brent Sphere2elem: invalid bounds f" at
-// time 0) and the run ended; the class dissolves in the first step instead,
-// under either re-grid, with short steps or long ones.
+// The law of the first case above, the hold ending at 1449 s, before the
+// mean radius reaches 2 nm (at some 1449.57 s). The last steps, cut onto
+// the end of the profile, would carry it past 2 nm from 1331 s (to 2.006
+// nm) and again from 1390 s: each is retried shorter, and the shorter
+// steps keep it below, so that the run ends with every row below 2 nm, its
+// law holding. Taken as they were, those steps would write a mean radius
+// at which the law gives no aspect ratio; ended at once, the run would end
+// where shorter steps do not fail.
+TEST(StepFailures, AStepThatWouldCarryTheMeanRadiusPastTheLawIsRetriedShorter) {
+  ScopedTempDir dir;
+  testsupport::ProcessResult const result = e2e::runData(
+      e2e::replaced(e2e::alscData("0 573 1449 573", ""), "sphere", "cylinderFunction 2 0 2 0 0 0 2e-9"));
+  std::vector<std::vector<double>> rows;
+  ASSERT_NO_FATAL_FAILURE(ExpectRunToTheEnd(result, 1449.0, rows));
+  ASSERT_GT(rows.size(), 10u);
+  // Columns t dt T X_Sc X_Al rmean: the last row within a few thousandths
+  // of 2 nm, none at it or past it.
+  for (std::vector<double> const& row : rows) {
+    ASSERT_GE(row.size(), 6u);
+    EXPECT_LT(row[5], 2e-9) << "t = " << row[0];
+  }
+  EXPECT_GT(rows.back()[5], 1.99e-9);
+}
+
+// A state of a hold of Al-0.5Mg-0.3Si at 470 K under quad with a profile
+// point every 0.01 s, restarted from: beside a class of 6.6 nm, one that a
+// re-grid moved to 9.6e-13 m, so small that its Gibbs-Thomson product
+// exceeds that of the contents of beta'' itself. No interface composition
+// has both contents below the phase's, so that the interface equation has
+// no root for it ("Brent Sphere2elem: invalid bounds f" were it solved):
+// the class dissolves in the first step, under either re-grid, with short
+// steps or long ones, and the run goes on.
 TEST(StepFailures, AClassTooSmallForAnInterfaceCompositionDissolves) {
   std::string const classes =
       "R 9.6063970746420952e-13 6.5965797135689007e-09\n"
@@ -146,10 +198,8 @@ TEST(StepFailures, AClassTooSmallForAnInterfaceCompositionDissolves) {
           "savethermodynamics resultsThermo 1\n"
           "savedistribution distribution 1\n"
           "nodes 1\n");
-      ASSERT_EQ(result.exitStatus, 0) << result.console;
-      EXPECT_TRUE(testsupport::fileExists("computation.end"));
-      EXPECT_EQ(e2e::firstNonFiniteInFolder("."), "");
-      EXPECT_EQ(e2e::numericRows("resultsThermo_0.dat", 3).back()[0], 0.2);
+      std::vector<std::vector<double>> rows;
+      ASSERT_NO_FATAL_FAILURE(ExpectRunToTheEnd(result, 0.2, rows));
       // Radii of the block after the first step (the first word is R* or,
       // with fewer than two classes, the time): the 6.6 nm class is left,
       // nothing below the dissolution radius of 1e-10 m.
@@ -170,7 +220,8 @@ TEST(StepFailures, AClassTooSmallForAnInterfaceCompositionDissolves) {
 
 // At these temperatures the diffusion coefficient of Sc (Q = 164 kJ/mol)
 // is 1e-300 m2/s or less, down to an underflow to 0: within the hold no
-// atom moves and no precipitate forms. 40 K ran before and still runs.
+// atom moves and no precipitate forms; nor at 40 K, where it is some
+// 3e-218 m2/s.
 TEST(StepFailures, ColdHoldsFinishWithNothingMoving) {
   struct Case {
     std::string profile;
@@ -187,14 +238,10 @@ TEST(StepFailures, ColdHoldsFinishWithNothingMoving) {
       SCOPED_TRACE(c.profile + " " + extra);
       ScopedTempDir dir;
       testsupport::ProcessResult const result = e2e::runData(e2e::alscData(c.profile, extra));
-      ASSERT_EQ(result.exitStatus, 0) << result.console;
-      EXPECT_TRUE(testsupport::fileExists("computation.end"));
-      EXPECT_EQ(e2e::firstNonFiniteInFolder("."), "");
-      std::vector<std::vector<double>> const rows = e2e::numericRows("resultsThermo_0.dat", 3);
-      ASSERT_GE(rows.size(), 2u);
       // Row: t, dt, T, X_Sc, X_Al, rmean, r*, fv, N, Nclass; the hold reaches
       // its end.
-      EXPECT_EQ(rows.back()[0], 1e6);
+      std::vector<std::vector<double>> rows;
+      ASSERT_NO_FATAL_FAILURE(ExpectRunToTheEnd(result, 1e6, rows));
       if (!c.hold) continue;
       for (std::vector<double> const& row : rows) {
         ASSERT_EQ(row.size(), 10u);

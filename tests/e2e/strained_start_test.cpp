@@ -173,8 +173,8 @@ TEST(StrainedStart, UnloadingAfterAStartBeyondTheYieldStrainIsElasticFromTheHard
 // A first strain 1 % below or above the yield strain of the law, from the
 // surface of its reset state: |sigma - X| = radius, X and the radius from
 // its printed line (models 1 to 8: X and the yield strength; 9 to 16: X_G
-// plus Xppt, and sigma0 of 10 MPa plus R). Below it, the start is elastic
-// as it always was; just above it, it barely hardens. The reference reaches
+// plus Xppt, and sigma0 of 10 MPa plus R). Below it, the start is elastic;
+// just above it, it barely hardens. The reference reaches
 // the first strain in one increment from 0.
 TEST(StrainedStart, FirstStrainNearTheYieldStrain) {
   ScopedTempDir dir;
@@ -198,7 +198,7 @@ TEST(StrainedStart, FirstStrainNearTheYieldStrain) {
   }
 }
 
-// The loading, from 0.8 % to 2 % over 100 s under strong coupling,
+// A loading from 0.8 % to 2 % over 100 s under strong coupling,
 // started at t0 = 0, 1e6 and 1e9 s: the first precipitation steps last
 // about 1e-6 s, which a double resolves at 1e9 s only to 1.2e-7 s. The way
 // from the unloaded state takes no time of the loading, so each start gives
@@ -257,7 +257,7 @@ TEST(StrainedStart, CurveDoesNotDependOnWhenTheLoadingStarts) {
 // in tension and compression, then one increment to 1 %. Every one gives
 // the bilinear stress sigma0 + E H / (E + H) (1 % - sigma0 / E), about
 // 253.19 MPa; a start on the surface that flowed from the reset stress 0
-// gave 3.19 MPa.
+// would give 3.19 MPa.
 TEST(StrainedStart, FirstStrainOnTheYieldSurface) {
   ScopedTempDir dir;
   double const sigma0 = 2.5e8;  // Pa

@@ -15,8 +15,9 @@ using testsupport::QueryOrder;
 
 namespace {
 
-// What the interpolations did before the bisection: the first point equal
-// to v, or the first interval that holds it strictly; x.size() for none.
+// A scan from the front, which the bisection must agree with: the first
+// point equal to v, or the first interval that holds it strictly; x.size()
+// for none.
 std::size_t ScanFromTheFront(std::vector<double> const& x, double v) {
   for (std::size_t i = 0; i < x.size(); ++i) {
     if (v == x[i]) return i;
@@ -58,9 +59,10 @@ TEST(Bracket, PlacesEveryValueAsAScanFromTheFrontInAnyOrder) {
 }
 
 // The readers of the profile, the strain loading and the elastic tables
-// check the interpolation bit for bit against their former arithmetic on
-// dense records; here the edges: the points themselves, the last one
-// included, a table of one point, and nothing where no interval holds v.
+// check the interpolation bit for bit against a scan from the front with
+// the same arithmetic on dense records; here the edges: the points
+// themselves, the last one included, a table of one point, and nothing
+// where no interval holds v.
 TEST(Interpolate, PointsLinesAndNothingOutside) {
   double const notANumber = std::numeric_limits<double>::quiet_NaN();
   std::vector<double> const x = {0.0, 60.0, 160.0};

@@ -14,8 +14,8 @@
 
 namespace {
 
-// What the result files held before the numbers were formatted by hand: a
-// stream set to the precision and to nothing else.
+// A stream set to the precision and to nothing else: the text that the
+// numbers formatted by hand must match.
 std::string StreamText(double value, int precision) {
   std::ostringstream stream;
   stream.precision(precision);
@@ -75,7 +75,7 @@ TEST(NumberText, AnExactNumberReadsBackAsItsValueAndIsNoLongerThanItNeeds) {
     while (std::strtod(StreamText(value, fewest).c_str(), nullptr) != value) ++fewest;
     EXPECT_LE(text.size(), StreamText(value, fewest).size()) << text;
   }
-  // What six digits would have shown as 1, 1 and 4.94066e-324.
+  // Six significant digits show these as 1, 1 and 4.94066e-324.
   EXPECT_EQ(ExactNumber(1.0000001), "1.0000001");
   EXPECT_EQ(ExactNumber(std::nextafter(1.0, 2.0)), "1.0000000000000002");
   EXPECT_EQ(ExactNumber(std::numeric_limits<double>::denorm_min()), "5e-324");

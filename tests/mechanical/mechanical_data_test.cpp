@@ -288,8 +288,8 @@ TEST(MechanicalTables, LongTablesGiveWhatAScanFromTheirStartGave) {
   m.DefineYoungModulus(young);
   m.DefinePoissonCoeff(poisson);
 
-  // The lookup before the bisection, arithmetic included: constant beyond
-  // the table, linear inside it.
+  // A scan from the front with the same arithmetic: constant beyond the
+  // table, linear inside it.
   auto scanned = [&](std::vector<double> const& values, double T) {
     std::size_t const n = values.size();
     if (T < temperatures[0]) return values[0];

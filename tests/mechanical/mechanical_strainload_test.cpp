@@ -99,7 +99,8 @@ TEST(StrainLoad, ADenseLoadingGivesWhatAScanFromItsStartGave) {
   Mechanical m;
   Access::SetHistory(m, times, strains);
 
-  // The lookup before the bisection, arithmetic included.
+  // A scan from the front with the same arithmetic: the bisection must find
+  // the same interval.
   auto scanned = [&](double t) {
     for (std::size_t i = 0; i < times.size(); ++i) {
       if (times[i] == t) return strains[i];

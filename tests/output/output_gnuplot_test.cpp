@@ -312,7 +312,7 @@ TEST_F(PlotTest, PlottingProgramThatEndsEarlyStopsOnlyItsPlot) {
   for (int step = 0; step < 4; ++step) {
     Call(output, 1, step, step, 0, false);
     // Lets the stand-in end, so that a later write meets a closed pipe; a
-    // fixed pause was too short on a loaded machine.
+    // fixed pause can be too short on a loaded machine.
     WaitForChildrenToEnd();
   }
   // Reaching this point means the failed writes did not end the process.
