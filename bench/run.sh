@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Benchmark of whole runs (not a test: ctest and CI never run it). Builds
-# kalinor in Release, and the program as it was at a reference commit next to
-# it, then times, side by side in this one run:
+# kalinor in Release, and next to it the program of a reference commit, the
+# one that the speed targets of case a) are set against, then times, side by
+# side in this one run:
 #   a) the Al-Sc example (one node) against the reference program, and its
 #      peak memory;
 #   b) 100 unconnected Al-Sc nodes against 100 single runs of the example;
@@ -20,8 +21,9 @@
 # on a busy machine the processor times of the one-node cases are steadier.
 #
 # Usage: bench/run.sh [--quick]
-#   --quick (or KALINOR_BENCH_QUICK=1) leaves out the cases that take
-#   minutes: the 1000-node chains and the 10000-class node.
+#   --quick (or KALINOR_BENCH_QUICK=1) leaves out the 1000-node chains,
+#   which take most of the time of a whole benchmark, and the 10000-class
+#   node.
 # Environment:
 #   KALINOR_BENCH_BUILD     build folder (default build/bench)
 #   KALINOR_BENCH_BASE      reference commit (default 82418f6)
@@ -99,6 +101,13 @@ variant() {
   if [ "$count" -gt 1 ]; then
     awk -v n="$count" 'BEGIN { for (i = 0; i < n; i++) printf "node %d %.6g 0 0 1e-9\n", i, i * 1e-3 }'
   fi
+}
+
+# The same, its classes re-gridded by lin, which lays them on
+# targetClassNumber classes.
+lin_variant() {
+  variant "$@" | grep -v -E '^classManagementType '
+  echo "classManagementType lin"
 }
 
 # count nodes over 1e5 s, from 673 K at node 0 down to 573 K at the last,
@@ -302,7 +311,7 @@ echo "   one node against targetClassNumber (lin, 1e6 s), per run:"
 class_counts="100 1000 10000"
 [ "$quick" = 1 ] && class_counts="100 1000"
 for classes in $class_counts; do
-  variant 1e6 "$classes" 1 >"$work/growth.txt"
+  lin_variant 1e6 "$classes" 1 >"$work/growth.txt"
   repeat=10
   [ "$classes" -ge 10000 ] && repeat=1
   read -r seconds processor < <(measure "$binary" "$work/growth.txt" "" "$runs" "$repeat")
@@ -423,11 +432,10 @@ three_ways() {
 }
 echo "f) Connected chains (700 K down to 600 K, lin): the threads of the default (used for the steps"
 echo "   where they are measured to be faster) against KALINOR_THREADS=1, and against every thread at"
-echo "   every step (KALINOR_THREADS=<processors>, the default before it measured); wall times per run,"
-echo "   medians, the three in turn. The default should be no slower than one thread on short chains,"
-echo "   and faster on the long one. The chains of 1e5 s with 100 classes end before the default first"
-echo "   tries the threads (after 0.1 s); those of 1e7 s with 1000 classes last long enough for it to"
-echo "   measure both ways again and again"
+echo "   every step (KALINOR_THREADS=<processors>); wall times per run, medians, the three in turn. The"
+echo "   default should be no slower than one thread on short chains, and faster on the long one. The"
+echo "   chains of 1e5 s with 100 classes end before the default first tries the threads (after 0.1 s);"
+echo "   those of 1e7 s with 1000 classes last long enough for it to measure both ways again and again"
 settings=("all $cores cores")
 [ "$cores" -gt 2 ] && settings+=("2 cores (taskset)" "all $cores cores, $((cores / 2)) kept busy")
 for setting in "${settings[@]}"; do
