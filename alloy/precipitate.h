@@ -269,9 +269,9 @@ private:
   double AtomsPerFormulaUnit() const;
   double DrivingForceOf(double logS, double T, double n) const;
   double RStarOf(double dGv) const;
-  // Nucleation barrier (J) of the shape at driving force dGv (J/m3), with
-  // the phase's surface energy and heterogeneous factor.
-  double BarrierOf(double dGv) const;
+  // Nucleation barrier (J) of the shape at driving force dGv (J/m3) and
+  // surface energy gamma (J/m2), with the phase's heterogeneous factor.
+  double BarrierOf(double dGv, double gamma) const;
   // How lin or quad sets the grid classes 1 to T-2 of an even grid of step
   // dR (m), its radii already laid, from the m old radii oldR (m, sorted)
   // and their densities per unit radius f (per m3 per m).
@@ -355,9 +355,14 @@ private:
   // the first classes; the classes past its end (nuclei since) have none yet.
   std::vector<std::uint8_t> population;
   double transientNucleationState = 0;   // state of the non-stationary nucleation
-  // s, end of the last step over which the phase, without particles, could
-  // not nucleate: the incubation counts from there (or from the start).
+  // s, end of the last step over which the phase could not nucleate: the
+  // incubation counts from there (or from the start).
   double incubationStart = -std::numeric_limits<double>::infinity();
+  // Nucleated by the steps since the last new class, too few for a class of
+  // their own yet: number density (per m3) and its mean radius at
+  // nucleation (m).
+  double pendingNucleated = 0;
+  double pendingRadius = 0;
   double unresolvedIncubationTime = 0;   // s, > 0 when the last step's transient was not integrated
   RootFailure growthFailure = nullptr;   // set when the last Growth found no interface content
   double lawFailureRadius = -1.0;        // m, >= 0 when the last Growth's law gave no valid aspect ratio
@@ -365,7 +370,7 @@ private:
   double drivingForce = 0;               // J/m3, negative when precipitation is favoured
   double rStar = 0;                      // m, critical radius
   double atomsPerMolecule = 0;           // sum of chemistry
-  double nucleatedNumber = 0;            // per m3, nucleated so far
+  double nucleatedNumber = 0;            // per m3, nucleated since the phase last had no particles
   bool classManagementAllowed = false;   // gate of ClassManagement, set by Nucleation
   bool populationsLogged = false;        // populations laid on grids of their own have been logged
   double diffusionCoefficientRatio = 10000.0;  // ratio above which an element is fast

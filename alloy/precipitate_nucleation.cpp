@@ -18,8 +18,7 @@ const double kPi = 3.14159265358979323846;
 const double kNewClassThreshold = 1e-5;
 }  // namespace
 
-double Precipitate::BarrierOf(double dGv) const {
-  const double gamma = surfaceEnergy;
+double Precipitate::BarrierOf(double dGv, double gamma) const {
   const double f = heteroNucleation;
   const double AR = aspectRatio;
   if (shapeIndex == 1) return 16.0 / 3.0 * kPi * f * gamma * gamma * gamma / (dGv * dGv);
@@ -35,7 +34,8 @@ double Precipitate::ThermalOverBarrierAt(std::vector<Element> const& list, doubl
   const double logS = std::log(SolubilityRatio(list, T));
   // Written as a negation so that a NaN supersaturation nucleates nothing.
   if (!(logS > 0)) return 0.0;
-  const double ratio = kBoltzmann * T / BarrierOf(DrivingForceOf(logS, T, AtomsPerFormulaUnit()));
+  // The surface energy that Nucleation takes, whether or not it has run.
+  const double ratio = kBoltzmann * T / BarrierOf(DrivingForceOf(logS, T, AtomsPerFormulaUnit()), meanSurfaceEnergy);
   return ratio > 0.0 ? ratio : 0.0;
 }
 
@@ -44,6 +44,9 @@ void Precipitate::Nucleation(std::vector<Element> const& elements, Matrix const&
                              double const& initialTime, int const& timeStepManagement) {
   surfaceEnergy = meanSurfaceEnergy;
   unresolvedIncubationTime = 0;
+  // The threshold of a new class is relative to the particles of this life
+  // of the phase: those of a population that has dissolved are gone.
+  if (radius.empty()) nucleatedNumber = 0;
   SuperSaturationCalculation(elements, T);
   DrivingForceCalculation(T);
   RStarCalculation(T);
@@ -51,9 +54,12 @@ void Precipitate::Nucleation(std::vector<Element> const& elements, Matrix const&
   // Written as a negation so that a NaN supersaturation nucleates nothing.
   if (!(logSuperSaturation > 0)) {
     // No cluster grows toward a nucleus while none is critical: the
-    // incubation of a phase without particles starts when it can nucleate,
-    // not at the start of a solution treatment held above its solvus.
-    if (radius.empty()) incubationStart = time + dt;
+    // incubation starts again when the phase can nucleate, whether or not
+    // particles of an earlier population are still dissolving, and nuclei
+    // not yet made into a class are gone.
+    incubationStart = time + dt;
+    transientNucleationState = 0;
+    pendingNucleated = 0;
     classManagementAllowed = true;
     numberOfClass = radius.size();
     return;
@@ -67,7 +73,7 @@ void Precipitate::Nucleation(std::vector<Element> const& elements, Matrix const&
   const double dGv = drivingForce;
   const double rS = rStar;
 
-  const double barrier = BarrierOf(dGv);
+  const double barrier = BarrierOf(dGv, gamma);
   double zeldovich = 0.0;
   if (shapeIndex == 1) {
     zeldovich = Vat * n / (2.0 * kPi * rS * rS) * std::sqrt(gamma / kT);
@@ -143,14 +149,25 @@ void Precipitate::Nucleation(std::vector<Element> const& elements, Matrix const&
     incubation = 1.0 - std::exp(-(time + dt - std::max(initialTime, incubationStart)) / incubationTime);
   }
 
-  const double nucleated = steadyRate * incubation * dt;
+  // What the steps before nucleated too few of for a class of their own
+  // joins this step's, however short the steps, unless the critical radius
+  // has passed the radius they nucleated at: as a class they would dissolve.
+  if (!(rS < pendingRadius)) pendingNucleated = 0;
+  const double stepNucleated = steadyRate * incubation * dt;
+  const double nucleated = stepNucleated + pendingNucleated;
   const double newRadius = rS + 0.5 * std::sqrt(kT / (kPi * gamma));
   if (nucleated / (1.0 + nucleatedNumber) > kNewClassThreshold) {
     nucleatedNumber += nucleated;
     radius.push_back(newRadius);
     number.push_back(nucleated);
+    pendingNucleated = 0;
     classManagementAllowed = radius.size() > 10 * static_cast<size_t>(targetClassNumber);
   } else {
+    // Written so that a rate that is not a number carries nothing.
+    if (stepNucleated > 0.0) {
+      pendingRadius = (pendingNucleated * pendingRadius + stepNucleated * newRadius) / nucleated;
+      pendingNucleated = nucleated;
+    }
     classManagementAllowed = true;
   }
   numberOfClass = radius.size();

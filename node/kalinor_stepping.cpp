@@ -133,6 +133,10 @@ double const farBarrier = 200.0;
 // with particles may, wherever either end nucleates; the measure stays
 // finite where nucleation sets in from nothing.
 bool NucleationResolved(double start, double end, double maxChange) {
+  // A barrier of 0 (no surface energy, or a solubility product that
+  // underflows in the cold) makes the measure infinite at that end, and no
+  // shorter step brings an infinite measure closer to a finite one.
+  if (!std::isfinite(start) || !std::isfinite(end)) return true;
   double const larger = std::max(start, end);
   if (larger <= 1.0 / farBarrier) return true;
   return std::fabs(std::sqrt(end) - std::sqrt(start)) <= maxChange * std::sqrt(larger);
