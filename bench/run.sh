@@ -17,8 +17,10 @@
 #   f) connected chains, short and long, with the threads of the default
 #      against KALINOR_THREADS=1 and against every thread at every step, on
 #      all cores, on two (as a CI machine) and with half the cores busy.
-# Figures are wall times, medians over several runs for the shorter cases;
-# on a busy machine the processor times of the one-node cases are steadier.
+# Figures are wall times, medians over several runs for the shorter cases,
+# with processor times (user + system) beside them in a), d) and f); on a
+# busy machine the processor times of the one-node cases are steadier, and
+# d) works the cost per step of one node out of them.
 #
 # Usage: bench/run.sh [--quick]
 #   --quick (or KALINOR_BENCH_QUICK=1) leaves out the 1000-node chains,
