@@ -434,12 +434,13 @@ three_ways() {
 }
 echo "f) Connected chains (700 K down to 600 K, lin): the threads of the default (used for the steps"
 echo "   where they are measured to be faster) against KALINOR_THREADS=1, and against every thread at"
-echo "   every step (KALINOR_THREADS=<processors>); wall times per run, medians, the three in turn. The"
-echo "   default should be no slower than one thread on short chains, and faster on the long one. The"
-echo "   chains of 2, 5 and 10 nodes over 1e5 s (100 classes) are short against the default's measuring:"
-echo "   after its first tenth of a second on one thread, it has time to try the threads a few times at"
-echo "   most, or none when the chain ends first; those of 1e7 s with 1000 classes last long enough for"
-echo "   it to measure both ways again and again"
+echo "   every step (KALINOR_THREADS=<processors>); wall times per run, medians, the three in turn, and"
+echo "   in parentheses the processor times of the default and of one thread. The default should be no"
+echo "   slower than one thread on short chains, and faster on the long one. The chains of 2, 5 and 10"
+echo "   nodes over 1e5 s (100 classes) are short against the default's measuring: after its first tenth"
+echo "   of a second on one thread, it has time to try the threads a few times at most, or none when the"
+echo "   chain ends first; those of 1e7 s with 1000 classes last long enough for it to measure both ways"
+echo "   again and again"
 settings=("all $cores cores")
 [ "$cores" -gt 2 ] && settings+=("2 cores (taskset)" "all $cores cores, $((cores / 2)) kept busy")
 for setting in "${settings[@]}"; do
