@@ -180,7 +180,9 @@ TEST(Nucleation, NoSupersaturationAddsNothingButUpdatesTheThermodynamics) {
     phase.Nucleation(alloy.elements, alloy.matrix, 1000.0, 10.0, T, 0.0, 3);
     EXPECT_EQ(phase.GetNumberOfClass(), 1u);
     EXPECT_EQ(phase.GetNumber(0), 1e21);
-    EXPECT_EQ(Access::transientState(phase), 0.25);
+    // No cluster grows toward a nucleus while none is critical: the transient
+    // starts again from nothing, particles or not.
+    EXPECT_EQ(Access::transientState(phase), 0.0);
     EXPECT_EQ(Access::nucleatedNumber(phase), 3.0);
     EXPECT_TRUE(Access::classManagementAllowed(phase));
     EXPECT_EQ(phase.GetSurfaceEnergy(), gammaSurface);
@@ -285,6 +287,9 @@ TEST(Nucleation, UnstationaryNucleationFollowsTheRelaxationOfItsState) {
 TEST(Nucleation, NewClassThresholdIsRelativeToTheNucleatedNumber) {
   Alloy alloy = makeAlloy();
   Precipitate phase = sphere(alloy);
+  // A class of the population that the count is of: a phase without classes
+  // counts afresh.
+  phase.DefineInitialDistribution({2e-9}, {1e21});
   const double dN = nucleatedBy(phase, alloy, 0.0, 10.0, 0.0, 3);
   ASSERT_GT(dN, 1e-5);
   const double atThreshold = dN / 1e-5 - 1.0;  // dN / (1 + this) = 1e-5
@@ -292,14 +297,14 @@ TEST(Nucleation, NewClassThresholdIsRelativeToTheNucleatedNumber) {
   Precipitate below = phase;
   Access::nucleatedNumber(below) = atThreshold * (1.0 + 1e-6);
   below.Nucleation(alloy.elements, alloy.matrix, 0.0, 10.0, T, 0.0, 3);
-  EXPECT_EQ(below.GetNumberOfClass(), 0u);
+  EXPECT_EQ(below.GetNumberOfClass(), 1u);
   EXPECT_EQ(Access::nucleatedNumber(below), atThreshold * (1.0 + 1e-6));
   EXPECT_TRUE(Access::classManagementAllowed(below));
 
   Precipitate above = phase;
   Access::nucleatedNumber(above) = atThreshold * (1.0 - 1e-6);
   above.Nucleation(alloy.elements, alloy.matrix, 0.0, 10.0, T, 0.0, 3);
-  EXPECT_EQ(above.GetNumberOfClass(), 1u);
+  EXPECT_EQ(above.GetNumberOfClass(), 2u);
   EXPECT_DOUBLE_EQ(Access::nucleatedNumber(above), atThreshold * (1.0 - 1e-6) + dN);
 }
 
