@@ -180,7 +180,9 @@ TEST(Nucleation, NoSupersaturationAddsNothingButUpdatesTheThermodynamics) {
     phase.Nucleation(alloy.elements, alloy.matrix, 1000.0, 10.0, T, 0.0, 3);
     EXPECT_EQ(phase.GetNumberOfClass(), 1u);
     EXPECT_EQ(phase.GetNumber(0), 1e21);
-    EXPECT_EQ(Access::transientState(phase), 0.25);
+    // No cluster grows toward a nucleus while none is critical: the transient
+    // starts again from nothing, particles or not.
+    EXPECT_EQ(Access::transientState(phase), 0.0);
     EXPECT_EQ(Access::nucleatedNumber(phase), 3.0);
     EXPECT_TRUE(Access::classManagementAllowed(phase));
     EXPECT_EQ(phase.GetSurfaceEnergy(), gammaSurface);
@@ -285,6 +287,9 @@ TEST(Nucleation, UnstationaryNucleationFollowsTheRelaxationOfItsState) {
 TEST(Nucleation, NewClassThresholdIsRelativeToTheNucleatedNumber) {
   Alloy alloy = makeAlloy();
   Precipitate phase = sphere(alloy);
+  // A class of the population that the count is of: a phase without classes
+  // counts afresh.
+  phase.DefineInitialDistribution({2e-9}, {1e21});
   const double dN = nucleatedBy(phase, alloy, 0.0, 10.0, 0.0, 3);
   ASSERT_GT(dN, 1e-5);
   const double atThreshold = dN / 1e-5 - 1.0;  // dN / (1 + this) = 1e-5
@@ -292,14 +297,14 @@ TEST(Nucleation, NewClassThresholdIsRelativeToTheNucleatedNumber) {
   Precipitate below = phase;
   Access::nucleatedNumber(below) = atThreshold * (1.0 + 1e-6);
   below.Nucleation(alloy.elements, alloy.matrix, 0.0, 10.0, T, 0.0, 3);
-  EXPECT_EQ(below.GetNumberOfClass(), 0u);
+  EXPECT_EQ(below.GetNumberOfClass(), 1u);
   EXPECT_EQ(Access::nucleatedNumber(below), atThreshold * (1.0 + 1e-6));
   EXPECT_TRUE(Access::classManagementAllowed(below));
 
   Precipitate above = phase;
   Access::nucleatedNumber(above) = atThreshold * (1.0 - 1e-6);
   above.Nucleation(alloy.elements, alloy.matrix, 0.0, 10.0, T, 0.0, 3);
-  EXPECT_EQ(above.GetNumberOfClass(), 1u);
+  EXPECT_EQ(above.GetNumberOfClass(), 2u);
   EXPECT_DOUBLE_EQ(Access::nucleatedNumber(above), atThreshold * (1.0 - 1e-6) + dN);
 }
 
@@ -409,4 +414,159 @@ TEST(Nucleation, FatalErrors) {
     EXPECT_EQ(result.console, "FATAL ERROR: " + c.message + "\n");
     EXPECT_EQ(readFile("log.log"), "FATAL ERROR: " + c.message + "\n");
   }
+}
+
+// Nuclei too few for a class of their own are carried into the next steps
+// until together they make one, at the radius of the step that makes it.
+// They are dropped where the phase cannot nucleate, and where the critical
+// radius has reached the radius they nucleated at: as a class they would
+// dissolve. The phase holds a class of a population of 1e22 per m3, so that
+// a new class takes more than 1e-5 (1 + 1e22) per m3; each supersaturated
+// step ('H' at a higher Sc content, 'L' at a lower one, of larger R*) lasts
+// as long as nucleates 0.6 of that at the steady rate. 'U' is an
+// undersaturated step; 'W' one of 50 incubation times at the lower content
+// right after it, which nucleates nothing, since time-step management 1
+// counts the incubation to the start of a step. The steps run from 1e7 s,
+// hundreds of incubation times (phi = 1 elsewhere).
+TEST(Nucleation, NucleiTooFewForAClassAreCarriedUntilTheyMakeOne) {
+  const double population = 1e22;
+  const double threshold = 1e-5 * (1.0 + population);
+  const double high = 1.5e-4, low = 1e-4, under = 1e-6;  // Sc contents
+  const SphereReference atHigh = sphereReference(high), atLow = sphereReference(low);
+  // Nuclei of the lower content sit above R* of the higher one; those of the
+  // higher content below R* of the lower one.
+  ASSERT_LT(atHigh.rStar, atLow.newRadius);
+  ASSERT_GE(atLow.rStar, atHigh.newRadius);
+  struct Case {
+    std::string steps;
+    std::string newClasses;  // classes added after each step
+    char madeBy;             // the kind of step whose radius the class takes
+    const char* why;
+  };
+  const std::vector<Case> cases = {
+      {"LL", "01", 'L', "two steps of 0.6 make one class of 1.2"},
+      {"LH", "01", 'H', "a step at a smaller R* takes the carried nuclei"},
+      {"HLL", "001", 'L', "R* of the lower content has reached the carried nuclei"},
+      {"LUWLL", "00001", 'L', "an undersaturated step drops the carried nuclei"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.steps + ": " + c.why);
+    Alloy alloy = makeAlloy();
+    Precipitate phase = sphere(alloy);
+    phase.DefineInitialDistribution({2e-9}, {population});
+    Access::nucleatedNumber(phase) = population;
+    double time = 1e7;
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+      const char kind = c.steps[i];
+      double content = under, dt = 1.0;
+      if (kind == 'H') {
+        content = high;
+        dt = 0.6 * threshold / atHigh.steadyRate;
+      } else if (kind == 'L') {
+        content = low;
+        dt = 0.6 * threshold / atLow.steadyRate;
+      } else if (kind == 'W') {
+        content = low;
+        dt = 50.0 * atLow.tau;
+      }
+      const Alloy state = makeAlloy(content);
+      phase.Nucleation(state.elements, state.matrix, time, dt, T, 0.0, 1);
+      time += dt;
+      EXPECT_EQ(phase.GetNumberOfClass(), 1u + static_cast<size_t>(c.newClasses[i] - '0'))
+          << "after step " << i;
+    }
+    ASSERT_EQ(phase.GetNumberOfClass(), 2u);
+    // The code's rate and the reference's differ by roundings that
+    // exp(-dG*/kT) amplifies some thirty-fold: 1e-9 of the class is far
+    // below the 0.6 of a class that a step more or less would make.
+    EXPECT_NEAR(phase.GetNumber(1), 1.2 * threshold, 1e-9 * threshold);
+    EXPECT_NEAR(Access::nucleatedNumber(phase) - population, 1.2 * threshold, 1e-9 * threshold);
+    const double radius = c.madeBy == 'H' ? atHigh.newRadius : atLow.newRadius;
+    EXPECT_NEAR(phase.GetRadius(1), radius, kFormulaTol * radius);
+  }
+}
+
+// A phase whose classes have all dissolved counts afresh: its second life
+// nucleates as the phase did in its first, not against 1e-5 times all that
+// its first life nucleated.
+TEST(Nucleation, APhaseWhoseClassesAreAllGoneCountsAfresh) {
+  Alloy alloy = makeAlloy();
+  Precipitate fresh = sphere(alloy);
+  Precipitate secondLife = sphere(alloy);
+  // First life: 100 s at the steady rate, some 3e26 per m3, in one class,
+  // which then shrinks below the dissolution limit (1e-10 m) and dissolves.
+  secondLife.Nucleation(alloy.elements, alloy.matrix, 1e7, 100.0, T, 0.0, 1);
+  ASSERT_EQ(secondLife.GetNumberOfClass(), 1u);
+  const double firstLife = Access::nucleatedNumber(secondLife);
+  secondLife.DefineInitialDistribution({0.5e-10}, {secondLife.GetNumber(0)});
+  secondLife.Dissolution();
+  ASSERT_EQ(secondLife.GetNumberOfClass(), 0u);
+
+  // A step of 1 us: a class for a phase that never nucleated, far below
+  // 1e-5 of the first life.
+  for (Precipitate* phase : {&fresh, &secondLife}) {
+    phase->Nucleation(alloy.elements, alloy.matrix, 2e7, 1e-6, T, 0.0, 1);
+  }
+  ASSERT_EQ(fresh.GetNumberOfClass(), 1u);
+  ASSERT_LT(fresh.GetNumber(0), 1e-5 * firstLife);
+  ASSERT_EQ(secondLife.GetNumberOfClass(), 1u);
+  // The same computation from the same state: the same numbers.
+  EXPECT_EQ(secondLife.GetNumber(0), fresh.GetNumber(0));
+  EXPECT_EQ(secondLife.GetRadius(0), fresh.GetRadius(0));
+  EXPECT_EQ(Access::nucleatedNumber(secondLife), Access::nucleatedNumber(fresh));
+}
+
+// Wherever the phase cannot nucleate, its incubation starts again at the
+// end of that step, whether or not particles of an earlier population are
+// still there (dissolving): no cluster grows toward a nucleus while none is
+// critical. The next supersaturated step, one incubation time long, has
+// phi = 1 - exp(-1) under time-step management 3, counted from the end of
+// the undersaturated step, or from a non-stationary state started again
+// from 0; under management 1, which counts to the start of a step, it has
+// phi = 0. The profile started 1e5 s before, some 740 incubation times.
+TEST(Nucleation, AnUndersaturatedStepRestartsTheIncubationWithOrWithoutParticles) {
+  const SphereReference ref = sphereReference();
+  const Alloy alloy = makeAlloy();
+  const Alloy undersaturated = makeAlloy(1e-6);
+  const double yInf = std::sqrt(2.0 * ref.beta * ref.tau);
+  struct Case {
+    bool particles;
+    int management;
+    bool transient;  // unstationnaryNucleation, its state at its steady value before
+    double phi;
+  };
+  const double afterTau = 1.0 - std::exp(-1.0);
+  const std::vector<Case> cases = {
+      {false, 3, false, afterTau}, {true, 3, false, afterTau}, {false, 1, false, 0.0},
+      {true, 1, false, 0.0},       {true, 3, true, afterTau},
+  };
+  const double start = 1e5;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.particles ? "with" : "without") + " particles, management " +
+                 std::to_string(c.management) + (c.transient ? ", non-stationary" : ""));
+    Precipitate phase = sphere(alloy);
+    if (c.particles) phase.DefineInitialDistribution({2e-9}, {1e21});
+    phase.SetUnstationnaryNucleation(c.transient);
+    if (c.transient) Access::transientState(phase) = yInf;
+    phase.Nucleation(undersaturated.elements, undersaturated.matrix, start, ref.tau, T, 0.0, c.management);
+    ASSERT_EQ(phase.GetNumberOfClass(), c.particles ? 1u : 0u);
+    const double n = nucleatedBy(phase, alloy, start + ref.tau, ref.tau, 0.0, c.management);
+    // The integrator's error over an incubation time is far below 1e-9 (as
+    // above); so are the roundings of the closed forms.
+    const double expected = ref.steadyRate * c.phi * ref.tau;
+    EXPECT_NEAR(n, expected, 1e-9 * ref.steadyRate * ref.tau);
+  }
+}
+
+// kT over the nucleation barrier, the measure by which the time step
+// follows a phase without particles through a ramp, takes the surface
+// energy of the phase's line, whether or not Nucleation has run on it.
+TEST(Nucleation, ThermalOverBarrierTakesTheSurfaceEnergyOfTheLineBeforeAnyNucleation) {
+  const Alloy alloy = makeAlloy();
+  const SphereReference ref = sphereReference();
+  Precipitate phase = sphere(alloy);
+  const double expected = ref.kT / ref.barrier;
+  EXPECT_NEAR(phase.ThermalOverBarrierAt(alloy.elements, T), expected, kFormulaTol * expected);
+  phase.Nucleation(alloy.elements, alloy.matrix, 0.0, 10.0, T, 0.0, 3);
+  EXPECT_NEAR(phase.ThermalOverBarrierAt(alloy.elements, T), expected, kFormulaTol * expected);
 }

@@ -177,4 +177,39 @@ TEST(SolvusHeating, TheHeatUpConvergesAsMaxCriterionIncreaseIsTightened) {
   }
 }
 
+// An ageing at 573 K, then a solution treatment at 920 K, above the solvus,
+// that dissolves the whole population, then a cooling and an ageing at
+// 750 K: the alloy's second life ends as the same treatment of the fresh
+// alloy does. Its first life nucleated some 1e24 per m3; counted against
+// 1e-5 of that, the nuclei of the second would make no class.
+TEST(SolvusHeating, ASecondLifeAfterACompleteDissolutionEndsAsTheFreshAlloy) {
+  std::string const alloy =
+      "matrix Al 4.04e-10 1.6484e-29 26.98\n"
+      "element Sc 0.3 44.96 5.31e-4 173000\n"
+      "precipitate Al3Sc 1.7268e-29 0.12 3326 0.947 sphere homogeneous Sc 1 Al 3\n"
+      "classManagementType old\ntargetClassNumber 100\n"
+      "savethermodynamics resultsThermo 999999\nsavedistribution distribution 999999\nnodes 1\n";
+  char const* const profiles[2] = {"0 573 20000 573 20300 920 30000 920 30300 750 50300 750",
+                                   "0 920 10000 920 10300 750 30300 750"};
+  std::vector<double> last[2];
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(profiles[k]);
+    ScopedTempDir dir;
+    auto const result = e2e::runData(alloy + "temperatureProfile " + profiles[k] + "\n");
+    ASSERT_EQ(result.exitStatus, 0) << result.console;
+    std::vector<std::vector<double>> const rows = e2e::numericRows("resultsThermo_0.dat", 3);
+    ASSERT_FALSE(rows.empty());
+    last[k] = rows.back();
+    ASSERT_EQ(last[k].size(), 10u);
+  }
+  // Mean radius, volume fraction and number density. The two cool and age
+  // alike from the same solid solution; only where their steps fall
+  // differs, some 0.1 % here.
+  for (std::size_t const column : {5u, 7u, 8u}) {
+    SCOPED_TRACE(column);
+    EXPECT_GT(last[1][column], 0.0);
+    EXPECT_NEAR(last[0][column] / last[1][column], 1.0, 0.01);
+  }
+}
+
 }  // namespace

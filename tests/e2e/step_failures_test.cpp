@@ -221,7 +221,10 @@ TEST(StepFailures, AClassTooSmallForAnInterfaceCompositionDissolves) {
 // At these temperatures the diffusion coefficient of Sc (Q = 164 kJ/mol)
 // is 1e-300 m2/s or less, down to an underflow to 0: within the hold no
 // atom moves and no precipitate forms; nor at 40 K, where it is some
-// 3e-218 m2/s.
+// 3e-218 m2/s. Below some 10.7 K the solubility product of Al3Sc is so
+// small that the supersaturation overflows and the nucleation barrier is 0:
+// ramps across that temperature run as the holds do, no step forced
+// through at the smallest.
 TEST(StepFailures, ColdHoldsFinishWithNothingMoving) {
   struct Case {
     std::string profile;
@@ -232,6 +235,8 @@ TEST(StepFailures, ColdHoldsFinishWithNothingMoving) {
       {"0 20 1e6 20", true},   {"0 30 1e6 30", true}, {"0 40 1e6 40", true},
       // From frozen to 300 K, where Sc starts to move.
       {"0 20 1e6 300", false},
+      // Across some 10.7 K, up and down.
+      {"0 5 1e6 300", false},  {"0 5 1e6 8", false},  {"0 8 1e6 5", false},
   };
   for (Case const& c : cases) {
     for (std::string const extra : {"", "unstationnaryNucleation\n"}) {
@@ -242,6 +247,7 @@ TEST(StepFailures, ColdHoldsFinishWithNothingMoving) {
       // its end.
       std::vector<std::vector<double>> rows;
       ASSERT_NO_FATAL_FAILURE(ExpectRunToTheEnd(result, 1e6, rows));
+      EXPECT_EQ(e2e::countLines(readLines("log.log"), "WARNING: Time step < lowerLimite"), 0u);
       if (!c.hold) continue;
       for (std::vector<double> const& row : rows) {
         ASSERT_EQ(row.size(), 10u);

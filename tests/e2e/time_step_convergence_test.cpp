@@ -113,4 +113,32 @@ TEST(TimeStepConvergence, ACoolingFromASolutionTreatmentNucleatesAlikeWhateverTh
   }
 }
 
+// A dormant phase neither nucleates, grows nor dissolves. One without
+// particles, which awake would nucleate on the way down (its solvus lies
+// below that of Al3Sc), changes neither the steps of a cooling nor what
+// Al3Sc does over them.
+TEST(TimeStepConvergence, ADormantPhaseWithoutParticlesChangesNeitherTheStepsNorTheResults) {
+  std::string const sleeper = "precipitate Sleeper dormant 1.7268e-29 0.12 3326 0.5 sphere homogeneous Sc 1 Al 3\n";
+  std::vector<std::vector<double>> rows[2];  // a row per step; without, with the dormant phase
+  for (int k = 0; k < 2; ++k) {
+    ScopedTempDir dir;
+    auto const result = e2e::runData(e2e::alscData("0 920 300 600", k == 0 ? "" : sleeper));
+    ASSERT_EQ(result.exitStatus, 0) << result.console;
+    rows[k] = e2e::numericRows("resultsThermo_0.dat", 3);
+  }
+  ASSERT_FALSE(rows[0].empty());
+  EXPECT_GT(rows[0].back()[8], 0.0);  // Al3Sc nucleated
+  ASSERT_EQ(rows[1].size(), rows[0].size());
+  // The common columns: time, step, temperature, contents and Al3Sc's. A
+  // phase that cannot act changes no operation of the run, and so not one
+  // digit of them.
+  for (std::size_t r = 0; r < rows[0].size(); ++r) {
+    ASSERT_EQ(rows[0][r].size(), 10u);
+    ASSERT_EQ(rows[1][r].size(), 15u);
+    for (std::size_t j = 0; j < rows[0][r].size(); ++j) {
+      ASSERT_EQ(rows[1][r][j], rows[0][r][j]) << "row " << r << ", column " << j;
+    }
+  }
+}
+
 }  // namespace

@@ -228,4 +228,26 @@ TEST(ZeroValues, AnAspectRatioOrALawThatGivesNoPositiveOneIsRefusedByName) {
   });
 }
 
+// A surface energy of 0 is read: the phase then meets no barrier to
+// nucleation, and kT over its barrier, by which the time step follows a
+// phase without classes through a ramp, is infinite at both ends of every
+// step. A cooling through its solvus runs to its end in as many steps as
+// the ramp asks, none forced through at the smallest step.
+TEST(ZeroValues, ASurfaceEnergyOfZeroCoolsToTheEndInAFewHundredSteps) {
+  ScopedTempDir dir;
+  testsupport::ProcessResult const result =
+      e2e::runData(e2e::replaced(e2e::alscData("0 920 300 600", ""), "1.7268e-29 0.12 ", "1.7268e-29 0 "));
+  ASSERT_EQ(result.exitStatus, 0) << result.console;
+  EXPECT_TRUE(fileExists("computation.end"));
+  EXPECT_EQ(e2e::firstNonFiniteInFolder("."), "");
+  std::vector<std::vector<double>> const rows = e2e::numericRows("resultsThermo_0.dat", 3);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows.back()[0], 300.0);
+  // A row per step. Growing by a tenth each (increaseDT) from the first,
+  // some 200 steps cover the 300 s; a step refused on an infinite measure
+  // would force a million through at smallestTimeStep.
+  EXPECT_LT(rows.size(), 1000u);
+  EXPECT_EQ(e2e::countLines(testsupport::readLines("log.log"), "WARNING: Time step < lowerLimite"), 0u);
+}
+
 }  // namespace

@@ -390,6 +390,77 @@ TEST_F(Stepping, InARampTheTrialIsJudgedAtTheEndOfTheStepAgainstTheStartOfTheSte
   }
 }
 
+// In a ramp a phase left without classes must nucleate alike at both ends
+// of the trial: judged on the trial's contents at both, so that only the
+// temperature counts. Under the solid-solution criterion, which lets a
+// change of 0.5 % through, Al3Sc holds a class and draws Sc from the
+// solution; a second phase without classes lies near its solvus (ln S = 0.1
+// at 600 K) with a surface energy low enough (a barrier of some 100 kT) for
+// it to nucleate, so that 0.5 % less Sc lowers its ln S by 0.005 and the
+// square root of kT over its barrier, which goes as ln S, by 5 %, five
+// times maxCriterionIncrease. Its solubility product moves ln S by 0.021
+// per kelvin.
+TEST_F(Stepping, InARampAPhaseWithoutClassesIsJudgedOnTheTrialsContentsAtBothEnds) {
+  double const committedSc = node.elements[0].GetSolidSolContent();
+  double const A = 3326.0;
+  double const B = (std::log(committedSc * std::pow(1.0 - committedSc, 3)) - 0.1) / std::log(10.0) + A / 600.0;
+  std::ostringstream near;
+  near.precision(17);
+  near << "precipitate Near 1.7268e-29 0.02 " << A << ' ' << B << " sphere homogeneous Sc 1 Al 3\n";
+  Build(kData + "criterion solContent\n" + near.str());
+  ASSERT_EQ(node.criterion, 2);
+  ASSERT_EQ(node.precipitates.size(), 2u);
+  std::vector<Element> elements = node.elements;
+  elements[0].SetSolidSolContent(committedSc * (1.0 - 0.005));
+  elements[1].SetSolidSolContent(1.0 - elements[0].GetSolidSolContent());
+  Precipitate const& phase = node.precipitates[1];
+  double const onTrial = phase.ThermalOverBarrierAt(elements, 600.0);
+  double const onCommitted = phase.ThermalOverBarrierAt(node.elements, 600.0);
+  // Premises: a barrier below 200 kT, which the step follows, and the
+  // contents' 0.5 % moving the square root of the measure by some 5 %.
+  ASSERT_GT(onTrial, 1.0 / 200.0);
+  ASSERT_NEAR(std::sqrt(onTrial / onCommitted), 0.95, 0.005);
+  struct Case {
+    double timeStep;  // s, from 10 s, where the profile heats from 600 K by 33.3 K/s
+    bool accepted;
+    char const* why;
+  } const cases[] = {
+      {5e-4, true, "0.017 K: ln S moves by 3.6e-4, 0.36 %"},
+      {0.01, false, "0.33 K: ln S moves by 0.007, 7 %"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.why);
+    node.time = 10.0;
+    node.timeStep = c.timeStep;
+    node.criterionValues = {committedSc, node.elements[1].GetSolidSolContent()};
+    std::vector<Precipitate> precipitates = node.precipitates;
+    precipitates[0].DefineInitialDistribution({2e-9}, {1e22});
+    EXPECT_EQ(node.validTimeStep(elements, precipitates, 600.0, 2), c.accepted);
+  }
+}
+
+// A dormant phase neither nucleates nor grows: without classes in a ramp,
+// where awake it would nucleate at a pace that no step of 1 s follows, it
+// holds no step back. Under the solid-solution criterion, with the contents
+// unchanged and Al3Sc holding a class, nothing else judges the step.
+TEST_F(Stepping, ADormantPhaseWithoutClassesDoesNotHoldTheStepInARamp) {
+  Build(kData + "criterion solContent\n"
+                "precipitate Sleeper dormant 1.7268e-29 0.12 3326 0.5 sphere homogeneous Sc 1 Al 3\n");
+  ASSERT_TRUE(node.precipitates[1].IsDormant());
+  node.time = 10.0;
+  node.timeStep = 1.0;
+  std::vector<Precipitate> precipitates = node.precipitates;
+  precipitates[0].DefineInitialDistribution({2e-9}, {1e22});
+  // The premise: awake, the phase would change the square root of its
+  // measure by more than maxCriterionIncrease over the step, 600 to 633 K.
+  double const start = precipitates[1].ThermalOverBarrierAt(node.elements, 600.0);
+  double const end = precipitates[1].ThermalOverBarrierAt(node.elements, node.temperature.GetTemperature(11.0));
+  ASSERT_GT(std::max(start, end), 1.0 / 200.0);
+  ASSERT_GT(std::fabs(std::sqrt(end / start) - 1.0), 0.01);
+  node.criterionValues = {node.elements[0].GetSolidSolContent(), node.elements[1].GetSolidSolContent()};
+  EXPECT_TRUE(node.validTimeStep(node.elements, precipitates, 600.0, 2));
+}
+
 TEST_F(Stepping, ACriticalRadiusFarBeyondTheClassesIsJudgedByItsInverse) {
   // Beyond 1000 times the largest class, and beyond 0.1 um, R* nucleates
   // nothing and sets no class's growth: the trial is judged by the change
