@@ -100,7 +100,6 @@ std::string Precipitate::GetShape() const { return shape; }
 double Precipitate::GetSolubilityFraction() const { return solubilityFraction; }
 double Precipitate::GetVolumeNode() const { return volumeNode; }
 double Precipitate::GetUnresolvedIncubationTime() const { return unresolvedIncubationTime; }
-double Precipitate::GetNewClassNumber() const { return newClassNumber; }
 RootFailure Precipitate::GetGrowthFailure() const { return growthFailure; }
 double Precipitate::GetLawFailureRadius() const { return lawFailureRadius; }
 

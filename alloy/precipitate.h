@@ -209,9 +209,6 @@ public:
   // Incubation time (s) of the last Nucleation when its non-stationary
   // integration did not reach the end of the step; 0 otherwise.
   double GetUnresolvedIncubationTime() const;
-  // Number density (per m3) of the class that the last Nucleation made; 0
-  // when it made none.
-  double GetNewClassNumber() const;
   // Moves every class radius over dt (s) at T (K), choosing the law from the
   // rate-limiting elements of the phase. When the interface equation of a
   // class has no root, stops there (the classes are then unusable) and
@@ -366,7 +363,6 @@ private:
   // nucleation (m).
   double pendingNucleated = 0;
   double pendingRadius = 0;
-  double newClassNumber = 0;             // per m3, of the class the last Nucleation made
   double unresolvedIncubationTime = 0;   // s, > 0 when the last step's transient was not integrated
   RootFailure growthFailure = nullptr;   // set when the last Growth found no interface content
   double lawFailureRadius = -1.0;        // m, >= 0 when the last Growth's law gave no valid aspect ratio

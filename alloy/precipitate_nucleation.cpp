@@ -44,7 +44,6 @@ void Precipitate::Nucleation(std::vector<Element> const& elements, Matrix const&
                              double const& initialTime, int const& timeStepManagement) {
   surfaceEnergy = meanSurfaceEnergy;
   unresolvedIncubationTime = 0;
-  newClassNumber = 0;
   // The threshold of a new class is relative to the particles of this life
   // of the phase: those of a population that has dissolved are gone.
   if (radius.empty()) nucleatedNumber = 0;
@@ -162,7 +161,6 @@ void Precipitate::Nucleation(std::vector<Element> const& elements, Matrix const&
     radius.push_back(newRadius);
     number.push_back(nucleated);
     pendingNucleated = 0;
-    newClassNumber = nucleated;
     classManagementAllowed = radius.size() > 10 * static_cast<size_t>(targetClassNumber);
   } else {
     // Written so that a rate that is not a number carries nothing.

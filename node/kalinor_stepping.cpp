@@ -404,21 +404,16 @@ bool Kalinor::validTimeStep(std::vector<Element> const& workElements,
     double const endTime = std::min(time + timeStep, temperature.GetTotalTime());
     double const endTemperature = temperature.GetTemperature(endTime);
     if (endTemperature != T) {
-      // Whatever the criterion, a phase that nucleation changes must
-      // nucleate alike at both ends of the step: one that the trial left
-      // without particles, or whose new class holds more than
-      // maxCriterionIncrease of the particles it had. Neither the critical
-      // radius nor the solid solution sees the particles of a phase that
-      // has few, and its nucleation would run through the cooling unjudged.
-      // Judged on the trial's contents, so that only the temperature counts
-      // and a shorter step always brings the two closer.
+      // Whatever the criterion, a phase that can nucleate must nucleate
+      // alike at both ends of the step, with particles or without: neither
+      // the critical radius nor the solid solution sees the first particles
+      // of a phase, however few, and the nucleation that follows them would
+      // run through the cooling unjudged. Judged on the trial's contents, so
+      // that only the temperature counts and a shorter step always brings
+      // the two closer.
       for (std::size_t i = 0; i < workPrecipitates.size(); ++i) {
         Precipitate const& precipitate = workPrecipitates[i];
         if (precipitate.IsDormant()) continue;
-        if (precipitate.GetNumberOfClass() != 0 &&
-            !(precipitate.GetNewClassNumber() > maxCriterionIncrease * precipitates[i].TotalNumberOfPrecipitates())) {
-          continue;
-        }
         if (!NucleationResolved(precipitate.ThermalOverBarrierAt(workElements, T),
                                 precipitate.ThermalOverBarrierAt(workElements, endTemperature),
                                 maxCriterionIncrease)) {
