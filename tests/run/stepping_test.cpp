@@ -442,19 +442,29 @@ TEST_F(Stepping, InARampAPhaseWithoutClassesIsJudgedOnTheTrialsContentsAtBothEnd
 // A dormant phase neither nucleates nor grows: without classes in a ramp,
 // where awake it would nucleate at a pace that no step of 1 s follows, it
 // holds no step back. Under the solid-solution criterion, with the contents
-// unchanged and Al3Sc holding a class, nothing else judges the step.
+// unchanged, nothing else judges the step.
 TEST_F(Stepping, ADormantPhaseWithoutClassesDoesNotHoldTheStepInARamp) {
-  Build(kData + "criterion solContent\n"
-                "precipitate Sleeper dormant 1.7268e-29 0.12 3326 0.5 sphere homogeneous Sc 1 Al 3\n");
+  // The awake phase's interface energy puts its barrier far above 200 kT:
+  // it nucleates nothing and holds no step, so that only the dormant phase
+  // could.
+  std::string data = kData;
+  data.replace(data.find("0.12 3326"), 4, "0.50");
+  Build(data + "criterion solContent\n"
+               "precipitate Sleeper dormant 1.7268e-29 0.12 3326 0.5 sphere homogeneous Sc 1 Al 3\n");
   ASSERT_TRUE(node.precipitates[1].IsDormant());
   node.time = 10.0;
   node.timeStep = 1.0;
   std::vector<Precipitate> precipitates = node.precipitates;
   precipitates[0].DefineInitialDistribution({2e-9}, {1e22});
-  // The premise: awake, the phase would change the square root of its
-  // measure by more than maxCriterionIncrease over the step, 600 to 633 K.
+  double const endTemperature = node.temperature.GetTemperature(11.0);
+  for (double const T : {600.0, endTemperature}) {
+    ASSERT_LT(precipitates[0].ThermalOverBarrierAt(node.elements, T), 1.0 / 200.0);
+  }
+  // The premise: awake, the dormant phase would change the square root of
+  // its measure by more than maxCriterionIncrease over the step, 600 to
+  // 633 K.
   double const start = precipitates[1].ThermalOverBarrierAt(node.elements, 600.0);
-  double const end = precipitates[1].ThermalOverBarrierAt(node.elements, node.temperature.GetTemperature(11.0));
+  double const end = precipitates[1].ThermalOverBarrierAt(node.elements, endTemperature);
   ASSERT_GT(std::max(start, end), 1.0 / 200.0);
   ASSERT_GT(std::fabs(std::sqrt(end / start) - 1.0), 0.01);
   node.criterionValues = {node.elements[0].GetSolidSolContent(), node.elements[1].GetSolidSolContent()};
