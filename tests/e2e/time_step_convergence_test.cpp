@@ -141,4 +141,48 @@ TEST(TimeStepConvergence, ADormantPhaseWithoutParticlesChangesNeitherTheStepsNor
   }
 }
 
+// However few, a phase's first particles do not end the rule by which a
+// ramp follows its nucleation: neither the solid solution (criterion
+// solContent) nor, under the default criterion, the critical radius sees
+// particles too few to change a content, and the nucleation that follows
+// them would run through the cooling at steps that only grow. VC in
+// ferrite cooled, heated and cooled again (the second cooling nucleates
+// what the heating dissolved), without particles to start with and with
+// 1e6, 1e10 or 1e12 per m3 of 20 nm: the first two hold no solute to speak
+// of and end where the run without them ends.
+TEST(TimeStepConvergence, AFewParticlesDoNotEndTheNucleationRuleOfARamp) {
+  struct Case {
+    char const* number;  // per m3 of 20 nm at the start; empty: none
+    double converged;    // per m3, maxCriterionIncrease 1e-5 and increaseDT 1.001
+  };
+  Case const cases[] = {{"", 5.687e12}, {"1e6", 5.687e12}, {"1e10", 5.710e12}, {"1e12", 8.013e12}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(std::string("initial particles: ") + (*c.number ? c.number : "none"));
+    ScopedTempDir dir;
+    std::string data =
+        "matrix Fe 2.87e-10 1.18e-29 55.845\n"
+        "element V 0.1 50.94 3.05e-4 239000\n"
+        "element C 0.03 12.011 2e-6 84000\n"
+        "precipitate VC 1.08e-29 0.4 9500 4.45 sphere heterogeneous 0.3 1e24 V 1 C 1\n"
+        "temperatureProfile 0 972 200 864 720 906 1750 856\n"
+        "criterion solContent\nunstationnaryNucleation\n"
+        "classManagementType old\ntargetClassNumber 100\n"
+        "savethermodynamics resultsThermo 999999\nsavedistribution distribution 999999\nnodes 1\n";
+    if (*c.number) {
+      testsupport::writeFile("vc.txt", std::string("radii 2e-8\nnumbers ") + c.number + "\nend\n");
+      data += "initialDistrib VC vc.txt\n";
+    }
+    auto const result = e2e::runData(data);
+    ASSERT_EQ(result.exitStatus, 0) << result.console;
+    std::vector<std::vector<double>> const rows = e2e::numericRows("resultsThermo_0.dat", 3);
+    ASSERT_FALSE(rows.empty());
+    double const density = rows.back()[rows.back().size() - 2];
+    // The default settings' own error, 10 % here; the rule that judged only
+    // a phase without particles ended at 0.21 times the converged figure
+    // with 1e6 or 1e10 per m3, and at 0.78 without.
+    EXPECT_LE(density, 1.2 * c.converged);
+    EXPECT_GE(density, c.converged / 1.2);
+  }
+}
+
 }  // namespace
