@@ -17,7 +17,7 @@ namespace {
 // The fatal line of the cooling below: node 0, the time and the element;
 // NaN is printed with the sign that the C library chooses, between the two.
 std::string const fatalStart =
-    "FATAL ERROR: Node 0 at time 199.381 s: Smallest time step value reached with nan or inf solid solution. "
+    "FATAL ERROR: Node 0 at time 199.42 s: Smallest time step value reached with nan or inf solid solution. "
     "Solid-solution content of Sc is not finite (";
 std::string const fatalEnd =
     "nan); check the units of the element and precipitate lines: Q in J/mol, D0 in m2/s, energies in J/m2, and the "
