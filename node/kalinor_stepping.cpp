@@ -123,9 +123,9 @@ bool FarAndSteady(double reference, double value, Precipitate const& phase, doub
 // exp(-200) even 1e40 sites per m3 and second over 1e10 s leave no nucleus.
 double const farBarrier = 200.0;
 
-// Whether a phase without particles nucleates alike at the start and at the
-// end of a step, from kT over its nucleation barrier at either temperature
-// (0 where nothing nucleates). The trial nucleates at the start temperature
+// Whether a phase nucleates alike at the start and at the end of a step,
+// from kT over its nucleation barrier at either temperature (0 where
+// nothing nucleates). The trial nucleates at the start temperature
 // only: over a step in which a cooling brings the phase to nucleate it
 // would nucleate nothing, and the next step would nucleate at once what the
 // cooling spreads over its way. The square root of the measure goes as

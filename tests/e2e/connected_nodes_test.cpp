@@ -487,17 +487,7 @@ TEST(ConnectedNodes, ACommonStepThatStaysAtSmallestTimeStepEndsTheRun) {
 
 // Seconds allowed to the crawl below: its run in a build with the
 // sanitizers is some twenty times slower.
-#if defined(__SANITIZE_ADDRESS__)
-char const* const kCrawlLimit = "300";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-char const* const kCrawlLimit = "300";
-#else
-char const* const kCrawlLimit = "60";
-#endif
-#else
-char const* const kCrawlLimit = "60";
-#endif
+char const* const kCrawlLimit = testsupport::kSanitized ? "300" : "60";
 
 // Node 0 holds a dormant phase of 95 % volume fraction (one Sc in a hundred
 // atoms) between a reservoir of Sc and one without, a million times its

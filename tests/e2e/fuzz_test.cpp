@@ -44,17 +44,7 @@ long const kTimeoutSeconds = 30;
 
 // Under the sanitizers each run costs a few tenths of a second of start-up
 // and leak check alone, so that build runs the first third of the cases.
-#if defined(__SANITIZE_ADDRESS__)
-std::size_t const kCases = 200;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-std::size_t const kCases = 200;
-#else
-std::size_t const kCases = 600;
-#endif
-#else
-std::size_t const kCases = 600;
-#endif
+std::size_t const kCases = testsupport::kSanitized ? 200 : 600;
 
 std::string WithoutComments(std::string const& text) {
   std::string kept;

@@ -20,20 +20,6 @@ namespace {
 
 using testsupport::ScopedTempDir;
 
-// Runs of 1600 classes last a minute in a Release build, and some twenty
-// times that under the sanitizers: that build leaves them out.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 constexpr char kAlSc[] =
     "matrix Al 4.04e-10 1.6484e-29 26.98\n"
     "element Sc 0.2 44.96 5.31e-4 173000\n"
@@ -210,7 +196,9 @@ TEST(TwoStepAgeing, TwoPhasesKeepEachPopulation) {
     std::vector<double> const row = lastRow(scheme, 400);
     ASSERT_EQ(row.size(), 16u);
     double const factor = largestFactor(row);
-    if (factor < 1.5 || kSanitized) continue;
+    // Runs of 1600 classes last a minute in Release, some twenty times that
+    // under the sanitizers: that build leaves them out.
+    if (factor < 1.5 || testsupport::kSanitized) continue;
     std::vector<double> const row4 = lastRow(scheme, 1600);
     ASSERT_EQ(row4.size(), 16u);
     double const factor4 = largestFactor(row4);

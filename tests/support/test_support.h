@@ -9,6 +9,20 @@
 
 namespace testsupport {
 
+// Whether this build runs under AddressSanitizer, where a run of the program
+// costs some twenty times what it costs in Release.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kSanitized = true;
+#else
+inline constexpr bool kSanitized = false;
+#endif
+#else
+inline constexpr bool kSanitized = false;
+#endif
+
 // Creates a fresh directory under the system temp folder, makes it the
 // working directory, and on destruction goes back and removes it.
 class ScopedTempDir {
