@@ -90,21 +90,23 @@ std::string LargestPhase(std::vector<Precipitate> const& phases) {
 
 // A critical radius beyond this many times the largest class of its phase,
 // and beyond farRadius, nucleates nothing (the barrier of a nucleus of
-// 0.1 um is some 3e6 f gamma kT at 1000 K, gamma in J/m2) and sets no
-// class's growth, which the class's own radius sets. Near a solvus the
+// 0.1 um is some 3e6 f gamma kT at 1000 K, gamma in J/m2), and every
+// class's drive, 1/R - 1/R*, is at least half of 1/R. Near a solvus the
 // phase's R* diverges as ln S passes 0, and its relative change over a
 // step is the small difference of two large moves, the solvus with the
 // temperature and the solid solution following it: judged as it stands it
-// would hold the step at the floor.
-double const farFactor = 1000.0;
+// would hold the step at the floor. A larger factor gains no accuracy and
+// leaves the steps there: at 1000, a heat-up at 100 K/s needs steps of
+// 1e-11 s at maxCriterionIncrease 1e-5 beside coarse particles.
+double const farFactor = 2.0;
 double const farRadius = 1e-7;  // m
 
 // Whether a critical radius that went from reference to value (m) over a
 // trial step, a larger relative change than maxChange, is far beyond the
 // classes of phase and changed 1/R* by at most maxChange over the far
 // radius: 1/R* is proportional to kT ln S, which the classes' growth
-// follows, and the largest class's drive, 1/R - 1/R*, then changes by at
-// most maxChange / farFactor of itself.
+// follows, and the drive of every class then changes by at most maxChange
+// of itself.
 bool FarAndSteady(double reference, double value, Precipitate const& phase, double maxChange) {
   double const inverseChange = std::fabs(1.0 / value - 1.0 / reference);
   // The far radius is at least farRadius: most refused trials end here,

@@ -8,6 +8,11 @@ namespace {
 
 unsigned int const halfWindow = StepProgress::window / 2;
 
+// Least growth of the pace held down by a node from one half window to the
+// next that is taken to go on: a step that grows by maxCriterionIncrease
+// of itself, 1e-6, grows by 0.5 % over a half window.
+double const heldGrowth = 1.001;
+
 // Steps that would cover left (s) after two halves of a window that gained
 // first and then second (s). Without growth each further half gains second;
 // with growth r = second / first each gains r times the one before, so that
@@ -48,6 +53,9 @@ bool StepProgress::Advances(double time, double dt, double endTime, double small
   unsigned int const followed = followedInHalf + followedInLastHalf;
   unsigned int const judgedInHalf = halfWindow - followedInHalf;
   lastHalfGain = halfGain;
+  bool const grewBefore = grewInLastWindow;
+  bool const grew = firstGain > 0.0 && halfGain > heldGrowth * firstGain;
+  grewInLastWindow = grew;
   refusedInLastHalf = refusedInHalf;
   refusedInHalf = false;
   refusedByNodeInLastHalf = refusedByNodeInHalf;
@@ -69,6 +77,16 @@ bool StepProgress::Advances(double time, double dt, double endTime, double small
   heldDown = !grows;
   if (!(left > 0.0) || needed <= reachableSteps) {
     stalled = false;
+    return true;
+  }
+  // A node may hold its steps down and still let them grow, as it does
+  // through a heating away from a solvus, where each step may change the
+  // distance to it by a fraction of itself. Where the pace grew by
+  // heldGrowth or more over three halves in a row and, growing as it grew,
+  // would reach the end, the window is not counted; it does not end the
+  // slow stretch either, so that a crawl whose pace only wavers, by a step
+  // cut onto a point or by the rounding of the clock, is still caught.
+  if (heldByNode && grewBefore && grew && StepsToCover(left, firstGain, halfGain, true) <= reachableSteps) {
     return true;
   }
   if (stalled) {

@@ -117,6 +117,49 @@ TEST(SolvusHeating, HeatUpsThroughTheSolvusFinish) {
   }
 }
 
+// Steps forced through at smallestTimeStep, from the warnings of log.log,
+// the repeats that the log folds into one line included.
+std::size_t ForcedSteps(std::string const& log) {
+  std::size_t count = 0;
+  std::size_t at = 0;
+  std::string const warning = "Time step < lowerLimite";
+  while ((at = log.find(warning, at)) != std::string::npos) {
+    std::size_t const end = log.find('\n', at);
+    std::string const line = log.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    std::size_t const repeated = line.find(" repeated ");
+    count += repeated == std::string::npos ? 1 : std::stoul(line.substr(repeated + 10));
+    at += warning.size();
+  }
+  return count;
+}
+
+TEST(SolvusHeating, AFastHeatUpFromTheAgedStateRunsAtATightSetting) {
+  // Fe-0.025C aged 100 s at 650 K, its particles near equilibrium with the
+  // matrix, then heated at 100 K/s to 1050 K at maxCriterionIncrease 1e-5.
+  // As the solvus passes, R* of Fe3C runs through infinity beside classes
+  // of 0.3 um; judged by its relative change out to 1000 times the largest
+  // class, the steps sat at smallestTimeStep for some 370000 steps. Beyond
+  // twice the largest class, 1/R* judges them, and the dissolution after
+  // the solvus takes a million steps that keep growing: the run ends with
+  // no step forced through but those of the first nucleation.
+  if (testsupport::kSanitized) GTEST_SKIP() << "millions of steps";
+  ScopedTempDir dir;
+  auto const result = RunLimited(
+      "matrix Fe 2.87e-10 1.18e-29 55.845\nelement C 0.025 12.011 2e-6 84000\n"
+      "precipitate Fe3C 9.7e-30 0.27 3500 0.7 sphere homogeneous C 1 Fe 3\n"
+      "classManagementType oldWithLess\ntargetClassNumber 50\n"
+      "temperatureProfile 0 650 100 650 104 1050\nmaxCriterionIncrease 1e-5\nincreaseDT 1.001\n"
+      "savethermodynamics resultsThermo 100000\nsavedistribution distribution 999999\nnotVerbose\nnodes 1\n");
+  ASSERT_EQ(result.exitStatus, 0) << result.console;
+  EXPECT_TRUE(fileExists("computation.end"));
+  std::vector<std::vector<double>> const rows = e2e::numericRows("resultsThermo_0.dat", 3);
+  ASSERT_GE(rows.size(), 2u);
+  EXPECT_GE(rows.back()[0], 104.0);
+  // Dissolved on the way up.
+  EXPECT_EQ(rows.back()[7], 0.0);
+  EXPECT_LT(ForcedSteps(testsupport::readFile("log.log")), 100u);
+}
+
 // The temperature of the last row that holds the phase (K).
 double LastTemperatureWithThePhase(std::vector<std::vector<double>> const& rows, std::size_t fractionColumn) {
   double temperature = 0.0;

@@ -283,6 +283,24 @@ TEST(StepProgress, AStepThatGrowsUnrefusedReachesAFarEnd) {
   EXPECT_EQ(held.Take(400000, dt, 1e6, 1.0001, Around::refusedByExchange, 1000), StepProgress::window);
 }
 
+TEST(StepProgress, AStepThatANodeHoldsDownButLetsGrowIsNotCountedAgainstTheRun) {
+  // From 1e-9 s towards 1e7 s, refused by a node every hundred steps and
+  // 1.00001 times longer at each, as through a heating away from a solvus
+  // at maxCriterionIncrease 1e-5: 1.5e6 steps gain 33 s, and at that pace
+  // 1e7 s would take 1e10 steps, but growing as they grow, some 2.5e6.
+  std::uint64_t const crawl = std::uint64_t{StepProgress::crawlWindows} * StepProgress::window;
+  Steps growing;
+  double dt = 1e-9;
+  EXPECT_EQ(growing.Take(3 * crawl / 2, dt, 1e7, 1.00001, Around::refusedByNode), 0u);
+  // Growing by 1.000001 times over a half window, no more than a crawl
+  // wavers, the same steps are counted.
+  Steps wavering;
+  dt = 1e-9;
+  std::uint64_t const endedAt = wavering.Take(3 * crawl / 2, dt, 1e7, 1.0000000002, Around::refusedByNode);
+  EXPECT_GE(endedAt, crawl);
+  EXPECT_LE(endedAt, crawl + StepProgress::window);
+}
+
 TEST(StepProgress, AStepLostInTheRoundingOfTheTimeNeverGetsThere) {
   // Below half an ulp of 1e6 s (1.2e-10 s), forced through or above the
   // floor, even cut onto a point: the clock stands still.

@@ -472,28 +472,31 @@ TEST_F(Stepping, ADormantPhaseWithoutClassesDoesNotHoldTheStepInARamp) {
 }
 
 TEST_F(Stepping, ACriticalRadiusFarBeyondTheClassesIsJudgedByItsInverse) {
-  // Beyond 1000 times the largest class, and beyond 0.1 um, R* nucleates
-  // nothing and sets no class's growth: the trial is judged by the change
-  // of 1/R* times that far radius, not by the relative change of R*, which
-  // is the change of 1/R* times |R*|. The contents of the trial are set for
-  // a given R* at 600 K, the reference for a given change of 1/R*, in units
-  // of maxCriterionIncrease (0.01) over the far radius.
+  // Beyond twice the largest class, and beyond 0.1 um, R* nucleates nothing
+  // and every class's drive, 1/R - 1/R*, is at least half of 1/R: the trial
+  // is judged by the change of 1/R* times that far radius, not by the
+  // relative change of R*, which is the change of 1/R* times |R*|. The
+  // contents of the trial are set for a given R* at 600 K, the reference
+  // for a given change of 1/R*, in units of maxCriterionIncrease (0.01)
+  // over the far radius.
   struct Case {
     std::vector<double> radii;  // m, the classes of the phase
     double value;               // m, R* of the trial
-    double far;                 // m, 1000 times the largest class, at least 1e-7 m
+    double far;                 // m, twice the largest class, at least 1e-7 m
     double shift;               // (1/R - 1/value) far / maxCriterionIncrease
     bool accepted;
     char const* why;
   } const cases[] = {
-      {{2e-9}, 2e-5, 2e-6, 0.99, true, "ten times the far radius, 1/R* within the bound"},
-      {{2e-9}, 2e-5, 2e-6, 1.01, false, "ten times the far radius, 1/R* beyond the bound"},
-      {{2e-9}, 2e-5, 2e-6, -1.01, false, "the same, the other way"},
-      {{2e-9}, -1e-3, 2e-6, 0.99, true, "across the solvus, R* from +2.5e-4 m to -1e-3 m"},
-      {{2e-9}, -1e-3, 2e-6, 1.01, false, "across the solvus, 1/R* beyond the bound"},
-      {{2e-9}, 1e-6, 2e-6, 1.9, true, "half the far radius: R* changes by 0.95 %"},
-      {{2e-9}, 1e-6, 2e-6, 2.1, false, "half the far radius: R* changes by 1.05 %"},
-      {{1e-9, 3e-9}, 2e-6, 3e-6, 1.6, false, "beyond 1000 times a class, not the largest: R* changes by 1.07 %"},
+      // Judged by its relative change, 9.9 %, as within 1000 times the
+      // class, this step would be refused.
+      {{2e-7}, 4e-6, 4e-7, 0.99, true, "ten times the far radius, 1/R* within the bound"},
+      {{2e-7}, 4e-6, 4e-7, 1.01, false, "ten times the far radius, 1/R* beyond the bound"},
+      {{2e-7}, 4e-6, 4e-7, -1.01, false, "the same, the other way"},
+      {{2e-7}, -1e-3, 4e-7, 0.99, true, "across the solvus, R* from +4.2e-5 m to -1e-3 m"},
+      {{2e-7}, -1e-3, 4e-7, 1.01, false, "across the solvus, 1/R* beyond the bound"},
+      {{2e-7}, 2e-7, 4e-7, 1.9, true, "half the far radius: R* changes by 0.95 %"},
+      {{2e-7}, 2e-7, 4e-7, 2.1, false, "half the far radius: R* changes by 1.05 %"},
+      {{1e-7, 3e-7}, 4e-7, 6e-7, 1.6, false, "beyond twice a class, not the largest: R* changes by 1.07 %"},
       {{1e-11}, 1e-6, 1e-7, 0.99, true, "ten times 0.1 um, 1e5 times the class"},
       {{1e-11}, 5e-8, 1e-7, 2.1, false, "5000 times the class, half of 0.1 um: R* changes by 1.05 %"},
   };
