@@ -486,6 +486,96 @@ TEST(Nucleation, NucleiTooFewForAClassAreCarriedUntilTheyMakeOne) {
   }
 }
 
+// Nuclei carried until they make a class are in that class only: the steps
+// after it carry from nothing, and their own class holds theirs alone.
+TEST(Nucleation, CarriedNucleiStartAfreshOnceTheyHaveMadeAClass) {
+  const double population = 1e22;
+  const double threshold = 1e-5 * (1.0 + population);
+  const double low = 1e-4;
+  const SphereReference atLow = sphereReference(low);
+  const Alloy state = makeAlloy(low);
+  Precipitate phase = sphere(state);
+  phase.DefineInitialDistribution({2e-9}, {population});
+  Access::nucleatedNumber(phase) = population;
+  // Each step nucleates 0.6 of a class: two make one, a third does not.
+  const double dt = 0.6 * threshold / atLow.steadyRate;
+  const std::vector<size_t> classesAfter = {1, 2, 2, 3};
+  double time = 1e7;
+  for (size_t i = 0; i < classesAfter.size(); ++i) {
+    phase.Nucleation(state.elements, state.matrix, time, dt, T, 0.0, 1);
+    time += dt;
+    EXPECT_EQ(phase.GetNumberOfClass(), classesAfter[i]) << "after step " << i;
+  }
+  ASSERT_EQ(phase.GetNumberOfClass(), 3u);
+  for (size_t k : {1u, 2u}) EXPECT_NEAR(phase.GetNumber(k), 1.2 * threshold, 1e-9 * threshold) << "class " << k;
+  EXPECT_NEAR(Access::nucleatedNumber(phase) - population, 2.4 * threshold, 1e-9 * threshold);
+}
+
+// Carried nuclei of two steps are cleared once the critical radius passes
+// their number-weighted radius: a critical radius between that mean and the
+// larger nuclei clears many small nuclei and a few large ones, and one
+// between the smaller nuclei and that mean keeps a few small nuclei and many
+// large ones.
+TEST(Nucleation, CarriedNucleiAreClearedAtTheirNumberWeightedRadius) {
+  const double population = 1e22;
+  const double threshold = 1e-5 * (1.0 + population);
+  const double first = 1.5e-4;
+  const SphereReference atFirst = sphereReference(first);
+  const double width = atFirst.newRadius - atFirst.rStar;
+  // The content at which R* is the given radius (R* falls as the content
+  // rises).
+  auto contentAt = [](double rStar) {
+    double lo = 1e-6, hi = 1e-2;
+    for (int k = 0; k < 200; ++k) {
+      const double mid = std::sqrt(lo * hi);
+      (sphereReference(mid).rStar > rStar ? lo : hi) = mid;
+    }
+    return std::sqrt(lo * hi);
+  };
+  // The second step's R* stays below the first step's nuclei, which it
+  // therefore keeps; its own nuclei are larger.
+  const double second = contentAt(atFirst.rStar + 0.5 * width);
+  const SphereReference atSecond = sphereReference(second);
+  ASSERT_LT(atSecond.rStar, atFirst.newRadius);
+  struct Case {
+    double firstShare, secondShare;  // of a class, nucleated by each step
+    bool cleared;
+    const char* why;
+  };
+  const std::vector<Case> cases = {
+      {0.6, 0.1, true, "R* beyond the mean, which lies near the first nuclei"},
+      {0.1, 0.6, false, "R* below the mean, which lies near the second nuclei"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const double mean = (c.firstShare * atFirst.newRadius + c.secondShare * atSecond.newRadius) /
+                        (c.firstShare + c.secondShare);
+    // Halfway between the mean and the nuclei on the side away from it.
+    const double third =
+        contentAt(0.5 * (mean + (c.cleared ? atSecond.newRadius : atFirst.newRadius)));
+    const SphereReference atThird = sphereReference(third);
+    Precipitate phase = sphere(makeAlloy());
+    phase.DefineInitialDistribution({2e-9}, {population});
+    Access::nucleatedNumber(phase) = population;
+    double time = 1e7;
+    const std::vector<std::pair<double, double>> steps = {
+        {first, c.firstShare * threshold / atFirst.steadyRate},
+        {second, c.secondShare * threshold / atSecond.steadyRate},
+        {third, 0.6 * threshold / atThird.steadyRate}};
+    for (const auto& step : steps) {
+      const Alloy state = makeAlloy(step.first);
+      phase.Nucleation(state.elements, state.matrix, time, step.second, T, 0.0, 1);
+      time += step.second;
+    }
+    if (c.cleared) {
+      EXPECT_EQ(phase.GetNumberOfClass(), 1u);
+    } else {
+      ASSERT_EQ(phase.GetNumberOfClass(), 2u);
+      EXPECT_NEAR(phase.GetNumber(1), 1.3 * threshold, 1e-9 * threshold);
+    }
+  }
+}
+
 // A phase whose classes have all dissolved counts afresh: its second life
 // nucleates as the phase did in its first, not against 1e-5 times all that
 // its first life nucleated.
