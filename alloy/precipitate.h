@@ -287,17 +287,16 @@ private:
   void RegridOnEvenGrid(FillInterior fillInterior);
   // Lays the classes, sorted first where they are out of order, on an even
   // grid of T classes whose interior fillInterior sets. A re-grid that would
-  // put more than the phase into a grid class shares the old classes
-  // instead.
+  // put more than the phase into a grid class, or whose rescaling to the
+  // mean radius would lift the grid above the largest class by more than the
+  // grid resolves, shares the old classes instead.
   void LayEvenGrid(FillInterior fillInterior, unsigned int T);
-  // Lays the grid of LayEvenGrid (T classes) again, when one of its classes
-  // holds more than N0 (per m3, the phase's number before), by sharing the
-  // old classes between the grid radii that bracket them; then restores the
+  // Lays the grid of LayEvenGrid (T classes) again by sharing the old
+  // classes between the grid radii that bracket them; then restores the
   // mean radius M0 (m) and the volume fraction V0, setting radiusFactor to
   // the rescaling of the radii and number to the phase's number after it
-  // (per m3). A grid of no class above N0 is left as it was, and so are both.
-  void ShareOldClassesIfAbove(double N0, double M0, double V0, double& radiusFactor, double& number,
-                              unsigned int T);
+  // (per m3).
+  void ShareOldClasses(double M0, double V0, double& radiusFactor, double& number, unsigned int T);
   // Gives each of the n classes the population it belongs to (labels, 0 to
   // the count returned - 1, in increasing order of mean radius): classes laid
   // on a grid keep theirs, nuclei since join one or start their own, and

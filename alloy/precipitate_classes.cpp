@@ -266,6 +266,24 @@ void ShareBetweenBrackets(std::vector<double> const& oldRadius, std::vector<doub
   }
 }
 
+// Whether the rescaling of the radii by radiusFactor, which restores the
+// mean radius that a reading missed, lifts the last class of the grid laid
+// over the m sorted classes oldRadius above the largest of them by more than
+// the grid step dR and than the widest gap between them: the reading has not
+// resolved them. Fresh nuclei crowded at the foot of a population read many
+// times what they hold there; the grid then reaches beyond its largest
+// particle, further at every re-grid, its step coarser and the next reading
+// worse, until radii overflow and a class ends far below an atom, where
+// growth is not a number. A rescaling below 1 keeps the grid within the
+// largest particle and shrinks its step: it feeds no such run.
+bool AboveTheLargestClass(std::vector<double> const& oldRadius, std::size_t m, double dR, double radiusFactor) {
+  const double above = (radiusFactor - 1.0) * oldRadius[m - 1];
+  if (!(above > dR)) return false;
+  for (std::size_t j = 0; j + 1 < m; ++j)
+    if (oldRadius[j + 1] - oldRadius[j] >= above) return false;
+  return true;
+}
+
 }  // namespace
 
 void Precipitate::ClassManagement() {
@@ -396,9 +414,11 @@ void Precipitate::OldClassManagementWithLessClass() {
 // between the ends, then restores the mean radius and the volume fraction.
 // Densities read at the grid radii hold only where the grid resolves the old
 // classes: a class dominant over a narrow gap, or many classes onto few, can
-// put more than the phase into one grid class. A re-grid that ends so is
-// laid again as distrib lays one, each old class shared between the two
-// grid classes that bracket it, which cannot.
+// put more than the phase into one grid class, and a spike of density can
+// miss the mean radius so far that restoring it lifts the grid above the
+// largest class (AboveTheLargestClass). A re-grid that ends so is laid again
+// as distrib lays one, each old class shared between the two grid classes
+// that bracket it, which cannot.
 void Precipitate::LayEvenGrid(FillInterior fillInterior, unsigned int T) {
   const std::size_t n = numberOfClass;
   if (n < 2 || T < 2) return;
@@ -427,14 +447,13 @@ void Precipitate::LayEvenGrid(FillInterior fillInterior, unsigned int T) {
   read *= ScaleTo(number, V0, VolumeFraction());
   // The numbers are >= 0, so none exceeds their sum, rounded as it is: the
   // common re-grid, which holds no more than the phase in all, needs no scan.
-  if (read > N0) ShareOldClassesIfAbove(N0, M0, V0, radiusFactor, read, T);
+  if ((read > N0 && AnyAbove(number, N0)) || AboveTheLargestClass(oldR, m, dR, radiusFactor))
+    ShareOldClasses(M0, V0, radiusFactor, read, T);
 }
 
 // Out of line, so that the common re-grid, which never comes here, keeps its
 // registers for the reading.
-void Precipitate::ShareOldClassesIfAbove(double N0, double M0, double V0, double& radiusFactor, double& shared,
-                                         unsigned int T) {
-  if (!AnyAbove(number, N0)) return;
+void Precipitate::ShareOldClasses(double M0, double V0, double& radiusFactor, double& shared, unsigned int T) {
   // The old list rather than the one with its slivers merged: sharing reads
   // no density, and the list as it stands keeps the number and the mean
   // radius exactly, so that the grid keeps its end radii and no class rises.

@@ -544,6 +544,45 @@ TEST_F(ClassPopulations, ALoadedPopulationStaysOnOneGrid) {
   EXPECT_EQ(PopulationLines(), std::vector<std::string>{});
 }
 
+// Fresh nuclei crowded at the foot of a population, their number per unit
+// radius highest at the smallest: twenty from 1.5 to 7 nm below twelve
+// classes laid from 8 to 60 nm, on 60 classes. The grid class at 1.5 nm
+// reads that density over a whole grid step, several times what the nuclei
+// hold within it, and restoring the mean radius lifted the grid to 97 nm,
+// halving the number; with as many nuclei added at every re-grid, as a
+// phase that keeps nucleating gets them, the grid reached further each
+// time, its step coarser and the next reading worse, until radii overflowed
+// and a class was rescaled below an atom. No class rises above the largest
+// by a grid step (0.99 nm) or more, and the first re-grid keeps the number
+// within a per cent.
+TEST_F(ClassPopulations, NucleiCrowdedAtAPopulationsFootLiftNoClassAboveTheLargest) {
+  std::vector<double> nucleusRadius;
+  for (int k = 0; k < 20; ++k) nucleusRadius.push_back(1.5 + 5.5 * (k / 19.0) * (k / 19.0));
+  std::vector<double> const nucleusNumber(nucleusRadius.size(), 5e20);
+  for (NamedScheme scheme : kSchemes) {
+    Classes c;
+    for (int k = 0; k < 12; ++k) c.Laid(0, 8.0 + 52.0 * k / 11.0, 1e21 * std::exp(-k / 1.5));
+    for (std::size_t k = 0; k < nucleusRadius.size(); ++k) c.Nucleus(nucleusRadius[k], nucleusNumber[k]);
+    Precipitate p = MakePhase(c, scheme, 60);
+    for (int regrid = 0; regrid < 10; ++regrid) {
+      SCOPED_TRACE(std::string(scheme.name) + ", re-grid " + std::to_string(regrid));
+      const double n0 = p.TotalNumberOfPrecipitates();
+      const double m0 = p.MeanRadius();
+      const double v0 = p.VolumeFraction();
+      (p.*scheme.run)();
+      std::vector<double> const& r = Access::radius(p);
+      EXPECT_LT(r.back(), 60.99 * nm);
+      EXPECT_GT(r.front(), 1 * nm);
+      EXPECT_NEAR(p.MeanRadius(), m0, 1e-12 * m0);
+      EXPECT_NEAR(p.VolumeFraction(), v0, 1e-12 * v0);
+      if (regrid == 0) {
+        EXPECT_NEAR(p.TotalNumberOfPrecipitates(), n0, 0.01 * n0);
+      }
+      AddNuclei(p, nucleusRadius, nucleusNumber);
+    }
+  }
+}
+
 // A population of no number has no mean radius or volume fraction to keep:
 // it stays as it stands while the other population is laid on its grid.
 TEST_F(ClassPopulations, APopulationOfNoNumberStaysAsItStands) {

@@ -360,4 +360,39 @@ TEST(PhysicalInvariants, ACrowdOfSliversReGriddedKeepsThePhaseAndItsRadii) {
   }
 }
 
+// Cu-1.5Co cooled from 1200 K at 0.02 K/s under quad at
+// maxCriterionIncrease 1e-5, to 1100 K: near its solvus the phase keeps
+// nucleating a few particles, and every re-grid finds hundreds of fresh
+// nuclei crowded at the foot of its population. Restoring the mean radius
+// of that reading stretched the grid beyond its largest particle, further
+// at every re-grid, up to 1e15 m, until one re-grid rescaled a class to
+// 8e-31 m, whose growth rate is no number (at 4977 s). The classes stay
+// below 1 µm (the largest reaches 0.09 µm).
+TEST(PhysicalInvariants, ACoolingThatKeepsNucleatingKeepsItsGridWithinItsParticles) {
+  ScopedTempDir dir;
+  auto const result = e2e::runData(
+      "matrix Cu 3.615e-10 1.18e-29 63.546\n"
+      "element Co 1.5 58.93 4.3e-5 214000\n"
+      "precipitate Co 1.1e-29 0.2 3300 1.1 sphere heterogeneous 0.6 1e22 Co 1\n"
+      "classManagementType quad\n"
+      "targetClassNumber 60\n"
+      "temperatureProfile 0 1200 5000 1100\n"
+      "maxCriterionIncrease 1e-5\n"
+      "increaseDT 1.001\n"
+      "savethermodynamics resultsThermo 1000\n"
+      "savedistribution distribution 1000\n"
+      "notVerbose\n"
+      "nodes 1\n");
+  ASSERT_EQ(result.exitStatus, 0) << result.console;
+  EXPECT_TRUE(fileExists("computation.end"));
+  EXPECT_EQ(e2e::firstNonFiniteInFolder("."), "");
+  // Blocks of three rows: the critical radius and the radii, the time and
+  // the numbers, the time and the diffusion terms.
+  std::vector<std::vector<double>> const rows = e2e::numericRows("distributionCo_0.dat", 3);
+  ASSERT_GT(rows.size(), 300u);
+  for (std::size_t b = 0; b + 2 < rows.size(); b += 3) {
+    for (std::size_t k = 1; k < rows[b].size(); ++k) EXPECT_LT(rows[b][k], 1e-6) << "t = " << rows[b + 1][0];
+  }
+}
+
 }  // namespace
