@@ -53,9 +53,9 @@ bool StepProgress::Advances(double time, double dt, double endTime, double small
   unsigned int const followed = followedInHalf + followedInLastHalf;
   unsigned int const judgedInHalf = halfWindow - followedInHalf;
   lastHalfGain = halfGain;
-  bool const grewBefore = grewInLastWindow;
+  bool const grewBefore = grewInLastHalf;
   bool const grew = firstGain > 0.0 && halfGain > heldGrowth * firstGain;
-  grewInLastWindow = grew;
+  grewInLastHalf = grew;
   refusedInLastHalf = refusedInHalf;
   refusedInHalf = false;
   refusedByNodeInLastHalf = refusedByNodeInHalf;

@@ -86,7 +86,7 @@ private:
   double lastTime = 0.0;          // s, time after the step before
   unsigned int followedInHalf = 0;      // steps of the current half that followed the data
   unsigned int followedInLastHalf = 0;  // those of the half before
-  bool grewInLastWindow = false;  // the half before gained more than the one before it
+  bool grewInLastHalf = false;  // the half before gained more than the one before it
   bool stalled = false;           // the last judged window kept too slow a pace
   std::uint64_t stallStart = 0;   // accepted steps before the slow pace began
   std::uint64_t slowSteps = 0;    // judged steps since then
