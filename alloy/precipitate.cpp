@@ -33,6 +33,12 @@ void Precipitate::DefineInitialDistribution(std::vector<double> const& radius,
   numberOfClass = this->radius.size();
 }
 
+void Precipitate::AppendClass(double r, double n) {
+  radius.push_back(r);
+  number.push_back(n);
+  numberOfClass = radius.size();
+}
+
 std::size_t Precipitate::GetNumberOfClass() const { return numberOfClass; }
 
 double Precipitate::GetNumber(unsigned long const& i) const {

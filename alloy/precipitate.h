@@ -202,6 +202,13 @@ public:
   void Nucleation(std::vector<Element> const& elements, Matrix const& matrix,
                   double const& time, double const& dt, double const& T,
                   double const& initialTime, int const& timeStepManagement);
+  // Number density (per m3) of the nuclei that earlier steps carried and
+  // the last Nucleation made part of its new class (the last one), 0 if
+  // none, and the radius (m) that class was made at.
+  double GetCarriedIntoClass() const { return carriedIntoClass; }
+  double GetCarriedIntoClassRadius() const { return carriedIntoClassRadius; }
+  // Appends a class of radius (m) and number (per m3) to the list.
+  void AppendClass(double radius, double number);
   // Integration steps of the non-stationary nucleation over one time step:
   // far more than any physical incubation time needs, few enough that the
   // path of one step stays within a few MB.
@@ -362,6 +369,8 @@ private:
   // nucleation (m).
   double pendingNucleated = 0;
   double pendingRadius = 0;
+  double carriedIntoClass = 0;        // per m3, see GetCarriedIntoClass
+  double carriedIntoClassRadius = 0;  // m
   double unresolvedIncubationTime = 0;   // s, > 0 when the last step's transient was not integrated
   RootFailure growthFailure = nullptr;   // set when the last Growth found no interface content
   double lawFailureRadius = -1.0;        // m, >= 0 when the last Growth's law gave no valid aspect ratio

@@ -360,7 +360,15 @@ void Precipitate::OldClassManagement() {
       // Magnitudes of the gaps, so that an unsorted list gives no negative number.
       --write;
       radius[write] = 0.5 * (r + radius[i - 1]);
-      number[write] = 0.25 * (N * std::fabs(r - radius[i - 1]) / std::fabs(upperRadius - r) + number[i - 1]);
+      // The number per unit radius of class i is read over the gap above
+      // it; a class crowded against the next one (a late nucleus beside
+      // the one before it, at the end of the stored list) reads it many
+      // times too high, and the rescaling to the volume fraction would take
+      // that from every class. A class split into a gap holds no more than
+      // the larger of the two it lies between.
+      const double interpolated =
+          0.25 * (N * std::fabs(r - radius[i - 1]) / std::fabs(upperRadius - r) + number[i - 1]);
+      number[write] = std::min(interpolated, std::max(N, number[i - 1]));
     }
     halve = split;
     upperRadius = r;

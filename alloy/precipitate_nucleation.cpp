@@ -44,6 +44,7 @@ void Precipitate::Nucleation(std::vector<Element> const& elements, Matrix const&
                              double const& initialTime, int const& timeStepManagement) {
   surfaceEnergy = meanSurfaceEnergy;
   unresolvedIncubationTime = 0;
+  carriedIntoClass = 0;
   // The threshold of a new class is relative to the particles of this life
   // of the phase: those of a population that has dissolved are gone.
   if (radius.empty()) nucleatedNumber = 0;
@@ -157,6 +158,8 @@ void Precipitate::Nucleation(std::vector<Element> const& elements, Matrix const&
   const double nucleated = stepNucleated + pendingNucleated;
   const double newRadius = rS + 0.5 * std::sqrt(kT / (kPi * gamma));
   if (nucleated / (1.0 + nucleatedNumber) > kNewClassThreshold) {
+    carriedIntoClass = pendingNucleated;
+    carriedIntoClassRadius = newRadius;
     nucleatedNumber += nucleated;
     radius.push_back(newRadius);
     number.push_back(nucleated);

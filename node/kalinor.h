@@ -143,6 +143,12 @@ public:
   bool validTimeStep(std::vector<Element> const& elements,
                      std::vector<Precipitate>& precipitates, double const& T,
                      unsigned int const& step);
+  // The acceptance references (as StoreCriterionValues takes them, at T in
+  // K) of the committed state with the nuclei carried from earlier steps
+  // that the trial made part of a class already in it; false, and
+  // references untouched, when the trial made no such class.
+  bool ReferencesWithCarriedNuclei(std::vector<Precipitate> const& trial, double T,
+                                   std::vector<double>& references) const;
   // Stores the acceptance references of an accepted state: R* of every
   // phase as it stands, taken at T (K) (criterion 1), or every
   // solid-solution content (criterion 2). Fatal for any other criterion.

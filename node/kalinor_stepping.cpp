@@ -432,13 +432,17 @@ bool Kalinor::validTimeStep(std::vector<Element> const& workElements,
       // of the step, so that a shorter step always brings the two closer.
       // At constant temperature both are the values computed at T.
       bool const referenceHolds = T == criterionTemperature;
+      static thread_local std::vector<double> carried;
+      bool const withCarried = ReferencesWithCarriedNuclei(workPrecipitates, T, carried);
       for (std::size_t i = 0; i < workPrecipitates.size(); ++i) {
         Precipitate& precipitate = workPrecipitates[i];
         if (precipitate.GetNumberOfClass() == 0) continue;
         precipitate.SuperSaturationCalculation(workElements, T);
         precipitate.DrivingForceCalculation(T);
         precipitate.RStarCalculation(T);
-        double const reference = referenceHolds ? criterionValues[i] : precipitates[i].RStarAt(elements, T);
+        double const reference = withCarried     ? carried[i]
+                                 : referenceHolds ? criterionValues[i]
+                                                  : precipitates[i].RStarAt(elements, T);
         double const value =
             endTemperature == T ? precipitate.GetRStar() : precipitate.RStarAt(workElements, endTemperature);
         double const change = std::fabs((reference - value) / reference);
@@ -447,8 +451,10 @@ bool Kalinor::validTimeStep(std::vector<Element> const& workElements,
         }
       }
     } else if (criterion == 2) {
+      static thread_local std::vector<double> carried;
+      bool const withCarried = ReferencesWithCarriedNuclei(workPrecipitates, T, carried);
       for (std::size_t i = 0; i < workElements.size(); ++i) {
-        double const reference = criterionValues[i];
+        double const reference = withCarried ? carried[i] : criterionValues[i];
         double const value = workElements[i].GetSolidSolContent();
         double const change = std::fabs((reference - value) / reference);
         // Until the first accepted step, tiny contents may jump by a large
@@ -465,6 +471,41 @@ bool Kalinor::validTimeStep(std::vector<Element> const& workElements,
   }
 
   StoreCriterionValues(workElements, workPrecipitates, T);
+  return true;
+}
+
+bool Kalinor::ReferencesWithCarriedNuclei(std::vector<Precipitate> const& trial, double T,
+                                          std::vector<double>& references) const {
+  bool any = false;
+  for (Precipitate const& phase : trial) any = any || phase.GetCarriedIntoClass() > 0.0;
+  if (!any) return false;
+  // Carried nuclei become a class at the step that brings them to the
+  // threshold, and their solute leaves the solid solution with them: a
+  // jump that no shorter step makes smaller, so that judged as part of the
+  // step it would cut the step to the floor. The step is judged from the
+  // committed state as it is once they are in it. Scratch kept between
+  // steps.
+  static thread_local std::vector<Precipitate> phases;
+  static thread_local std::vector<Element> list;
+  static thread_local std::vector<double> fractions;
+  phases = precipitates;
+  list = elements;
+  Matrix state = matrix;
+  fractions.resize(phases.size());
+  for (std::size_t p = 0; p < phases.size(); ++p) {
+    if (trial[p].GetCarriedIntoClass() > 0.0) {
+      phases[p].AppendClass(trial[p].GetCarriedIntoClassRadius(), trial[p].GetCarriedIntoClass());
+    }
+    fractions[p] = phases[p].VolumeFraction();
+  }
+  for (Element& element : list) element.MassBalance(state, phases, list, fractions);
+  if (criterion == 1) {
+    references.resize(phases.size());
+    for (std::size_t p = 0; p < phases.size(); ++p) references[p] = phases[p].RStarAt(list, T);
+  } else {
+    references.resize(list.size());
+    for (std::size_t k = 0; k < list.size(); ++k) references[k] = list[k].GetSolidSolContent();
+  }
   return true;
 }
 

@@ -213,6 +213,27 @@ TEST(OldClassManagement, UnsortedListKeepsItsOrderAndPositiveNumbers) {
   ExpectConsistent(p);
 }
 
+// Late nuclei appended to the stored list lie a hair apart: the number per
+// unit radius of the first, read over the hair above it, is thousands of
+// times that of the population, and a class split into the gap before it
+// with that reading would take, through the rescaling to the volume
+// fraction, more than half of every class's number. Capped at the larger of
+// its two neighbours, it leaves the population within a fifth of its number.
+TEST(OldClassManagement, AClassSplitIntoAGapHoldsNoMoreThanTheLargerOfItsNeighbours) {
+  // W = 2 (7 - 1) / 10 = 1.2 nm: only the 6 nm gap 7 -> 1 is split, into a
+  // class at 4 nm of 0.25 (1e18 x 6 / 1e-4 + 1e21) = 1.525e22 uncapped.
+  Precipitate p = MakePhase({5 * nm, 6 * nm, 7 * nm, 1 * nm, 1.0001 * nm, 1.0002 * nm},
+                            {1e21, 1e21, 1e21, 1e18, 1e18, 1e18}, 10);
+  p.OldClassManagement();
+  ExpectNear(Access::radius(p), {5 * nm, 6 * nm, 7 * nm, 4 * nm, 1 * nm, 1.0001 * nm, 1.0002 * nm});
+  std::vector<double> const before = {1e21, 1e21, 0.5e21, 1e21, 1e18, 1e18, 1e18};
+  const double nuclei = 1e18 * (1.0 + std::pow(1.0001, 3) + std::pow(1.0002, 3));
+  const double scale = (684e21 + nuclei) / (576.5e21 + nuclei);
+  ExpectNear(Access::number(p), Scaled(before, scale));
+  EXPECT_LT(scale, 1.2);
+  ExpectConsistent(p);
+}
+
 // ---- oldWithLess ----
 
 TEST(OldClassManagementWithLessClass, MergesTheNarrowFirstGap) {
