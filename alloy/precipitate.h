@@ -369,6 +369,10 @@ private:
   // nucleation (m).
   double pendingNucleated = 0;
   double pendingRadius = 0;
+  // Radii (m) that the damping of Dissolution measures from: those before
+  // the step's growth. Damping by the radius reached, not once per step,
+  // keeps the number left independent of how many steps the band takes.
+  std::vector<double> radiusBeforeGrowth;
   double carriedIntoClass = 0;        // per m3, see GetCarriedIntoClass
   double carriedIntoClassRadius = 0;  // m
   double unresolvedIncubationTime = 0;   // s, > 0 when the last step's transient was not integrated

@@ -16,6 +16,14 @@ void Precipitate::Dissolution() {
   // ones among those stay first; the pass without them, that of every other
   // scheme, is kept free of their test.
   const size_t labelled = population.size();
+  // A class keeps the share (R - min) / (max - min) of the number it had
+  // above the band: shrinking from R0 to R in the band scales it by the
+  // ratio of their shares, growing leaves it. A class of unknown history
+  // comes from above the band.
+  auto share = [&](double R) {
+    return R < maxDissolutionLimit ? (R - minDissolutionLimit) / bandWidth : 1.0;
+  };
+  const bool known = radiusBeforeGrowth.size() == numberOfClass;
   size_t keptLabelled = 0;
   // Kept classes are packed towards the front in one pass, in their order;
   // a NaN radius or number compares false everywhere and is kept untouched.
@@ -29,7 +37,9 @@ void Precipitate::Dissolution() {
       }
       double keptNumber = N;
       if (dampingBand && R < maxDissolutionLimit) {
-        keptNumber = N * ((R - minDissolutionLimit) / bandWidth);
+        const double before = known ? share(radiusBeforeGrowth[i]) : 1.0;
+        const double now = share(R);
+        if (now < before) keptNumber = N * (now / before);
       }
       radius[kept] = R;
       number[kept] = keptNumber;
@@ -45,4 +55,5 @@ void Precipitate::Dissolution() {
   number.resize(kept);
   population.resize(keptLabelled);
   numberOfClass = kept;
+  radiusBeforeGrowth = radius;
 }

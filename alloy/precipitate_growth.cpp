@@ -121,6 +121,7 @@ void Precipitate::Growth(std::vector<Element> const& elements, Matrix const& mat
                          double const& dt, double const& T) {
   growthFailure = nullptr;
   lawFailureRadius = -1.0;
+  radiusBeforeGrowth = radius;
   GrowthLists& lists = growthLists();
   std::vector<char>& rateLimiting = lists.rateLimiting;
   std::vector<char>& atEquilibrium = lists.atEquilibrium;

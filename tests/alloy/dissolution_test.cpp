@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "alloy/element.h"
+#include "alloy/matrix.h"
 #include "alloy/precipitate.h"
 #include "support/test_support.h"
 
@@ -66,13 +68,62 @@ TEST(Dissolution, DefaultLimitsRemoveAndDampExactlyTheNamedClasses) {
   EXPECT_EQ(phase.GetNumber(5), 9e20);
   EXPECT_EQ(phase.GetNumber(6), 3e21);
 
-  // A second call damps the band classes again; the emptied class at the
-  // removal radius stays, since 0 < 0 is false.
+  // A second call, with no growth between, leaves the numbers: the damping
+  // follows the radius, not the calls. The emptied class at the removal
+  // radius stays, since 0 < 0 is false.
   phase.Dissolution();
   ASSERT_EQ(phase.GetNumberOfClass(), 8u);
-  EXPECT_DOUBLE_EQ(phase.GetNumber(1), 0.25 * 4e20);
+  EXPECT_DOUBLE_EQ(phase.GetNumber(1), 0.5 * 4e20);
   EXPECT_EQ(phase.GetRadius(3), 1e-10);
   EXPECT_EQ(phase.GetNumber(3), 0.0);
+}
+
+// Through the band, a class holds the share (R - 1e-10) / 1e-10 of the
+// number it had above it, however many steps it takes to get there: a class
+// that shrinks is damped by the ratio of its shares before and after the
+// step, and a fresh nucleus born in the band keeps its number while it
+// grows out. Damping once per step made the number left depend on the
+// steps, and halved fresh nuclei at every step.
+TEST(Dissolution, TheNumberInTheDampingBandFollowsTheRadiusNotTheSteps) {
+  struct Case {
+    const char* what;
+    const char* logKs;
+    double content;  // Sc in solid solution
+    double radius, dt;
+  };
+  const std::vector<Case> cases = {
+      {"shrinking through the band", "-8", 1e-12, 2.4e-10, 1.0},
+      {"born in the band, growing out", "-12", 0.002, 1.5e-10, 0.1},
+  };
+  const double T = 573.0;
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    Matrix matrix;
+    matrix.DefineMatrix({"matrix", "Al", "4.05e-10", "1.66e-29", "27"});
+    std::vector<Element> elements = {Element({"element", "Sc", "0.1", "45", "1e-18", "0"}, 0),
+                                     Element({"element", "Al", "99.9", "27", "0", "0"}, 1)};
+    elements[0].SetSolidSolContent(c.content);
+    elements[1].SetSolidSolContent(1.0 - c.content);
+    Precipitate phase(elements);
+    std::vector<std::string> line = {"precipitate", "P",           "1.7e-29", "0.1", "0", c.logKs,
+                                     "sphere",      "homogeneous", "Sc",      "1",   "Al", "3"};
+    phase.DefinePrecipitate(line);
+    phase.SetSurfaceEnergy(0.1);
+    const double N0 = 1e20;
+    phase.DefineInitialDistribution({c.radius}, {N0});
+    int stepsInBand = 0;
+    for (int step = 0; step < 1000; ++step) {
+      phase.Growth(elements, matrix, c.dt, T);
+      phase.Dissolution();
+      if (phase.GetNumberOfClass() == 0) break;
+      const double R = phase.GetRadius(0);
+      if (R < 2e-10) ++stepsInBand;
+      const double share = c.radius < 2e-10 ? 1.0 : std::min(1.0, (R - 1e-10) / 1e-10);
+      EXPECT_NEAR(phase.GetNumber(0), N0 * share, 1e-12 * N0) << "R " << R;
+      if (R > 2.5e-10 && c.radius < 2e-10) break;
+    }
+    EXPECT_GE(stepsInBand, 5);
+  }
 }
 
 TEST(Dissolution, OtherLimits) {

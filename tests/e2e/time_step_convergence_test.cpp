@@ -185,4 +185,35 @@ TEST(TimeStepConvergence, AFewParticlesDoNotEndTheNucleationRuleOfARamp) {
   }
 }
 
+// A phase whose critical radius lies below minDissolutionLimit nucleates
+// inside the damping band, 1e-10 to 2e-10 m: Mg5Si6 of little Mg at 453 K
+// (R* 8.4e-11 m, nuclei of 1.54e-10 m). Its nuclei grow out of the band
+// and hold the solute, whatever the steps; damping them at every step
+// halved them at each, and the phase nucleated, vanished and nucleated
+// again for good, at fewer steps as at more.
+TEST(TimeStepConvergence, NucleiBornInTheDampingBandGrowOutOfItWhateverTheSteps) {
+  double const converged = 5.88e25;  // per m3 at 30 s: maxCriterionIncrease 1e-4
+  for (std::string const setting : {"0.01", "0.001"}) {
+    SCOPED_TRACE("maxCriterionIncrease " + setting);
+    ScopedTempDir dir;
+    auto const result = e2e::runData(
+        "matrix Al 4.04e-10 1.6484e-29 26.98\n"
+        "element Mg 0.5 24.305 1.49e-4 120500\n"
+        "element Si 0.5 28.086 1.38e-4 117600\n"
+        "precipitate Mg5Si6 1.9e-29 0.1 15000 0 sphere homogeneous Mg 0.05 Si 6\n"
+        "classManagementType quad\ntargetClassNumber 100\n"
+        "temperatureProfile 0 453 30 453\nmaxCriterionIncrease " + setting + "\n"
+        "savethermodynamics resultsThermo 999999\nsavedistribution distribution 999999\nnodes 1\n");
+    ASSERT_EQ(result.exitStatus, 0) << result.console;
+    std::vector<std::vector<double>> const rows = e2e::numericRows("resultsThermo_0.dat", 3);
+    ASSERT_FALSE(rows.empty());
+    ASSERT_EQ(rows.back().size(), 11u);
+    EXPECT_EQ(rows.back()[0], 30.0);
+    // Near the equilibrium fraction, 0.0056: the Si is in the particles.
+    EXPECT_GT(rows.back()[8], 0.005);
+    EXPECT_LE(rows.back()[9], 1.2 * converged);
+    EXPECT_GE(rows.back()[9], converged / 1.2);
+  }
+}
+
 }  // namespace
