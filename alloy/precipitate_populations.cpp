@@ -31,8 +31,9 @@ using classworkspace::workspace;
 // in the cold; the nuclei below, however small, stretch the grid by less
 // than its lowest radius. A group joins the population that holds the
 // largest share of its number within kNear of the group's radii, when that
-// share reaches kNearShare, and otherwise starts one of its own. Two
-// populations become one once the mean radius of each lies within the
+// share reaches kNearShare, or a population at whose foot it lies and of
+// which it holds less than kNearShare, and otherwise starts one of its own.
+// Two populations become one once the mean radius of each lies within the
 // other's radii; beyond kMostPopulations, the two of nearest mean radius do.
 constexpr double kCoreShare = 0.9;
 constexpr double kCoreReach = 2.0;
@@ -189,6 +190,18 @@ std::size_t SlotJoined(Population const& group, Slots const& pops, std::vector<d
       largestShare = share;
       joined = p;
     }
+  }
+  if (joined < kSlots) return joined;
+  // Nuclei fewer than kNearShare of a population, no further than kNear
+  // below its smallest class or within its radii, are the last of its own
+  // nucleation, which would not last as a population: its grid reaches them
+  // by less than its lowest radius, and they are too few to spoil it.
+  for (std::size_t p = 0; p < kSlots; ++p) {
+    if (!pops[p].alive) continue;
+    if (group.lo >= pops[p].lo / kNear && group.hi <= pops[p].hi &&
+        group.number < kNearShare * pops[p].number &&
+        (joined == kSlots || pops[p].number > pops[joined].number))
+      joined = p;
   }
   if (joined < kSlots) return joined;
   // Settled, the populations leave a slot free.

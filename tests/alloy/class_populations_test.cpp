@@ -367,6 +367,45 @@ TEST_F(ClassPopulations, NearIsWithinTwiceTheNucleiRadii) {
     }
   }
 }
+// The last nuclei of a phase that stops nucleating sit just below its
+// population, too few to last as one of their own: a group under 1 % of a
+// population's number, no further than twice below its smallest class,
+// joins it, even where the population holds little near it. A population
+// laid from 5 nm (0.5 % of its number, too little to take nuclei in by
+// itself) and 10 to 20 nm: a nucleus of 1e-5 or 0.9 % of it at 3 nm, or
+// at 2.6 nm, joins it; one of 2 % or 1.1 %, or one below 2.5 nm, stays
+// apart.
+TEST_F(ClassPopulations, TheLastFewNucleiAtTheFootOfAPopulationJoinIt) {
+  struct Case {
+    double r;      // nm
+    double share;  // of the population's number
+    bool joined;
+  };
+  const Case cases[] = {{3.0, 1e-5, true}, {2.6, 1e-5, true},  {2.4, 1e-5, false},
+                        {3.0, 0.009, true}, {3.0, 0.02, false}, {4.9, 0.011, false}};
+  for (Case const& k : cases) {
+    for (NamedScheme scheme : kSchemes) {
+      SCOPED_TRACE(std::string(scheme.name) + ", " + std::to_string(k.r) + " nm, share " + std::to_string(k.share));
+      Classes c;
+      c.Laid(0, 5.0, 0.005e21);
+      c.Bell(0, 40, 10, 20, 0.995e21);
+      c.Nucleus(k.r, k.share * 1e21);
+      Precipitate p = MakePhase(c, scheme, 100);
+      const double m0 = p.MeanRadius();
+      const double v0 = p.VolumeFraction();
+      (p.*scheme.run)();
+      if (k.joined) {
+        EXPECT_EQ(p.GetNumberOfClass(), 100u);
+        ExpectOneGrid(p, 100, m0, v0);
+      } else {
+        // A population of one class stays as it stands.
+        EXPECT_EQ(p.GetNumberOfClass(), 101u);
+        EXPECT_EQ(PopulationsOf(p).size(), 2u);
+      }
+    }
+  }
+}
+
 // Two populations become one once the mean radius of each lies within the
 // other's radii, and stay apart otherwise: overlapping bells are laid on one
 // grid of 100 classes, bells far apart on 100 classes each. A coarse
