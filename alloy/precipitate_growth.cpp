@@ -228,6 +228,13 @@ void Precipitate::GrowthOneElement(double alpha, double const& dt, double const&
       error.Fatal("we can't have radius equal to 0 in growth");
     }
     const double K = gibbsThomson.At(R);
+    // A class so small that its solubility product overflows (a thin plate
+    // of large aspect ratio) dissolves at the law's limit, (X - Xi) over
+    // |alpha x - Xi| tending to -1, as the two-element law lets it.
+    if (std::isinf(K) && equilibriumProduct > 0.0 && std::isfinite(equilibriumProduct)) {
+      radius[i] = R - D / R * dt;
+      continue;
+    }
     const double interfaceContent = PowerOf(K / equilibriumProduct, inverseN);
     const double velocity =
         D / R * (X - interfaceContent) / std::fabs(precipitateContent - interfaceContent);

@@ -99,6 +99,21 @@ TEST(Growth, OneSoluteWithTheMatrixElementUsesTheClosedForm) {
   }
 }
 
+// A class so small that its solubility product overflows (exp beyond 709)
+// has an infinite interface content: the law's limit, (X - Xi) / |alpha x -
+// Xi| = -1, dissolves it at D/R, where the quotient itself is inf/inf.
+TEST(Growth, OneSoluteAClassWhoseSolubilityProductOverflowsDissolvesAtTheLimit) {
+  Alloy alloy = makeAlloy({{"Sc", "1e-18", "0"}}, {0.002});
+  Precipitate phase = makePhase(alloy, {"sphere"}, "-5", {"Sc", "1", "Al", "3"});
+  phase.SetSurfaceEnergy(0.1);
+  const double tiny = 1e-12;  // m: 2 gamma Vat n / (R kT) = 1720
+  const double dt = 1e-9;
+  phase.DefineInitialDistribution({tiny, 2e-9}, {1e20, 1e20});
+  phase.Growth(alloy.elements, alloy.matrix, dt, T);
+  EXPECT_DOUBLE_EQ(phase.GetRadius(0), tiny - 1e-18 / tiny * dt);
+  EXPECT_GT(phase.GetRadius(1), 2e-9);  // the other class grows as before
+}
+
 // Elements whose diffusivities differ by more than diffusionCoefficientRatio:
 // the fast one is at equilibrium at the interface and the slow one alone
 // limits the growth. At exactly the ratio both limit, and the step satisfies
