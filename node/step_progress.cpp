@@ -1,5 +1,6 @@
 #include "node/step_progress.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <sstream>
@@ -28,6 +29,10 @@ double StepsToCover(double left, double first, double second, bool grows) {
 }
 
 }  // namespace
+
+void StepProgress::SetAccuracy(double maxCriterionIncrease) {
+  crawlScale = crawlAccuracy / std::max(std::min(maxCriterionIncrease, crawlAccuracy), finestCrawlAccuracy);
+}
 
 bool StepProgress::Advances(double time, double dt, double endTime, double smallest, bool cutOntoPoint) {
   // The pace is taken every half window over the last two halves, so that
@@ -101,7 +106,8 @@ bool StepProgress::Advances(double time, double dt, double endTime, double small
   // hundreds of thousands of steps, and for more the more steps its
   // accuracy asks for anyway. A step that nothing refuses and that does not
   // grow, or that only the exchange refuses, keeps its pace.
-  std::uint64_t const allowed = heldByNode ? std::uint64_t{crawlWindows} * window : window;
+  std::uint64_t const allowed =
+      heldByNode ? static_cast<std::uint64_t>(crawlScale * (double{crawlWindows} * window)) : window;
   return slowSteps < allowed || slowSteps < stallStart;
 }
 

@@ -14,8 +14,18 @@ public:
   // no machine takes them.
   static constexpr double reachableSteps = 1e9;
   // Windows for which a pace that a node's acceptance test holds down may
-  // stay too slow.
+  // stay too slow, at an accuracy of crawlAccuracy or looser.
   static constexpr unsigned int crawlWindows = 100;
+  // maxCriterionIncrease below which a held-down stretch may last longer, in
+  // proportion, down to finestCrawlAccuracy: the same stretch takes as many
+  // more steps as the accuracy asks. Finer still, a crawl is caught as at
+  // finestCrawlAccuracy rather than after days.
+  static constexpr double crawlAccuracy = 1e-4;
+  static constexpr double finestCrawlAccuracy = 1e-6;
+
+  // The accuracy that the node or nodes ask, their smallest
+  // maxCriterionIncrease; crawlAccuracy until set.
+  void SetAccuracy(double maxCriterionIncrease);
 
   // An attempt refused by a node's acceptance test, which holds down the
   // retry and the steps that grow back after it.
@@ -61,8 +71,9 @@ public:
   // refused), it would need more than reachableSteps steps to reach
   // endTime; and it has kept to such windows, counting the judged steps
   // from the first of them, for as many steps as it had taken before and
-  // for at least window steps, or crawlWindows windows when a node's
-  // acceptance test refused a step in the last window. No allocation.
+  // for at least window steps, or crawlWindows windows (scaled by
+  // SetAccuracy) when a node's acceptance test refused a step in the last
+  // window. No allocation.
   bool Advances(double time, double dt, double endTime, double smallest, bool cutOntoPoint);
 
   // Whether an attempt was refused within the window of a false Advances.
@@ -96,4 +107,5 @@ private:
   double left = 0.0;              // s, time left to the end of the profile
   double needed = 0.0;            // steps that the time left would take
   bool heldDown = false;          // an attempt was refused in it
+  double crawlScale = 1.0;        // of the crawl allowed, from SetAccuracy
 };

@@ -106,6 +106,7 @@ void NodeKalinor::RunNode(std::size_t k, NodeWork& work, std::atomic<bool> const
   double const endTime = node.temperature.GetTotalTime();
   std::string const ofEndTime = OfEndTime(endTime);
   double T = node.temperature.GetTemperature(node.time);
+  node.progress.SetAccuracy(node.maxCriterionIncrease);
   while (RunGoesOn(node.time, endTime)) {
     if (stop != nullptr && stop->load(std::memory_order_relaxed)) return;
     work.precipitates = node.precipitates;
@@ -204,6 +205,9 @@ void NodeKalinor::RunLockStep() {
   // the common step down.
   std::size_t holdingNode = 0;
   StepProgress progress;
+  double finest = nodes[0].maxCriterionIncrease;
+  for (Kalinor const& node : nodes) finest = std::min(finest, node.maxCriterionIncrease);
+  progress.SetAccuracy(finest);
   // The common step is cut onto a point of a node's profile or strain
   // loading: it is the proposal of a node that cut its own.
   bool commonStepCut = false;

@@ -501,43 +501,55 @@ char const* const kCrawlLimit = testsupport::kSanitized ? "300" : "60";
 // refusals, the steps after them would follow the data and it would crawl
 // on without end.
 TEST(ConnectedNodes, ACommonStepThatTheExchangeKeepsBreakingInANodeCrawlsAsTheNodeHoldsItDown) {
-  ScopedTempDir dir;
-  // One class of 10 nm: 4/3 pi (1e-8 m)^3 2.268e23 m^-3 = 0.95.
-  testsupport::writeFile("phase.txt", "1e-9 1e-8\n0 2.268e23\n0 0\n");
-  testsupport::writeFile("data",
-      "matrix Al 4.04e-10 1.6484e-29 26.98\n"
-      "element Sc 1.5814 44.96 5e-14 0\n"
-      "precipitate P dormant 1.6484e-29 0.1 3326 0.947 sphere homogeneous Sc 1 Al 99\n"
-      "initialDistrib P phase.txt\n"
-      "temperatureProfile 0 623 1e10 623\n"
-      "savethermodynamics resultsThermo 100000\n"
-      "savedistribution distribution 100000\n"
-      "notVerbose\n"
-      "nodes 3\n"
-      "node 0 0 0 0 1e-18\nnode 1 -1e-6 0 0 1e-12\nnode 2 1e-6 0 0 1e-12\n"
-      "connect 0 1 1e-12\nconnect 0 2 1e-12\n"
-      "nodeProperty 1 2 noPrecipitation\n"
-      "nodeProperty 1 1 element Sc 0.2 44.96 5e-14 0\n"
-      "nodeProperty 2 2 element Sc 0 44.96 5e-14 0\n");
-  // Under a time limit, so that a run that crawls on fails the test instead
-  // of holding up the suite. The million steps take a few seconds, and about
-  // a minute under the sanitizers, which get five times that.
-  auto const result = testsupport::runProgram("/usr/bin/timeout", {kCrawlLimit, KALINOR_BINARY});
-  EXPECT_EQ(result.exitStatus, 1) << result.console;
-  std::vector<std::string> const console = e2e::splitLines(result.console);
-  ASSERT_FALSE(console.empty());
-  std::regex const fatal(
-      "FATAL ERROR: Node 0 at time [-+.e0-9]+ s: its last 10000 steps gained [-+.e0-9]+ s \\(last time step "
-      "[-+.e0-9]+ s, smallestTimeStep 1e-09 s\\), a pace at which the [-+.e0-9]+ s left to the end of the profile "
-      "would take [-+.e0-9]+ more steps \\(more than 1e\\+09\\), and it has kept such a pace for ([0-9]+) steps; "
-      "the run cannot advance");
-  std::smatch match;
-  ASSERT_TRUE(std::regex_match(console.back(), match, fatal)) << console.back();
-  // A hundred windows of 10000 steps, counted every half window.
-  double const slowSteps = std::strtod(match[1].str().c_str(), nullptr);
-  EXPECT_GE(slowSteps, 1e6);
-  EXPECT_LT(slowSteps, 1e6 + 5000);
-  EXPECT_FALSE(testsupport::fileExists("computation.end"));
+  // At an accuracy finer than 1e-4 the crawl may last as many more steps as
+  // the accuracy asks: 1e-4 / 9e-5 times a million.
+  struct Case {
+    char const* accuracy;  // a maxCriterionIncrease line, or none
+    double crawl;          // judged steps allowed to the crawl
+  };
+  Case const cases[] = {{"", 1e6}, {"maxCriterionIncrease 9e-5\n", 1e-4 / 9e-5 * 1e6}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.accuracy);
+    ScopedTempDir dir;
+    // One class of 10 nm: 4/3 pi (1e-8 m)^3 2.268e23 m^-3 = 0.95.
+    testsupport::writeFile("phase.txt", "1e-9 1e-8\n0 2.268e23\n0 0\n");
+    testsupport::writeFile("data",
+        "matrix Al 4.04e-10 1.6484e-29 26.98\n"
+        "element Sc 1.5814 44.96 5e-14 0\n"
+        "precipitate P dormant 1.6484e-29 0.1 3326 0.947 sphere homogeneous Sc 1 Al 99\n"
+        "initialDistrib P phase.txt\n"
+        "temperatureProfile 0 623 1e10 623\n"
+        "savethermodynamics resultsThermo 100000\n"
+        "savedistribution distribution 100000\n"
+        "notVerbose\n"
+        "nodes 3\n"
+        "node 0 0 0 0 1e-18\nnode 1 -1e-6 0 0 1e-12\nnode 2 1e-6 0 0 1e-12\n"
+        "connect 0 1 1e-12\nconnect 0 2 1e-12\n"
+        "nodeProperty 1 2 noPrecipitation\n"
+        "nodeProperty 1 1 element Sc 0.2 44.96 5e-14 0\n"
+        "nodeProperty 2 2 element Sc 0 44.96 5e-14 0\n" +
+        std::string(c.accuracy));
+    // Under a time limit, so that a run that crawls on fails the test
+    // instead of holding up the suite. The million steps take a few
+    // seconds, and about a minute under the sanitizers, which get five
+    // times that.
+    auto const result = testsupport::runProgram("/usr/bin/timeout", {kCrawlLimit, KALINOR_BINARY});
+    EXPECT_EQ(result.exitStatus, 1) << result.console;
+    std::vector<std::string> const console = e2e::splitLines(result.console);
+    ASSERT_FALSE(console.empty());
+    std::regex const fatal(
+        "FATAL ERROR: Node 0 at time [-+.e0-9]+ s: its last 10000 steps gained [-+.e0-9]+ s \\(last time step "
+        "[-+.e0-9]+ s, smallestTimeStep 1e-09 s\\), a pace at which the [-+.e0-9]+ s left to the end of the "
+        "profile would take [-+.e0-9]+ more steps \\(more than 1e\\+09\\), and it has kept such a pace for "
+        "([0-9]+) steps; the run cannot advance");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(console.back(), match, fatal)) << console.back();
+    // Counted every half window of 5000 steps.
+    double const slowSteps = std::strtod(match[1].str().c_str(), nullptr);
+    EXPECT_GE(slowSteps, c.crawl);
+    EXPECT_LT(slowSteps, c.crawl + 5000);
+    EXPECT_FALSE(testsupport::fileExists("computation.end"));
+  }
 }
 
 // A connected run ends as a run of one node does: the last block of each

@@ -188,6 +188,28 @@ TEST(StepProgress, AStepThatANodeRefusesMayCrawlForAHundredWindows) {
   }
 }
 
+TEST(StepProgress, AFinerAccuracyLetsAHeldDownStretchLastAsManyMoreSteps) {
+  // The crawl of the test above at the accuracy a node asks: the same
+  // stretch takes 1e-4 / maxCriterionIncrease times the steps below 1e-4,
+  // and is caught after at most a hundred times its crawl below 1e-6.
+  struct Case {
+    double accuracy;  // maxCriterionIncrease
+    double scale;     // of the crawl allowed
+  };
+  std::uint64_t const crawl = std::uint64_t{StepProgress::crawlWindows} * StepProgress::window;
+  Case const cases[] = {{0.01, 1.0}, {1e-4, 1.0}, {2e-5, 5.0}, {1e-8, 100.0}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.accuracy);
+    Steps run;
+    run.progress.SetAccuracy(c.accuracy);
+    double dt = 1e-9;
+    auto const allowed = static_cast<std::uint64_t>(c.scale * crawl);
+    std::uint64_t const endedAt = run.Take(allowed + 2 * StepProgress::window, dt, 10.0, 1.0, Around::refusedByNode);
+    EXPECT_GE(endedAt, allowed);
+    EXPECT_LE(endedAt, allowed + StepProgress::window);
+  }
+}
+
 TEST(StepProgress, ACommonStepThatTheExchangeBreaksInANodeIsHeldDownByTheNode) {
   // Common steps of 1e-3 s towards 1e7 s, an attempt of twice that refused
   // before every hundredth: as a node's acceptance test does, a node's
