@@ -230,7 +230,8 @@ TEST(OldClassManagement, AClassSplitIntoAGapHoldsNoMoreThanTheLargerOfItsNeighbo
   const double nuclei = 1e18 * (1.0 + std::pow(1.0001, 3) + std::pow(1.0002, 3));
   const double scale = (684e21 + nuclei) / (576.5e21 + nuclei);
   ExpectNear(Access::number(p), Scaled(before, scale));
-  EXPECT_LT(scale, 1.2);
+  // The class at 5 nm, which no split touches, keeps more than four fifths.
+  EXPECT_GT(Access::number(p)[0], 0.8e21);
   ExpectConsistent(p);
 }
 

@@ -795,6 +795,98 @@ TEST(RegridSchemes, NoReGridPutsMoreThanThePhaseIntoAClass) {
   EXPECT_GE(read, 1000);
 }
 
+// Restoring the mean radius that a reading missed rescales the radii. A
+// reading that overweights the top of a population shrinks them: the grid
+// stays within the largest particle and its step only grows finer, so the
+// reading is kept however far it shrinks them. Twenty classes of 1e21 every
+// 0.2 nm from 1 to 4.8 nm and one more g above the last, g from 0.03 to
+// 0.1 nm, onto 50 classes: the last class read over its narrow gap shrinks
+// the radii by up to 0.5 nm, beyond the grid step (0.08 nm) and the widest
+// gap (0.2 nm) where g is 0.06 nm or less.
+TEST(RegridSchemes, AReadingThatShrinksTheRadiiIsKeptHoweverFar) {
+  for (NamedScheme scheme : {kLin, kQuad}) {
+    int beyond = 0;
+    for (int i = 3; i <= 10; ++i) {
+      const double g = 0.01 * i;
+      SCOPED_TRACE(std::string(scheme.name) + ", g = " + std::to_string(g));
+      std::vector<double> radius;
+      for (int k = 0; k < 20; ++k) radius.push_back((1.0 + 0.2 * k) * nm);
+      radius.push_back((4.8 + g) * nm);
+      Precipitate p = MakePhase(radius, std::vector<double>(radius.size(), 1e21), 50);
+      const double m0 = p.MeanRadius();
+      const double v0 = p.VolumeFraction();
+      (p.*scheme.run)();
+      ExpectRegridded(p, 50, m0, v0, scheme.name);
+      // The reading, rescaled: both ends moved down by one factor. Shared,
+      // the old end radii would stand.
+      std::vector<double> const& grid = Access::radius(p);
+      const double factor = grid.front() / radius.front();
+      EXPECT_LT(factor, 1.0 - 1e-3);
+      EXPECT_NEAR(grid.back() / radius.back(), factor, 1e-13 * factor);
+      const double dR = (radius.back() - radius.front()) / 49.0;
+      if (radius.back() - grid.back() > std::max(dR, 0.2 * nm)) ++beyond;
+    }
+    EXPECT_GE(beyond, 3) << scheme.name;
+  }
+}
+
+// A reading that lifts the grid above the largest class by more than a grid
+// step has not resolved the classes, unless a gap between them is as wide
+// as the lift: then the classes themselves are that coarse, and the reading
+// is kept. Twenty nuclei of 5e20 crowded at the foot, from 1.5 to 7 nm,
+// read as a spike there; eleven classes from 8 to 18 nm, each e^(-2/3)
+// times the one below from 1e21; a last class, e^(-2/3) times that, at 19
+// to 30 nm, its gap widening from 1 to 12 nm; onto 60 classes. The lift
+// grows with the last class's height more slowly than its gap (to 8 nm at
+// 30 nm): the re-grids share the old classes up to where the gap meets the
+// lift, some 4 nm, and keep the reading beyond.
+TEST(RegridSchemes, AGridLiftedAboveTheLargestClassIsKeptWhereAGapIsAsWideAsTheLift) {
+  for (NamedScheme scheme : {kLin, kQuad}) {
+    int shared = 0;
+    int kept = 0;
+    for (int i = 0; i <= 22; ++i) {
+      const double top = 19.0 + 0.5 * i;  // nm
+      SCOPED_TRACE(std::string(scheme.name) + ", last class at " + std::to_string(top) + " nm");
+      std::vector<double> radius;
+      std::vector<double> number;
+      for (int k = 0; k < 20; ++k) {
+        radius.push_back((1.5 + 5.5 * (k / 19.0) * (k / 19.0)) * nm);
+        number.push_back(5e20);
+      }
+      for (int k = 0; k <= 11; ++k) {
+        radius.push_back((k < 11 ? 8.0 + k : top) * nm);
+        number.push_back(1e21 * std::exp(-k / 1.5));
+      }
+      Precipitate p = MakePhase(radius, number, 60);
+      const double m0 = p.MeanRadius();
+      const double v0 = p.VolumeFraction();
+      (p.*scheme.run)();
+      ExpectRegridded(p, 60, m0, v0, scheme.name);
+      std::vector<double> const& grid = Access::radius(p);
+      const double last = radius.back();
+      if (std::fabs(grid.back() - last) < 1e-13 * last) {
+        // Shared below every kept reading.
+        EXPECT_EQ(kept, 0);
+        EXPECT_NEAR(grid.front(), radius.front(), 1e-13 * radius.front());
+        ++shared;
+        continue;
+      }
+      const double lift = grid.back() - last;
+      const double gap = (top - 18.0) * nm;
+      const double dR = (last - radius.front()) / 59.0;
+      EXPECT_GT(lift, dR);
+      EXPECT_LE(lift, gap);
+      // The first reading kept lies where the gap meets the lift.
+      if (kept == 0) {
+        EXPECT_GT(lift, 0.9 * gap);
+      }
+      ++kept;
+    }
+    EXPECT_GE(shared, 5) << scheme.name;
+    EXPECT_GE(kept, 5) << scheme.name;
+  }
+}
+
 TEST(QuadClassManagement, NegativeParabolaFallsBackToTheLine) {
   // A sharp peak between two near-empty classes: the parabola through three
   // neighbours dips below zero beside the peak, where the straight line

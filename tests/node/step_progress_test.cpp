@@ -323,6 +323,53 @@ TEST(StepProgress, AStepThatANodeHoldsDownButLetsGrowIsNotCountedAgainstTheRun) 
   EXPECT_LE(endedAt, crawl + StepProgress::window);
 }
 
+// A pace that a node holds down is not counted against the run only where it
+// grew by 0.1 % or more over each of three half windows in a row: a step that
+// grows by maxCriterionIncrease of itself, 1e-6, grows by 0.5 % over a half
+// window, and a crawl whose pace only wavers grows over one half and falls
+// back over the next. Steps from 1e-9 s (smallestTimeStep 1e-10 s), refused
+// by a node every hundred and constant within each half window, their pace
+// multiplied from one half window to the next by the factor of a case,
+// towards 1e7 s: kept at any of these paces, the end lies beyond a billion
+// steps.
+TEST(StepProgress, AHeldDownPaceCountsUnlessItGrewByATenthOfAPerCentOverThreeHalfWindowsInARow) {
+  std::uint64_t const crawl = std::uint64_t{StepProgress::crawlWindows} * StepProgress::window;
+  std::uint64_t const half = StepProgress::window / 2;
+  struct Case {
+    char const* name;
+    double (*factor)(std::uint64_t half);  // of the pace of half window half over the one before
+    std::uint64_t endedAt;                  // the step at which the run cannot advance, 0 if none
+  } const cases[] = {
+      {"grows 0.11 % every half window", [](std::uint64_t) { return 1.0011; }, 0},
+      {"grows 0.5 % every half window", [](std::uint64_t) { return 1.005; }, 0},
+      // Counted from its first window, a slow pace ends the run after a crawl.
+      {"keeps its pace", [](std::uint64_t) { return 1.0; }, crawl},
+      {"grows 0.09 % every half window", [](std::uint64_t) { return 1.0009; }, crawl},
+      {"wavers by 0.5 %, up over a half window and back over the next",
+       [](std::uint64_t h) { return h % 2 == 1 ? 1.005 : 1.0 / 1.005; }, crawl},
+      // Only the window that ends the third half is not counted.
+      {"grows 0.5 % over two half windows, then keeps its pace",
+       [](std::uint64_t h) { return h == 1 || h == 2 ? 1.005 : 1.0; }, crawl + half},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    StepProgress progress;
+    double time = 0.0;
+    double dt = 1e-9;
+    std::uint64_t endedAt = 0;
+    for (std::uint64_t step = 0; step < 3 * crawl / 2 && endedAt == 0; ++step) {
+      if (step > 0 && step % half == 0) dt *= c.factor(step / half);
+      if (step % 100 == 0) progress.RefusedByNode();
+      time += dt;
+      if (!progress.Advances(time, dt, 1e7, 1e-10, false)) endedAt = step + 1;
+    }
+    EXPECT_EQ(endedAt, c.endedAt);
+    if (c.endedAt > 0) {
+      EXPECT_TRUE(progress.HeldDown());
+    }
+  }
+}
+
 TEST(StepProgress, AStepLostInTheRoundingOfTheTimeNeverGetsThere) {
   // Below half an ulp of 1e6 s (1.2e-10 s), forced through or above the
   // floor, even cut onto a point: the clock stands still.

@@ -350,51 +350,62 @@ TEST_F(Stepping, TheFirstTrialsAreRejectedUntilTheStepFallsBelowTheSmallest) {
 
 // Nuclei carried from earlier steps become a class at the step that brings
 // them to the threshold, and their solute leaves the solid solution with
-// them: a jump of R* that no shorter step makes smaller. The step is judged
-// from the committed state with that class in it. Here the carried nuclei,
-// 1 % of the phase's particles, move R* by some 6e-6 of itself, beyond
+// them: a jump of the criterion that no shorter step makes smaller. The step
+// is judged from the committed state with that class in it, under either
+// criterion. Here the carried nuclei, 1 % of the phase's particles, move R*
+// by some 5e-6 of itself and the Sc in solid solution by some 2e-5, beyond
 // maxCriterionIncrease: judged as part of the step, a trial of 1e-9 s would
 // be refused, and every shorter one down to the floor. It is accepted with
 // their class, and the next trial of 1e-9 s, judged from the state it
 // leaves, is accepted too.
 TEST_F(Stepping, ATrialIsJudgedWithTheCarriedNucleiItMakesAClassOfInItsStart) {
   using Access = PrecipitateTestAccess;
-  node.maxCriterionIncrease = 1e-6;
-  node.time = 5.0;
-  node.timeStep = 1e-9;
-  node.temperatureTimeIndex = 1;
-  node.precipitates[0].SetSurfaceEnergy(0.12);
-  node.precipitates[0].DefineInitialDistribution({2e-9}, {1e22});
-  Access::nucleatedNumber(node.precipitates[0]) = 1e22;
-  for (Element& element : node.elements) element.MassBalance(node.matrix, node.precipitates, node.elements);
-  node.RefreshCriterionValues(600.0);
-  double const rStar = node.precipitates[0].RStarAt(node.elements, 600.0);
-  Access::pendingNucleated(node.precipitates[0]) = 1e20;
-  Access::pendingRadius(node.precipitates[0]) = rStar + 3e-10;
-  double const content = node.elements[0].GetSolidSolContent();
+  struct Case {
+    int criterion;
+    char const* name;
+  } const cases[] = {{1, "criterion Rstar"}, {2, "criterion solContent"}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    Build(kData);
+    node.criterion = c.criterion;
+    node.maxCriterionIncrease = 1e-6;
+    node.time = 5.0;
+    node.timeStep = 1e-9;
+    node.temperatureTimeIndex = 1;
+    node.precipitates[0].SetSurfaceEnergy(0.12);
+    node.precipitates[0].DefineInitialDistribution({2e-9}, {1e22});
+    Access::nucleatedNumber(node.precipitates[0]) = 1e22;
+    for (Element& element : node.elements) element.MassBalance(node.matrix, node.precipitates, node.elements);
+    node.RefreshCriterionValues(600.0);
+    double const rStar = node.precipitates[0].RStarAt(node.elements, 600.0);
+    Access::pendingNucleated(node.precipitates[0]) = 1e20;
+    Access::pendingRadius(node.precipitates[0]) = rStar + 3e-10;
+    double const content = node.elements[0].GetSolidSolContent();
 
-  auto trial = [&](Matrix& matrix, std::vector<Element>& elements, std::vector<Precipitate>& precipitates) {
-    matrix = node.matrix;
-    elements = node.elements;
-    precipitates = node.precipitates;
-    return node.ValidNuclGrowthDiss(matrix, elements, precipitates, 600.0, 5);
-  };
-  Matrix matrix;
-  std::vector<Element> elements;
-  std::vector<Precipitate> precipitates;
-  ASSERT_TRUE(trial(matrix, elements, precipitates));
-  ASSERT_EQ(precipitates[0].GetNumberOfClass(), 2u);
-  EXPECT_NEAR(precipitates[0].GetNumber(1), 1e20, 1e-6 * 1e20);
-  EXPECT_LT(elements[0].GetSolidSolContent(), content);
-  // The reference kept for the next step is the trial's own R*, with the
-  // class in it.
-  EXPECT_EQ(node.criterionValues[0], precipitates[0].GetRStar());
-  bool rejected = false;
-  node.PostNuclGrowthDiss(matrix, elements, precipitates, 600.0, 5, rejected);
-  EXPECT_EQ(node.precipitates[0].GetNumberOfClass(), 2u);
-  EXPECT_EQ(Access::pendingNucleated(node.precipitates[0]), 0.0);
+    auto trial = [&](Matrix& matrix, std::vector<Element>& elements, std::vector<Precipitate>& precipitates) {
+      matrix = node.matrix;
+      elements = node.elements;
+      precipitates = node.precipitates;
+      return node.ValidNuclGrowthDiss(matrix, elements, precipitates, 600.0, 5);
+    };
+    Matrix matrix;
+    std::vector<Element> elements;
+    std::vector<Precipitate> precipitates;
+    ASSERT_TRUE(trial(matrix, elements, precipitates));
+    ASSERT_EQ(precipitates[0].GetNumberOfClass(), 2u);
+    EXPECT_NEAR(precipitates[0].GetNumber(1), 1e20, 1e-6 * 1e20);
+    EXPECT_LT(elements[0].GetSolidSolContent(), content * (1.0 - 10.0 * node.maxCriterionIncrease));
+    // The reference kept for the next step is the trial's own, with the
+    // class in it.
+    EXPECT_EQ(node.criterionValues[0],
+              c.criterion == 1 ? precipitates[0].GetRStar() : elements[0].GetSolidSolContent());
+    bool rejected = false;
+    node.PostNuclGrowthDiss(matrix, elements, precipitates, 600.0, 5, rejected);
+    EXPECT_EQ(node.precipitates[0].GetNumberOfClass(), 2u);
+    EXPECT_EQ(Access::pendingNucleated(node.precipitates[0]), 0.0);
 
-  EXPECT_TRUE(trial(matrix, elements, precipitates));
+    EXPECT_TRUE(trial(matrix, elements, precipitates));
+  }
 }
 
 TEST_F(Stepping, APhaseWithoutClassesNeverRejectsButGivesItsReference) {
