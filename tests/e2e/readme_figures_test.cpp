@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -37,13 +38,30 @@ struct Table {
   std::vector<std::vector<Cell>> cells;
 };
 
+// The cells of a table row after the bar at start; a cell that does not
+// read as one is kept as "?" and its text.
+std::vector<Cell> RowCells(std::string const& line, std::size_t start) {
+  std::regex const cell(R"(^\s*([0-9.]+e[0-9]+), ([0-9.]+)(, ([0-9]+)( classes)?)?\s*$)");
+  std::vector<Cell> row;
+  for (std::size_t end = line.find('|', start + 1); end != std::string::npos;
+       start = end, end = line.find('|', start + 1)) {
+    std::string const text = line.substr(start + 1, end - start - 1);
+    std::smatch parts;
+    if (!std::regex_match(text, parts, cell)) {
+      row.push_back({"?" + text, "", ""});
+      continue;
+    }
+    row.push_back({parts[1].str(), parts[2].str(), parts[4].str()});
+  }
+  return row;
+}
+
 // The table whose header names `classManagementType`, read from README.md.
 Table NumericsTable() {
   std::vector<std::string> const lines = testsupport::readLines(std::string(KALINOR_SOURCE_DIR) + "/README.md");
   Table table;
   std::regex const number(R"([0-9.]+(e-?[0-9]+)?)");
   std::regex const scheme("^\\s*\\| `([a-zA-Z]+)`");
-  std::regex const cell(R"(^\s*([0-9.]+e[0-9]+), ([0-9.]+)(, ([0-9]+)( classes)?)?\s*$)");
   std::size_t i = 0;
   while (i < lines.size() && lines[i].find("| `classManagementType` | `maxCriterionIncrease") == std::string::npos) ++i;
   if (i == lines.size()) return table;
@@ -60,19 +78,7 @@ Table NumericsTable() {
     std::smatch found;
     if (!std::regex_search(line, found, scheme)) continue;
     table.schemes.push_back(found[1].str());
-    std::vector<Cell> row;
-    std::size_t start = line.find('|', line.find('`') + 1);
-    for (std::size_t end = line.find('|', start + 1); end != std::string::npos;
-         start = end, end = line.find('|', start + 1)) {
-      std::string const text = line.substr(start + 1, end - start - 1);
-      std::smatch parts;
-      if (!std::regex_match(text, parts, cell)) {
-        row.push_back({"?" + text, "", ""});
-        continue;
-      }
-      row.push_back({parts[1].str(), parts[2].str(), parts[4].str()});
-    }
-    table.cells.push_back(row);
+    table.cells.push_back(RowCells(line, line.find('|', line.find('`') + 1)));
   }
   return table;
 }
@@ -97,6 +103,19 @@ double HalfLastDigit(std::string const& printed) {
   int const decimals = dot == std::string::npos ? 0 : static_cast<int>(mantissa.size() - dot - 1);
   int const exponent = e == std::string::npos ? 0 : std::atoi(printed.c_str() + e + 1);
   return 0.5 * std::pow(10.0, exponent - decimals) * (1.0 + 1e-9);
+}
+
+// The last row of a run (t dt T X X rmean[m] r*[m] fv N Nclass) rounds to
+// what the cell prints: number density, mean radius in nm and classes.
+void ExpectCell(std::vector<double> const& last, Cell const& cell) {
+  ASSERT_EQ(cell.number.rfind('?', 0), std::string::npos) << "unreadable cell:" << cell.number.substr(1);
+  ASSERT_GE(last.size(), 10u);
+  EXPECT_NEAR(last[8], std::atof(cell.number.c_str()), HalfLastDigit(cell.number)) << "N printed " << cell.number;
+  EXPECT_NEAR(last[5] * 1e9, std::atof(cell.radius.c_str()), HalfLastDigit(cell.radius))
+      << "mean radius printed " << cell.radius << " nm";
+  if (!cell.classes.empty()) {
+    EXPECT_EQ(last[9], std::atof(cell.classes.c_str())) << "classes printed";
+  }
 }
 
 TEST(ReadmeFigures, TheNumericsTableHoldsTheSchemesAndCriteriaItIsRunFor) {
@@ -136,7 +155,6 @@ TEST_P(NumericsTableRow, EachCellIsWhatTheRunGives) {
   for (std::size_t column = 0; column < table.criteria.size(); ++column) {
     Cell const& cell = table.cells[row][column];
     SCOPED_TRACE(scheme + " at maxCriterionIncrease " + table.criteria[column]);
-    ASSERT_EQ(cell.number.rfind('?', 0), std::string::npos) << "unreadable cell:" << cell.number.substr(1);
     ScopedTempDir dir;
     std::string const data = e2e::replaced(example, "\nclassManagementType old\n",
                                            "\nclassManagementType " + scheme + "\n") +
@@ -144,19 +162,125 @@ TEST_P(NumericsTableRow, EachCellIsWhatTheRunGives) {
     std::string console;
     std::vector<double> const last = LastResultRow(data, console);
     ASSERT_GE(last.size(), 10u) << console;
-    EXPECT_NEAR(last[8], std::atof(cell.number.c_str()), HalfLastDigit(cell.number)) << "N printed " << cell.number;
-    EXPECT_NEAR(last[5] * 1e9, std::atof(cell.radius.c_str()), HalfLastDigit(cell.radius))
-        << "mean radius printed " << cell.radius << " nm";
-    if (!cell.classes.empty()) {
-      EXPECT_EQ(last[9], std::atof(cell.classes.c_str())) << "classes printed";
-    }
+    ExpectCell(last, cell);
     EXPECT_GE(last[7], band.first);
     EXPECT_LE(last[7], band.second);
   }
 }
 
+// The guide that opens the Numerics section: its table, whose rows name a
+// run and a classManagementType ("Al-0.3Sc aged, `old`") and whose columns
+// the lines each run takes besides ("defaults", or "`maxCriterionIncrease
+// 1e-3`, `increaseDT 1.001`"), and the data lines of each run, listed above
+// it as "- <run>: `line`, `line`, ...".
+struct GuideTable {
+  std::vector<std::vector<std::string>> columns;  // lines added by each column
+  std::vector<std::string> runs;                  // run of each row
+  std::vector<std::string> schemes;               // classManagementType of each row
+  std::vector<std::vector<Cell>> cells;
+  std::map<std::string, std::vector<std::string>> lines;  // data lines of each run
+};
+
+std::vector<std::string> Quoted(std::string const& text) {
+  std::vector<std::string> quoted;
+  std::regex const inBackticks("`([^`]+)`");
+  for (std::sregex_iterator it(text.begin(), text.end(), inBackticks), none; it != none; ++it) {
+    quoted.push_back((*it)[1].str());
+  }
+  return quoted;
+}
+
+GuideTable Guide() {
+  std::vector<std::string> const lines = testsupport::readLines(std::string(KALINOR_SOURCE_DIR) + "/README.md");
+  GuideTable guide;
+  std::size_t i = 0;
+  while (i < lines.size() && lines[i].rfind("| run, scheme |", 0) != 0) ++i;
+  if (i == lines.size()) return guide;
+  std::string const& header = lines[i];
+  std::size_t bar = header.find('|', 1);
+  for (std::size_t next = header.find('|', bar + 1); next != std::string::npos;
+       bar = next, next = header.find('|', bar + 1)) {
+    guide.columns.push_back(Quoted(header.substr(bar + 1, next - bar - 1)));
+  }
+  std::regex const row(R"(^\| ([^|`]+), `([a-zA-Z]+)` \|)");
+  for (i += 2; i < lines.size() && lines[i].rfind('|', 0) == 0; ++i) {
+    std::smatch found;
+    if (!std::regex_search(lines[i], found, row)) continue;
+    guide.runs.push_back(found[1].str());
+    guide.schemes.push_back(found[2].str());
+    guide.cells.push_back(RowCells(lines[i], lines[i].find('|', 1)));
+  }
+  for (std::string const& line : lines) {
+    for (std::string const& run : guide.runs) {
+      if (line.rfind("- " + run + ": ", 0) == 0) guide.lines[run] = Quoted(line);
+    }
+  }
+  return guide;
+}
+
+TEST(ReadmeFigures, TheGuideTableHoldsItsRunsAtTheDefaultsAndTwoTightSettings) {
+  GuideTable const guide = Guide();
+  EXPECT_EQ(guide.columns,
+            (std::vector<std::vector<std::string>>{{},
+                                                   {"maxCriterionIncrease 1e-3", "increaseDT 1.001"},
+                                                   {"maxCriterionIncrease 1e-4", "increaseDT 1.001"}}));
+  std::set<std::string> rows;
+  for (std::size_t r = 0; r < guide.runs.size(); ++r) {
+    rows.insert(guide.runs[r] + ", " + guide.schemes[r]);
+    EXPECT_EQ(guide.cells[r].size(), guide.columns.size()) << guide.runs[r];
+    EXPECT_EQ(guide.lines.count(guide.runs[r]), 1u) << "README.md lists no lines for " << guide.runs[r];
+  }
+  EXPECT_EQ(rows, (std::set<std::string>{"Al-0.3Sc aged, old", "Al-0.3Sc aged, lin", "Al-0.3Sc aged, quad",
+                                         "Fe-0.025C heated, old", "Fe-0.025C heated, lin",
+                                         "Fe-0.025C heated, quad", "Fe-0.025C quenched, old"}));
+}
+
+// Each row of the guide's table, run from the lines it lists with the
+// scheme of the row and the lines of each column: the last row is what its
+// cells print. The tight runs of old hold up to some 20000 classes and take
+// 5 to 20 s in Release, some ten times that under the sanitizers: that build
+// leaves them out.
+class GuideTableRow : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(GuideTableRow, EachCellIsWhatTheRunGives) {
+  std::string const name = GetParam();
+  GuideTable const guide = Guide();
+  std::size_t r = 0;
+  while (r < guide.runs.size() && guide.runs[r] + ", " + guide.schemes[r] != name) ++r;
+  ASSERT_LT(r, guide.runs.size()) << "README.md's guide table has no row " << name;
+  ASSERT_EQ(guide.cells[r].size(), guide.columns.size());
+  auto const listed = guide.lines.find(guide.runs[r]);
+  ASSERT_NE(listed, guide.lines.end()) << "README.md lists no lines for " << guide.runs[r];
+  for (std::size_t column = 0; column < guide.columns.size(); ++column) {
+    bool const tight = !guide.columns[column].empty();
+    if (testsupport::kSanitized && tight && guide.schemes[r] == "old") continue;
+    SCOPED_TRACE(name + (tight ? ", " + guide.columns[column][0] : ", defaults"));
+    ScopedTempDir dir;
+    std::string data = "nodes 1\nsavethermodynamics resultsThermo 100\nsavedistribution distribution 1000\nnotVerbose\n"
+                       "classManagementType " + guide.schemes[r] + "\n";
+    for (std::string const& line : listed->second) data += line + "\n";
+    for (std::string const& line : guide.columns[column]) data += line + "\n";
+    std::string console;
+    std::vector<double> const last = LastResultRow(data, console);
+    ASSERT_GE(last.size(), 10u) << console;
+    ExpectCell(last, guide.cells[r][column]);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, GuideTableRow,
+                         ::testing::Values("Al-0.3Sc aged, old", "Al-0.3Sc aged, lin", "Al-0.3Sc aged, quad",
+                                           "Fe-0.025C heated, old", "Fe-0.025C heated, lin",
+                                           "Fe-0.025C heated, quad", "Fe-0.025C quenched, old"),
+                         [](::testing::TestParamInfo<const char*> const& info) {
+                           std::string id;
+                           for (char const* c = info.param; *c != '\0'; ++c) {
+                             if (std::isalnum(static_cast<unsigned char>(*c))) id += *c;
+                           }
+                           return id;
+                         });
+
 // The two-step heat treatment of the Numerics section, as the list of its
-// populations paragraph (the list that shows the log line of a class
+// populations part (the list that shows the log line of a class
 // management) quotes it.
 struct TwoStepQuote {
   std::string logLine;                          // empty when the paragraph shows none
@@ -174,14 +298,14 @@ TwoStepQuote TwoStepParagraph() {
     return line.find(shown) != std::string::npos;
   });
   if (shownAt == lines.end()) return quote;
-  // The indented lines around it, as far as a blank line or a line of the
-  // outer list, joined by spaces so that each item's last sentence ends in
-  // ". " as the others do.
-  auto const indented = [](std::string const& line) { return line.rfind("  ", 0) == 0; };
+  // The lines of its list, as far as a blank line on either side, joined
+  // by spaces so that each item's last sentence ends in ". " as the others
+  // do.
+  auto const listed = [](std::string const& line) { return !line.empty(); };
   auto top = shownAt;
-  while (top != lines.begin() && indented(*(top - 1))) --top;
+  while (top != lines.begin() && listed(*(top - 1))) --top;
   auto end = shownAt;
-  while (end != lines.end() && indented(*end)) ++end;
+  while (end != lines.end() && listed(*end)) ++end;
   std::string text;
   for (auto line = top; line != end; ++line) text += *line + " ";
   std::size_t const logStart = text.find(shown) + 1;
