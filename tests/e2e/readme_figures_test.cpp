@@ -181,6 +181,7 @@ struct GuideTable {
   std::map<std::string, std::vector<std::string>> lines;  // data lines of each run
 };
 
+// The texts between backticks in text, in order.
 std::vector<std::string> Quoted(std::string const& text) {
   std::vector<std::string> quoted;
   std::regex const inBackticks("`([^`]+)`");
@@ -520,9 +521,7 @@ TEST(ReadmeFigures, TheHeatUpThroughTheSolvusEndsAsQuoted) {
   ASSERT_TRUE(std::regex_search(readme, figures, quoted)) << "README.md's paragraph on a heat-up through a solvus";
   std::vector<std::string> lines = {figures[1].str(), figures[2].str(), figures[6].str(), "notVerbose"};
   std::string const settings = figures[3].str();
-  std::regex const setting("`([^`]+)`");
-  for (auto it = std::sregex_iterator(settings.begin(), settings.end(), setting); it != std::sregex_iterator(); ++it)
-    lines.push_back((*it)[1].str());
+  for (std::string const& setting : Quoted(settings)) lines.push_back(setting);
   double const end = std::atof(figures[5].str().c_str());  // s
   for (int k = 0; k < 3; ++k) {
     std::string const criterion = figures[10 + k].str();
