@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <set>
@@ -25,11 +26,12 @@ namespace {
 using testsupport::ScopedTempDir;
 
 // One cell: a number density in m^-3, a mean radius in nm and, where given,
-// the number of classes, as README.md prints them.
+// the number of classes and of steps, as README.md prints them.
 struct Cell {
   std::string number;
   std::string radius;
   std::string classes;  // empty when the cell gives none
+  std::string steps;    // empty when the cell gives none
 };
 
 struct Table {
@@ -38,22 +40,35 @@ struct Table {
   std::vector<std::vector<Cell>> cells;
 };
 
+// The texts of the cells of a table line after the bar at start.
+std::vector<std::string> CellTexts(std::string const& line, std::size_t start) {
+  std::vector<std::string> texts;
+  for (std::size_t end = line.find('|', start + 1); end != std::string::npos;
+       start = end, end = line.find('|', start + 1)) {
+    texts.push_back(line.substr(start + 1, end - start - 1));
+  }
+  return texts;
+}
+
 // The cells of a table row after the bar at start; a cell that does not
 // read as one is kept as "?" and its text.
 std::vector<Cell> RowCells(std::string const& line, std::size_t start) {
-  std::regex const cell(R"(^\s*([0-9.]+e[0-9]+), ([0-9.]+)(, ([0-9]+)( classes)?)?\s*$)");
+  std::regex const cell(R"(^\s*([0-9.]+e[0-9]+), ([0-9.]+)(, ([0-9]+)( classes)?)?(, ([0-9]+) steps)?\s*$)");
   std::vector<Cell> row;
-  for (std::size_t end = line.find('|', start + 1); end != std::string::npos;
-       start = end, end = line.find('|', start + 1)) {
-    std::string const text = line.substr(start + 1, end - start - 1);
+  for (std::string const& text : CellTexts(line, start)) {
     std::smatch parts;
     if (!std::regex_match(text, parts, cell)) {
-      row.push_back({"?" + text, "", ""});
+      row.push_back({"?" + text, "", "", ""});
       continue;
     }
-    row.push_back({parts[1].str(), parts[2].str(), parts[4].str()});
+    row.push_back({parts[1].str(), parts[2].str(), parts[4].str(), parts[7].str()});
   }
   return row;
+}
+
+// The index of name in rows; rows.size() when it is none of them.
+std::size_t RowOf(std::vector<std::string> const& rows, std::string const& name) {
+  return static_cast<std::size_t>(std::find(rows.begin(), rows.end(), name) - rows.begin());
 }
 
 // The table whose header names `classManagementType`, read from README.md.
@@ -65,11 +80,8 @@ Table NumericsTable() {
   std::size_t i = 0;
   while (i < lines.size() && lines[i].find("| `classManagementType` | `maxCriterionIncrease") == std::string::npos) ++i;
   if (i == lines.size()) return table;
-  std::string const header = lines[i];
-  std::size_t bar = header.find('|', header.find("classManagementType"));
-  for (std::size_t next = header.find('|', bar + 1); next != std::string::npos;
-       bar = next, next = header.find('|', bar + 1)) {
-    std::string const text = header.substr(bar + 1, next - bar - 1);
+  std::string const& header = lines[i];
+  for (std::string const& text : CellTexts(header, header.find('|', header.find("classManagementType")))) {
     std::smatch found;
     if (std::regex_search(text, found, number)) table.criteria.push_back(found.str());
   }
@@ -105,9 +117,18 @@ double HalfLastDigit(std::string const& printed) {
   return 0.5 * std::pow(10.0, exponent - decimals) * (1.0 + 1e-9);
 }
 
+// The steps that the console of a verbose run counts ("Time steps: 436");
+// -1 when it gives none.
+long StepsOf(std::string const& console) {
+  std::smatch found;
+  if (!std::regex_search(console, found, std::regex(R"((^|\n)Time steps: ([0-9]+)\n)"))) return -1;
+  return std::atol(found[2].str().c_str());
+}
+
 // The last row of a run (t dt T X X rmean[m] r*[m] fv N Nclass) rounds to
-// what the cell prints: number density, mean radius in nm and classes.
-void ExpectCell(std::vector<double> const& last, Cell const& cell) {
+// what the cell prints: number density, mean radius in nm and classes; the
+// steps, where the cell gives them, are those of the run's console.
+void ExpectCell(std::vector<double> const& last, Cell const& cell, std::string const& console = "") {
   ASSERT_EQ(cell.number.rfind('?', 0), std::string::npos) << "unreadable cell:" << cell.number.substr(1);
   ASSERT_GE(last.size(), 10u);
   EXPECT_NEAR(last[8], std::atof(cell.number.c_str()), HalfLastDigit(cell.number)) << "N printed " << cell.number;
@@ -115,6 +136,9 @@ void ExpectCell(std::vector<double> const& last, Cell const& cell) {
       << "mean radius printed " << cell.radius << " nm";
   if (!cell.classes.empty()) {
     EXPECT_EQ(last[9], std::atof(cell.classes.c_str())) << "classes printed";
+  }
+  if (!cell.steps.empty()) {
+    EXPECT_EQ(StepsOf(console), std::atol(cell.steps.c_str())) << "steps printed";
   }
 }
 
@@ -145,8 +169,7 @@ class NumericsTableRow : public ::testing::TestWithParam<const char*> {};
 TEST_P(NumericsTableRow, EachCellIsWhatTheRunGives) {
   std::string const scheme = GetParam();
   Table const table = NumericsTable();
-  std::size_t row = 0;
-  while (row < table.schemes.size() && table.schemes[row] != scheme) ++row;
+  std::size_t const row = RowOf(table.schemes, scheme);
   ASSERT_LT(row, table.schemes.size()) << "README.md's Numerics table has no row `" << scheme << "`";
   ASSERT_EQ(table.cells[row].size(), table.criteria.size());
   std::string const example = testsupport::readFile(e2e::examplesDir() + "AlSc_heat_treatment.txt");
@@ -177,6 +200,7 @@ struct GuideTable {
   std::vector<std::vector<std::string>> columns;  // lines added by each column
   std::vector<std::string> runs;                  // run of each row
   std::vector<std::string> schemes;               // classManagementType of each row
+  std::vector<std::string> rows;                  // "<run>, <scheme>"
   std::vector<std::vector<Cell>> cells;
   std::map<std::string, std::vector<std::string>> lines;  // data lines of each run
 };
@@ -197,18 +221,14 @@ GuideTable Guide() {
   std::size_t i = 0;
   while (i < lines.size() && lines[i].rfind("| run, scheme |", 0) != 0) ++i;
   if (i == lines.size()) return guide;
-  std::string const& header = lines[i];
-  std::size_t bar = header.find('|', 1);
-  for (std::size_t next = header.find('|', bar + 1); next != std::string::npos;
-       bar = next, next = header.find('|', bar + 1)) {
-    guide.columns.push_back(Quoted(header.substr(bar + 1, next - bar - 1)));
-  }
+  for (std::string const& text : CellTexts(lines[i], lines[i].find('|', 1))) guide.columns.push_back(Quoted(text));
   std::regex const row(R"(^\| ([^|`]+), `([a-zA-Z]+)` \|)");
   for (i += 2; i < lines.size() && lines[i].rfind('|', 0) == 0; ++i) {
     std::smatch found;
     if (!std::regex_search(lines[i], found, row)) continue;
     guide.runs.push_back(found[1].str());
     guide.schemes.push_back(found[2].str());
+    guide.rows.push_back(found[1].str() + ", " + found[2].str());
     guide.cells.push_back(RowCells(lines[i], lines[i].find('|', 1)));
   }
   for (std::string const& line : lines) {
@@ -219,66 +239,257 @@ GuideTable Guide() {
   return guide;
 }
 
+// The rows of the guide's table, as "<run>, <scheme>".
+std::vector<char const*> const kGuideRows = {
+    "Al-0.3Sc aged, old",      "Al-0.3Sc aged, no",      "Al-0.3Sc aged, lin",      "Al-0.3Sc aged, quad",
+    "Fe-0.025C heated, old",   "Fe-0.025C heated, no",   "Fe-0.025C heated, lin",   "Fe-0.025C heated, quad",
+    "Fe-0.025C quenched, old", "Fe-0.025C quenched, no", "Fe-0.025C quenched, lin", "Fe-0.025C quenched, quad"};
+
 TEST(ReadmeFigures, TheGuideTableHoldsItsRunsAtTheDefaultsAndTwoTightSettings) {
   GuideTable const guide = Guide();
   EXPECT_EQ(guide.columns,
             (std::vector<std::vector<std::string>>{{},
                                                    {"maxCriterionIncrease 1e-3", "increaseDT 1.001"},
                                                    {"maxCriterionIncrease 1e-4", "increaseDT 1.001"}}));
-  std::set<std::string> rows;
   for (std::size_t r = 0; r < guide.runs.size(); ++r) {
-    rows.insert(guide.runs[r] + ", " + guide.schemes[r]);
     EXPECT_EQ(guide.cells[r].size(), guide.columns.size()) << guide.runs[r];
     EXPECT_EQ(guide.lines.count(guide.runs[r]), 1u) << "README.md lists no lines for " << guide.runs[r];
   }
-  EXPECT_EQ(rows, (std::set<std::string>{"Al-0.3Sc aged, old", "Al-0.3Sc aged, lin", "Al-0.3Sc aged, quad",
-                                         "Fe-0.025C heated, old", "Fe-0.025C heated, lin",
-                                         "Fe-0.025C heated, quad", "Fe-0.025C quenched, old"}));
+  EXPECT_EQ(std::set<std::string>(guide.rows.begin(), guide.rows.end()),
+            std::set<std::string>(kGuideRows.begin(), kGuideRows.end()));
+}
+
+// The data file of a run of the guide: its listed lines, with another
+// targetClassNumber where one is given, then the scheme and the lines of
+// a column; verbose, so that the console counts the steps.
+std::string GuideRun(std::vector<std::string> const& listed, std::string const& scheme,
+                     std::vector<std::string> const& column, std::string const& classes = "") {
+  std::string data = "nodes 1\nsavethermodynamics resultsThermo 100\nsavedistribution distribution 1000\n"
+                     "classManagementType " + scheme + "\n";
+  for (std::string const& line : listed) {
+    data += (!classes.empty() && line.rfind("targetClassNumber ", 0) == 0 ? "targetClassNumber " + classes : line) +
+            "\n";
+  }
+  for (std::string const& line : column) data += line + "\n";
+  return data;
 }
 
 // Each row of the guide's table, run from the lines it lists with the
 // scheme of the row and the lines of each column: the last row is what its
-// cells print. The tight runs of old hold up to some 20000 classes and take
-// 5 to 20 s in Release, some ten times that under the sanitizers: that build
-// leaves them out.
+// cells print. The tight runs of old and no hold up to some 20000 classes
+// and take 5 to 20 s in Release, some ten times that under the sanitizers:
+// that build leaves them out. The tight heating under no takes some 355000
+// steps and 70 s in Release: the suite leaves it out, as README.md says.
 class GuideTableRow : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(GuideTableRow, EachCellIsWhatTheRunGives) {
   std::string const name = GetParam();
   GuideTable const guide = Guide();
-  std::size_t r = 0;
-  while (r < guide.runs.size() && guide.runs[r] + ", " + guide.schemes[r] != name) ++r;
-  ASSERT_LT(r, guide.runs.size()) << "README.md's guide table has no row " << name;
+  std::size_t const r = RowOf(guide.rows, name);
+  ASSERT_LT(r, guide.rows.size()) << "README.md's guide table has no row " << name;
   ASSERT_EQ(guide.cells[r].size(), guide.columns.size());
   auto const listed = guide.lines.find(guide.runs[r]);
   ASSERT_NE(listed, guide.lines.end()) << "README.md lists no lines for " << guide.runs[r];
+  bool const keepsEveryClass = guide.schemes[r] == "old" || guide.schemes[r] == "no";
   for (std::size_t column = 0; column < guide.columns.size(); ++column) {
     bool const tight = !guide.columns[column].empty();
-    if (testsupport::kSanitized && tight && guide.schemes[r] == "old") continue;
+    if (testsupport::kSanitized && tight && keepsEveryClass) continue;
+    if (name == "Fe-0.025C heated, no" && column == 2) continue;
     SCOPED_TRACE(name + (tight ? ", " + guide.columns[column][0] : ", defaults"));
     ScopedTempDir dir;
-    std::string data = "nodes 1\nsavethermodynamics resultsThermo 100\nsavedistribution distribution 1000\nnotVerbose\n"
-                       "classManagementType " + guide.schemes[r] + "\n";
-    for (std::string const& line : listed->second) data += line + "\n";
-    for (std::string const& line : guide.columns[column]) data += line + "\n";
     std::string console;
-    std::vector<double> const last = LastResultRow(data, console);
+    std::vector<double> const last =
+        LastResultRow(GuideRun(listed->second, guide.schemes[r], guide.columns[column]), console);
     ASSERT_GE(last.size(), 10u) << console;
-    ExpectCell(last, guide.cells[r][column]);
+    ExpectCell(last, guide.cells[r][column], console);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, GuideTableRow,
-                         ::testing::Values("Al-0.3Sc aged, old", "Al-0.3Sc aged, lin", "Al-0.3Sc aged, quad",
-                                           "Fe-0.025C heated, old", "Fe-0.025C heated, lin",
-                                           "Fe-0.025C heated, quad", "Fe-0.025C quenched, old"),
-                         [](::testing::TestParamInfo<const char*> const& info) {
-                           std::string id;
-                           for (char const* c = info.param; *c != '\0'; ++c) {
-                             if (std::isalnum(static_cast<unsigned char>(*c))) id += *c;
-                           }
-                           return id;
-                         });
+// A test name of a row: its letters and digits.
+std::string RowId(char const* row) {
+  std::string id;
+  for (char const* c = row; *c != '\0'; ++c) {
+    if (std::isalnum(static_cast<unsigned char>(*c))) id += *c;
+  }
+  return id;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, GuideTableRow, ::testing::ValuesIn(kGuideRows),
+                         [](::testing::TestParamInfo<const char*> const& info) { return RowId(info.param); });
+
+// The guide's table of class counts: the number density of its runs with
+// each targetClassNumber of its header, at the defaults or at the tight
+// setting that a row names ("Al-0.3Sc aged, `lin`, 1e-4"), which is that
+// of a column of the guide's table.
+struct CountTable {
+  std::vector<std::string> counts;  // targetClassNumber of each column
+  std::vector<std::string> rows;    // "<run>, <scheme>, <setting>"
+  std::vector<std::string> runs, schemes, settings;
+  std::vector<std::vector<std::string>> numbers;  // m^-3 as printed
+};
+
+CountTable ClassCounts() {
+  std::vector<std::string> const lines = testsupport::readLines(std::string(KALINOR_SOURCE_DIR) + "/README.md");
+  CountTable table;
+  std::size_t i = 0;
+  while (i < lines.size() && lines[i].rfind("| run, scheme, settings |", 0) != 0) ++i;
+  if (i == lines.size()) return table;
+  std::regex const count(R"(^\s*([0-9]+) classes\s*$)");
+  std::regex const number(R"(^\s*([0-9.]+e[0-9]+)\s*$)");
+  for (std::string const& text : CellTexts(lines[i], lines[i].find('|', 1))) {
+    std::smatch found;
+    table.counts.push_back(std::regex_match(text, found, count) ? found[1].str() : "?" + text);
+  }
+  std::regex const row(R"(^\| ([^|`]+), `([a-zA-Z]+)`, ([^|]+) \|)");
+  for (i += 2; i < lines.size() && lines[i].rfind('|', 0) == 0; ++i) {
+    std::smatch found;
+    if (!std::regex_search(lines[i], found, row)) continue;
+    table.runs.push_back(found[1].str());
+    table.schemes.push_back(found[2].str());
+    table.settings.push_back(found[3].str());
+    table.rows.push_back(found[1].str() + ", " + found[2].str() + ", " + found[3].str());
+    std::vector<std::string> numbers;
+    for (std::string const& text : CellTexts(lines[i], lines[i].find('|', 1))) {
+      std::smatch figure;
+      numbers.push_back(std::regex_match(text, figure, number) ? figure[1].str() : "?" + text);
+    }
+    table.numbers.push_back(numbers);
+  }
+  return table;
+}
+
+std::vector<char const*> const kCountRows = {
+    "Al-0.3Sc aged, old, defaults",        "Al-0.3Sc aged, lin, defaults",
+    "Al-0.3Sc aged, quad, defaults",       "Al-0.3Sc aged, lin, 1e-4",
+    "Al-0.3Sc aged, quad, 1e-4",           "Fe-0.025C heated, old, defaults",
+    "Fe-0.025C heated, lin, defaults",     "Fe-0.025C heated, quad, defaults",
+    "Fe-0.025C heated, lin, 1e-4",         "Fe-0.025C heated, quad, 1e-4",
+    "Fe-0.025C quenched, old, defaults",   "Fe-0.025C quenched, lin, defaults",
+    "Fe-0.025C quenched, quad, defaults"};
+
+TEST(ReadmeFigures, TheClassCountTableHoldsItsRunsAtFourCounts) {
+  CountTable const table = ClassCounts();
+  EXPECT_EQ(table.counts, (std::vector<std::string>{"20", "60", "200", "500"}));
+  EXPECT_EQ(std::set<std::string>(table.rows.begin(), table.rows.end()),
+            std::set<std::string>(kCountRows.begin(), kCountRows.end()));
+  for (std::vector<std::string> const& numbers : table.numbers) EXPECT_EQ(numbers.size(), table.counts.size());
+}
+
+// Each row of the table of class counts, run from the guide's lines of its
+// run with each count. The rows at 1e-4 take up to 5 s in Release: the
+// sanitizers leave them out.
+class ClassCountRow : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ClassCountRow, EachCellIsWhatTheRunGives) {
+  std::string const name = GetParam();
+  CountTable const table = ClassCounts();
+  std::size_t const r = RowOf(table.rows, name);
+  ASSERT_LT(r, table.rows.size()) << "README.md's table of class counts has no row " << name;
+  ASSERT_EQ(table.numbers[r].size(), table.counts.size());
+  GuideTable const guide = Guide();
+  auto const listed = guide.lines.find(table.runs[r]);
+  ASSERT_NE(listed, guide.lines.end()) << "README.md lists no lines for " << table.runs[r];
+  std::vector<std::string> setting;
+  if (table.settings[r] != "defaults") {
+    for (std::vector<std::string> const& column : guide.columns) {
+      if (!column.empty() && column[0] == "maxCriterionIncrease " + table.settings[r]) setting = column;
+    }
+    ASSERT_FALSE(setting.empty()) << "the guide's table has no column " << table.settings[r];
+    if (testsupport::kSanitized) GTEST_SKIP() << "tight runs are left out under the sanitizers";
+  }
+  for (std::size_t column = 0; column < table.counts.size(); ++column) {
+    std::string const& printed = table.numbers[r][column];
+    SCOPED_TRACE(name + ", targetClassNumber " + table.counts[column]);
+    ASSERT_EQ(printed.rfind('?', 0), std::string::npos) << "unreadable cell:" << printed.substr(1);
+    ScopedTempDir dir;
+    std::string console;
+    std::vector<double> const last = LastResultRow(
+        GuideRun(listed->second, table.schemes[r], setting, table.counts[column]) + "notVerbose\n", console);
+    ASSERT_GE(last.size(), 10u) << console;
+    EXPECT_NEAR(last[8], std::atof(printed.c_str()), HalfLastDigit(printed)) << "N printed " << printed;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ClassCountRow, ::testing::ValuesIn(kCountRows),
+                         [](::testing::TestParamInfo<const char*> const& info) { return RowId(info.param); });
+
+// Half a unit of the second significant digit of a figure that README.md
+// rounds to two ("150 MB", "2.6 MB").
+double HalfSecondDigit(double figure) { return 0.5 * std::pow(10.0, std::floor(std::log10(figure)) - 1.0); }
+
+// The sizes of the distribution file of a tight run of the guide at each
+// period that its bullet on saving quotes, coupling included. The run
+// takes some 5 s in Release: the sanitizers leave it out.
+TEST(ReadmeFigures, TheDistributionFileIsAsLargeAsQuotedAtEachPeriod) {
+  if (testsupport::kSanitized) GTEST_SKIP() << "a tight run of old, left out under the sanitizers";
+  std::string const readme = testsupport::readFile(std::string(KALINOR_SOURCE_DIR) + "/README.md");
+  std::smatch figures;
+  ASSERT_TRUE(std::regex_search(
+      readme, figures,
+      std::regex(R"(the Al-0.3Sc run of the table at `(maxCriterionIncrease [^`]+)` \(with `(increaseDT [^`]+)`, )"
+                 R"(under `([a-z]+)`\) writes a file of ([0-9.]+) MB with `savedistribution distribution ([0-9]+)`, )"
+                 R"(([0-9.]+) MB with a period of ([0-9]+) steps, ([0-9.]+) MB with ([0-9]+) and ([0-9.]+) MB with )"
+                 R"(`coupling`)")))
+      << "README.md's bullet on the size of the distribution file";
+  GuideTable const guide = Guide();
+  auto const listed = guide.lines.find("Al-0.3Sc aged");
+  ASSERT_NE(listed, guide.lines.end()) << "README.md lists no lines for Al-0.3Sc aged";
+  std::string const data =
+      GuideRun(listed->second, figures[3].str(), {figures[1].str(), figures[2].str(), "notVerbose"});
+  std::pair<std::string, std::string> const periods[] = {{figures[5].str(), figures[4].str()},
+                                                         {figures[7].str(), figures[6].str()},
+                                                         {figures[9].str(), figures[8].str()},
+                                                         {"coupling", figures[10].str()}};
+  for (auto const& [period, megabytes] : periods) {
+    SCOPED_TRACE("savedistribution distribution " + period);
+    ScopedTempDir dir;
+    testsupport::ProcessResult const result = e2e::runData(e2e::replaced(
+        data, "\nsavedistribution distribution 1000\n", "\nsavedistribution distribution " + period + "\n"));
+    ASSERT_EQ(result.exitStatus, 0) << result.console;
+    double const size = 1e-6 * static_cast<double>(std::filesystem::file_size("distributionAl3Sc_0.dat"));
+    double const quoted = std::atof(megabytes.c_str());
+    EXPECT_NEAR(size, quoted, HalfSecondDigit(quoted)) << megabytes << " MB";
+  }
+}
+
+// The heat-up through the solvus and back of the Fe-0.025C of the guide,
+// under old, at the defaults and at the tight setting that its paragraph
+// quotes. The tight run takes some 10 s in Release: the sanitizers leave
+// it out.
+TEST(ReadmeFigures, TheHeatUpAndBackUnderOldNucleatesAgainAsQuoted) {
+  std::string const readme = testsupport::readFile(std::string(KALINOR_SOURCE_DIR) + "/README.md");
+  std::smatch figures;
+  ASSERT_TRUE(std::regex_search(
+      readme, figures,
+      std::regex(R"(Under `old` \(`(classManagementType [a-z]+)`, `(targetClassNumber [0-9]+)` and )"
+                 R"(`(temperatureProfile [^`]+)`, with the `matrix`, `element` and `precipitate` lines of the )"
+                 R"(guide's Fe-0.025C\) the same run ends at ([0-9.]+e[0-9]+) m\^-3 at the defaults, and at )"
+                 R"(([0-9.]+e[0-9]+) at `(maxCriterionIncrease [^`]+)` with `(increaseDT [^`]+)`)")))
+      << "README.md's paragraph on the heat-up and back under old";
+  GuideTable const guide = Guide();
+  auto const listed = guide.lines.find("Fe-0.025C heated");
+  ASSERT_NE(listed, guide.lines.end()) << "README.md lists no lines for Fe-0.025C heated";
+  std::string data = "nodes 1\nsavethermodynamics resultsThermo 100\nsavedistribution distribution 1000\nnotVerbose\n";
+  for (std::string const& line : listed->second) {
+    std::string const keyword = line.substr(0, line.find(' '));
+    if (keyword == "matrix" || keyword == "element" || keyword == "precipitate") data += line + "\n";
+  }
+  for (int k = 1; k <= 3; ++k) data += figures[k].str() + "\n";
+  struct Case {
+    std::string lines;
+    std::string number;  // m^-3, as printed
+  };
+  for (Case const& c : {Case{"", figures[4].str()}, Case{figures[6].str() + "\n" + figures[7].str() + "\n",
+                                                         figures[5].str()}}) {
+    if (testsupport::kSanitized && !c.lines.empty()) continue;
+    SCOPED_TRACE(c.lines.empty() ? "defaults" : c.lines);
+    ScopedTempDir dir;
+    std::string console;
+    std::vector<double> const last = LastResultRow(data + c.lines, console);
+    ASSERT_GE(last.size(), 10u) << console;
+    EXPECT_NEAR(last[8], std::atof(c.number.c_str()), HalfLastDigit(c.number)) << "N printed " << c.number;
+  }
+}
 
 // The two-step heat treatment of the Numerics section, as the list of its
 // populations part (the list that shows the log line of a class
