@@ -418,8 +418,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, ClassCountRow, ::testing::ValuesIn(kCountRows),
 double HalfSecondDigit(double figure) { return 0.5 * std::pow(10.0, std::floor(std::log10(figure)) - 1.0); }
 
 // The sizes of the distribution file of a tight run of the guide at each
-// period that its bullet on saving quotes, coupling included. The run
-// takes some 5 s in Release: the sanitizers leave it out.
+// period that its bullet on saving quotes, coupling included. Each run
+// takes some 5 s in Release: the sanitizers leave them out.
 TEST(ReadmeFigures, TheDistributionFileIsAsLargeAsQuotedAtEachPeriod) {
   if (testsupport::kSanitized) GTEST_SKIP() << "a tight run of old, left out under the sanitizers";
   std::string const readme = testsupport::readFile(std::string(KALINOR_SOURCE_DIR) + "/README.md");
@@ -461,7 +461,7 @@ TEST(ReadmeFigures, TheHeatUpAndBackUnderOldNucleatesAgainAsQuoted) {
   std::smatch figures;
   ASSERT_TRUE(std::regex_search(
       readme, figures,
-      std::regex(R"(Under `old` \(`(classManagementType [a-z]+)`, `(targetClassNumber [0-9]+)` and )"
+      std::regex(R"(Under `old` \(`classManagementType ([a-z]+)`, `(targetClassNumber [0-9]+)` and )"
                  R"(`(temperatureProfile [^`]+)`, with the `matrix`, `element` and `precipitate` lines of the )"
                  R"(guide's Fe-0.025C\) the same run ends at ([0-9.]+e[0-9]+) m\^-3 at the defaults, and at )"
                  R"(([0-9.]+e[0-9]+) at `(maxCriterionIncrease [^`]+)` with `(increaseDT [^`]+)`)")))
@@ -469,23 +469,22 @@ TEST(ReadmeFigures, TheHeatUpAndBackUnderOldNucleatesAgainAsQuoted) {
   GuideTable const guide = Guide();
   auto const listed = guide.lines.find("Fe-0.025C heated");
   ASSERT_NE(listed, guide.lines.end()) << "README.md lists no lines for Fe-0.025C heated";
-  std::string data = "nodes 1\nsavethermodynamics resultsThermo 100\nsavedistribution distribution 1000\nnotVerbose\n";
+  std::vector<std::string> lines;
   for (std::string const& line : listed->second) {
     std::string const keyword = line.substr(0, line.find(' '));
-    if (keyword == "matrix" || keyword == "element" || keyword == "precipitate") data += line + "\n";
+    if (keyword == "matrix" || keyword == "element" || keyword == "precipitate") lines.push_back(line);
   }
-  for (int k = 1; k <= 3; ++k) data += figures[k].str() + "\n";
+  lines.insert(lines.end(), {figures[2].str(), figures[3].str(), "notVerbose"});
   struct Case {
-    std::string lines;
+    std::vector<std::string> setting;
     std::string number;  // m^-3, as printed
   };
-  for (Case const& c : {Case{"", figures[4].str()}, Case{figures[6].str() + "\n" + figures[7].str() + "\n",
-                                                         figures[5].str()}}) {
-    if (testsupport::kSanitized && !c.lines.empty()) continue;
-    SCOPED_TRACE(c.lines.empty() ? "defaults" : c.lines);
+  for (Case const& c : {Case{{}, figures[4].str()}, Case{{figures[6].str(), figures[7].str()}, figures[5].str()}}) {
+    if (testsupport::kSanitized && !c.setting.empty()) continue;
+    SCOPED_TRACE(c.setting.empty() ? "defaults" : c.setting[0]);
     ScopedTempDir dir;
     std::string console;
-    std::vector<double> const last = LastResultRow(data + c.lines, console);
+    std::vector<double> const last = LastResultRow(GuideRun(lines, figures[1].str(), c.setting), console);
     ASSERT_GE(last.size(), 10u) << console;
     EXPECT_NEAR(last[8], std::atof(c.number.c_str()), HalfLastDigit(c.number)) << "N printed " << c.number;
   }
