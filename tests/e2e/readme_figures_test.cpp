@@ -19,10 +19,19 @@
 #include <vector>
 
 #include "e2e/e2e_run.h"
+#include "e2e/readme_quotes.h"
 #include "support/test_support.h"
 
 namespace {
 
+using readme::CellTexts;
+using readme::ExampleWith;
+using readme::HalfLastDigit;
+using readme::LastResultRow;
+using readme::Quoted;
+using readme::RowId;
+using readme::RowOf;
+using readme::StepsOf;
 using testsupport::ScopedTempDir;
 
 // One cell: a number density in m^-3, a mean radius in nm and, where given,
@@ -40,16 +49,6 @@ struct Table {
   std::vector<std::vector<Cell>> cells;
 };
 
-// The texts of the cells of a table line after the bar at start.
-std::vector<std::string> CellTexts(std::string const& line, std::size_t start) {
-  std::vector<std::string> texts;
-  for (std::size_t end = line.find('|', start + 1); end != std::string::npos;
-       start = end, end = line.find('|', start + 1)) {
-    texts.push_back(line.substr(start + 1, end - start - 1));
-  }
-  return texts;
-}
-
 // The cells of a table row after the bar at start; a cell that does not
 // read as one is kept as "?" and its text.
 std::vector<Cell> RowCells(std::string const& line, std::size_t start) {
@@ -66,14 +65,9 @@ std::vector<Cell> RowCells(std::string const& line, std::size_t start) {
   return row;
 }
 
-// The index of name in rows; rows.size() when it is none of them.
-std::size_t RowOf(std::vector<std::string> const& rows, std::string const& name) {
-  return static_cast<std::size_t>(std::find(rows.begin(), rows.end(), name) - rows.begin());
-}
-
 // The table whose header names `classManagementType`, read from README.md.
 Table NumericsTable() {
-  std::vector<std::string> const lines = testsupport::readLines(std::string(KALINOR_SOURCE_DIR) + "/README.md");
+  std::vector<std::string> const lines = readme::Lines();
   Table table;
   std::regex const number(R"([0-9.]+(e-?[0-9]+)?)");
   std::regex const scheme("^\\s*\\| `([a-zA-Z]+)`");
@@ -93,36 +87,6 @@ Table NumericsTable() {
     table.cells.push_back(RowCells(line, line.find('|', line.find('`') + 1)));
   }
   return table;
-}
-
-// Runs data in the working folder and returns the last row of its results
-// table (t dt T X_Sc X_Al rmean[m] r*[m] fv N Nclass); nothing, with the
-// console in `console`, when the run fails.
-std::vector<double> LastResultRow(std::string const& data, std::string& console) {
-  testsupport::ProcessResult const result = e2e::runData(data);
-  console = result.console;
-  if (result.exitStatus != 0) return {};
-  std::vector<std::vector<double>> const rows = e2e::numericRows("resultsThermo_0.dat", 3);
-  return rows.empty() ? std::vector<double>{} : rows.back();
-}
-
-// Half a unit of the last digit that `printed` shows: the run's value must
-// round to it. A hair more for the decimal reading of both.
-double HalfLastDigit(std::string const& printed) {
-  std::size_t const e = printed.find('e');
-  std::string const mantissa = printed.substr(0, e);
-  std::size_t const dot = mantissa.find('.');
-  int const decimals = dot == std::string::npos ? 0 : static_cast<int>(mantissa.size() - dot - 1);
-  int const exponent = e == std::string::npos ? 0 : std::atoi(printed.c_str() + e + 1);
-  return 0.5 * std::pow(10.0, exponent - decimals) * (1.0 + 1e-9);
-}
-
-// The steps that the console of a verbose run counts ("Time steps: 436");
-// -1 when it gives none.
-long StepsOf(std::string const& console) {
-  std::smatch found;
-  if (!std::regex_search(console, found, std::regex(R"((^|\n)Time steps: ([0-9]+)\n)"))) return -1;
-  return std::atol(found[2].str().c_str());
 }
 
 // The last row of a run (t dt T X X rmean[m] r*[m] fv N Nclass) rounds to
@@ -153,10 +117,10 @@ TEST(ReadmeFigures, TheNumericsTableHoldsTheSchemesAndCriteriaItIsRunFor) {
 // The band of the volume fraction that the paragraph under the table gives
 // ("The volume fraction stays between a and b throughout"); (0, 0) if none.
 std::pair<double, double> VolumeFractionBand() {
-  std::string const readme = testsupport::readFile(std::string(KALINOR_SOURCE_DIR) + "/README.md");
+  std::string const text = readme::Text();
   std::smatch found;
   std::regex const band(R"(The volume fraction stays between ([0-9.]+) and ([0-9.]+) throughout)");
-  if (!std::regex_search(readme, found, band)) return {0.0, 0.0};
+  if (!std::regex_search(text, found, band)) return {0.0, 0.0};
   return {std::atof(found[1].str().c_str()), std::atof(found[2].str().c_str())};
 }
 
@@ -205,18 +169,8 @@ struct GuideTable {
   std::map<std::string, std::vector<std::string>> lines;  // data lines of each run
 };
 
-// The texts between backticks in text, in order.
-std::vector<std::string> Quoted(std::string const& text) {
-  std::vector<std::string> quoted;
-  std::regex const inBackticks("`([^`]+)`");
-  for (std::sregex_iterator it(text.begin(), text.end(), inBackticks), none; it != none; ++it) {
-    quoted.push_back((*it)[1].str());
-  }
-  return quoted;
-}
-
 GuideTable Guide() {
-  std::vector<std::string> const lines = testsupport::readLines(std::string(KALINOR_SOURCE_DIR) + "/README.md");
+  std::vector<std::string> const lines = readme::Lines();
   GuideTable guide;
   std::size_t i = 0;
   while (i < lines.size() && lines[i].rfind("| run, scheme |", 0) != 0) ++i;
@@ -305,15 +259,6 @@ TEST_P(GuideTableRow, EachCellIsWhatTheRunGives) {
   }
 }
 
-// A test name of a row: its letters and digits.
-std::string RowId(char const* row) {
-  std::string id;
-  for (char const* c = row; *c != '\0'; ++c) {
-    if (std::isalnum(static_cast<unsigned char>(*c))) id += *c;
-  }
-  return id;
-}
-
 INSTANTIATE_TEST_SUITE_P(Rows, GuideTableRow, ::testing::ValuesIn(kGuideRows),
                          [](::testing::TestParamInfo<const char*> const& info) { return RowId(info.param); });
 
@@ -329,7 +274,7 @@ struct CountTable {
 };
 
 CountTable ClassCounts() {
-  std::vector<std::string> const lines = testsupport::readLines(std::string(KALINOR_SOURCE_DIR) + "/README.md");
+  std::vector<std::string> const lines = readme::Lines();
   CountTable table;
   std::size_t i = 0;
   while (i < lines.size() && lines[i].rfind("| run, scheme, settings |", 0) != 0) ++i;
@@ -422,10 +367,10 @@ double HalfSecondDigit(double figure) { return 0.5 * std::pow(10.0, std::floor(s
 // takes some 5 s in Release: the sanitizers leave them out.
 TEST(ReadmeFigures, TheDistributionFileIsAsLargeAsQuotedAtEachPeriod) {
   if (testsupport::kSanitized) GTEST_SKIP() << "a tight run of old, left out under the sanitizers";
-  std::string const readme = testsupport::readFile(std::string(KALINOR_SOURCE_DIR) + "/README.md");
+  std::string const text = readme::Text();
   std::smatch figures;
   ASSERT_TRUE(std::regex_search(
-      readme, figures,
+      text, figures,
       std::regex(R"(the Al-0.3Sc run of the table at `(maxCriterionIncrease [^`]+)` \(with `(increaseDT [^`]+)`, )"
                  R"(under `([a-z]+)`\) writes a file of ([0-9.]+) MB with `savedistribution distribution ([0-9]+)`, )"
                  R"(([0-9.]+) MB with a period of ([0-9]+) steps, ([0-9.]+) MB with ([0-9]+) and ([0-9.]+) MB with )"
@@ -457,10 +402,10 @@ TEST(ReadmeFigures, TheDistributionFileIsAsLargeAsQuotedAtEachPeriod) {
 // quotes. The tight run takes some 10 s in Release: the sanitizers leave
 // it out.
 TEST(ReadmeFigures, TheHeatUpAndBackUnderOldNucleatesAgainAsQuoted) {
-  std::string const readme = testsupport::readFile(std::string(KALINOR_SOURCE_DIR) + "/README.md");
+  std::string const text = readme::Text();
   std::smatch figures;
   ASSERT_TRUE(std::regex_search(
-      readme, figures,
+      text, figures,
       std::regex(R"(Under `old` \(`classManagementType ([a-z]+)`, `(targetClassNumber [0-9]+)` and )"
                  R"(`(temperatureProfile [^`]+)`, with the `matrix`, `element` and `precipitate` lines of the )"
                  R"(guide's Fe-0.025C\) the same run ends at ([0-9.]+e[0-9]+) m\^-3 at the defaults, and at )"
@@ -502,7 +447,7 @@ struct TwoStepQuote {
 // last figure before its name: "X m^-3 under `lin` and `quad`, against Y
 // under `old`" and "X m^-3 under `lin` and Y under `quad`" alike.
 TwoStepQuote TwoStepParagraph() {
-  std::vector<std::string> const lines = testsupport::readLines(std::string(KALINOR_SOURCE_DIR) + "/README.md");
+  std::vector<std::string> const lines = readme::Lines();
   TwoStepQuote quote;
   std::string const shown = "`WARNING: Class management ";
   auto const shownAt = std::find_if(lines.begin(), lines.end(), [&](std::string const& line) {
@@ -581,13 +526,13 @@ TEST(ReadmeFigures, TheTwoStepTreatmentEndsAsQuoted) {
 // time under mode 1, and the mean radius and number density of each mode
 // by default and with the increaseDT that narrows the gap.
 TEST(ReadmeFigures, TimeStepManagement1EndsAsQuoted) {
-  std::string const readme = testsupport::readFile(std::string(KALINOR_SOURCE_DIR) + "/README.md");
+  std::string const text = readme::Text();
   std::regex const quoted(
       R"(\(profile from ([0-9.e-]+) s, which mode 1 needs\) ends at ([0-9.]+) s with a mean radius of ([0-9.]+) nm )"
       R"(and ([0-9.]+e[0-9]+) m\^-3, against ([0-9.]+) nm and ([0-9.]+e[0-9]+) m\^-3 in mode 3; `increaseDT )"
       R"(([0-9.]+)` narrows the gap \(([0-9.]+) nm against ([0-9.]+) nm in mode 3\))");
   std::smatch figures;
-  ASSERT_TRUE(std::regex_search(readme, figures, quoted)) << "README.md's paragraph on timeStepManagement 1";
+  ASSERT_TRUE(std::regex_search(text, figures, quoted)) << "README.md's paragraph on timeStepManagement 1";
   std::string const start = figures[1].str();
   std::string const increaseDT = figures[7].str();
   struct Case {
@@ -631,14 +576,14 @@ TEST(ReadmeFigures, TimeStepManagement1EndsAsQuoted) {
 // strength contribution and its yield strength, is what the paragraph
 // quotes.
 TEST(ReadmeFigures, TheOnlyMechanicRestartIsOffAsQuoted) {
-  std::string const readme = testsupport::readFile(std::string(KALINOR_SOURCE_DIR) + "/README.md");
+  std::string const text = readme::Text();
   std::regex const quoted(
       R"(on the chain of `AlSc_weld_gradient.txt` with its nodes ([0-9.]+) µm apart \(volumes ([0-9.e-]+) m3, areas )"
       R"(([0-9.e-]+) m2\) and the mechanical lines of `AlSc_strength.txt` \(`mechanicModel 6`\) with `(SSconstant [^`]+)`, )"
       R"(the restart's solid solution is up to ([0-9.]+) % off that of the run's last row, its strength contribution )"
       R"(up to ([0-9.]+) % and the yield strength up to ([0-9.]+) %)");
   std::smatch figures;
-  ASSERT_TRUE(std::regex_search(readme, figures, quoted)) << "README.md's paragraph on onlyMechanic";
+  ASSERT_TRUE(std::regex_search(text, figures, quoted)) << "README.md's paragraph on onlyMechanic";
   double const spacing = 1e-6 * std::atof(figures[1].str().c_str());  // m
   std::string const volume = figures[2].str();
   std::string const area = figures[3].str();
@@ -701,26 +646,12 @@ TEST(ReadmeFigures, TheOnlyMechanicRestartIsOffAsQuoted) {
   }
 }
 
-// The lines of an example with those of the given keywords left out, then
-// the given lines.
-std::string ExampleWith(std::string const& example, std::vector<std::string> const& lines) {
-  std::set<std::string> keywords;
-  for (std::string const& line : lines) keywords.insert(line.substr(0, line.find(' ')));
-  std::string data;
-  for (std::string const& line : testsupport::readLines(e2e::examplesDir() + example)) {
-    std::vector<std::string> const words = e2e::tokens(line);
-    if (words.empty() || keywords.count(words[0]) == 0) data += line + "\n";
-  }
-  for (std::string const& line : lines) data += line + "\n";
-  return data;
-}
-
 // The heat-up through the solvus of the Numerics section, run from the
 // lines the paragraph gives at each maxCriterionIncrease it quotes: the
 // solid solution at the end of the heating, read between the rows on
 // either side, and the steps at the first.
 TEST(ReadmeFigures, TheHeatUpThroughTheSolvusEndsAsQuoted) {
-  std::string const readme = testsupport::readFile(std::string(KALINOR_SOURCE_DIR) + "/README.md");
+  std::string const text = readme::Text();
   std::regex const quoted(
       R"(lines of `AlSc_isothermal.txt` with [^`]*`(element [^`]+)` and `(precipitate [^`]+)`, with )"
       R"(((?:`[^`]+`(?:, | and )?)+)\) takes some ([0-9]+) steps, and its solid solution at the end of the )"
@@ -728,7 +659,7 @@ TEST(ReadmeFigures, TheHeatUpThroughTheSolvusEndsAsQuoted) {
       R"(either side\) is ([0-9.e-]+), ([0-9.e-]+) and ([0-9.e-]+) at `maxCriterionIncrease` ([0-9.e-]+), )"
       R"(([0-9.e-]+) and ([0-9.e-]+)\.)");
   std::smatch figures;
-  ASSERT_TRUE(std::regex_search(readme, figures, quoted)) << "README.md's paragraph on a heat-up through a solvus";
+  ASSERT_TRUE(std::regex_search(text, figures, quoted)) << "README.md's paragraph on a heat-up through a solvus";
   std::vector<std::string> lines = {figures[1].str(), figures[2].str(), figures[6].str(), "notVerbose"};
   std::string const settings = figures[3].str();
   for (std::string const& setting : Quoted(settings)) lines.push_back(setting);
@@ -761,9 +692,9 @@ TEST(ReadmeFigures, TheHeatUpThroughTheSolvusEndsAsQuoted) {
 // and strength, the last row's, is what the Work hardening section quotes
 // for the run it names.
 TEST(ReadmeFigures, TheTensileTestAfterACoolingIsAtTheQuotedTemperature) {
-  std::string const readme = testsupport::readFile(std::string(KALINOR_SOURCE_DIR) + "/README.md");
+  std::string const text = readme::Text();
   std::smatch figures;
-  ASSERT_TRUE(std::regex_search(readme, figures,
+  ASSERT_TRUE(std::regex_search(text, figures,
                                 std::regex(R"(`AlSc_tensile.txt` with `(temperatureProfile [^`]+)` \([^)]*\) tests )"
                                            R"(at ([0-9.]+) K)")))
       << "README.md's sentence on the temperature of a tensile test";
@@ -781,10 +712,10 @@ TEST(ReadmeFigures, TheTensileTestAfterACoolingIsAtTheQuotedTemperature) {
 // The fatal line of an activation energy in kJ/mol that the physical
 // checks quote, value in full, is the one that the run they name prints.
 TEST(ReadmeFigures, TheUnitMistakeEndsWithTheQuotedLine) {
-  std::string const readme = testsupport::readFile(std::string(KALINOR_SOURCE_DIR) + "/README.md");
+  std::string const text = readme::Text();
   std::smatch figures;
   ASSERT_TRUE(std::regex_search(
-      readme, figures,
+      text, figures,
       std::regex(R"(`(Node 0 at time 0 s: volume fraction of Al3Sc out of \[0, 1\] \([0-9.e+]+\); check the units )"
                  R"(of the element and precipitate lines: )\.\.\.` \(an activation energy in kJ/mol: )"
                  R"(`AlSc_isothermal.txt` with `(element [^`]+)`\))")))
