@@ -20,11 +20,20 @@
 
 #include "e2e/e2e_run.h"
 #include "e2e/readme_quotes.h"
+#include "e2e/readme_tables.h"
 #include "support/test_support.h"
 
 namespace {
 
+using readme::Cell;
 using readme::CellTexts;
+using readme::ClassCounts;
+using readme::CountTable;
+using readme::Guide;
+using readme::GuideRun;
+using readme::GuideTable;
+using readme::NumericsTable;
+using readme::Table;
 using readme::ExampleWith;
 using readme::HalfLastDigit;
 using readme::LastResultRow;
@@ -34,70 +43,17 @@ using readme::RowOf;
 using readme::StepsOf;
 using testsupport::ScopedTempDir;
 
-// One cell: a number density in m^-3, a mean radius in nm and, where given,
-// the number of classes and of steps, as README.md prints them.
-struct Cell {
-  std::string number;
-  std::string radius;
-  std::string classes;  // empty when the cell gives none
-  std::string steps;    // empty when the cell gives none
-};
-
-struct Table {
-  std::vector<std::string> criteria;  // maxCriterionIncrease of each column
-  std::vector<std::string> schemes;   // classManagementType of each row
-  std::vector<std::vector<Cell>> cells;
-};
-
-// The cells of a table row after the bar at start; a cell that does not
-// read as one is kept as "?" and its text.
-std::vector<Cell> RowCells(std::string const& line, std::size_t start) {
-  std::regex const cell(R"(^\s*([0-9.]+e[0-9]+), ([0-9.]+)(, ([0-9]+)( classes)?)?(, ([0-9]+) steps)?\s*$)");
-  std::vector<Cell> row;
-  for (std::string const& text : CellTexts(line, start)) {
-    std::smatch parts;
-    if (!std::regex_match(text, parts, cell)) {
-      row.push_back({"?" + text, "", "", ""});
-      continue;
-    }
-    row.push_back({parts[1].str(), parts[2].str(), parts[4].str(), parts[7].str()});
-  }
-  return row;
-}
-
-// The table whose header names `classManagementType`, read from README.md.
-Table NumericsTable() {
-  std::vector<std::string> const lines = readme::Lines();
-  Table table;
-  std::regex const number(R"([0-9.]+(e-?[0-9]+)?)");
-  std::regex const scheme("^\\s*\\| `([a-zA-Z]+)`");
-  std::size_t i = 0;
-  while (i < lines.size() && lines[i].find("| `classManagementType` | `maxCriterionIncrease") == std::string::npos) ++i;
-  if (i == lines.size()) return table;
-  std::string const& header = lines[i];
-  for (std::string const& text : CellTexts(header, header.find('|', header.find("classManagementType")))) {
-    std::smatch found;
-    if (std::regex_search(text, found, number)) table.criteria.push_back(found.str());
-  }
-  for (i += 2; i < lines.size() && lines[i].find('|') != std::string::npos; ++i) {
-    std::string const& line = lines[i];
-    std::smatch found;
-    if (!std::regex_search(line, found, scheme)) continue;
-    table.schemes.push_back(found[1].str());
-    table.cells.push_back(RowCells(line, line.find('|', line.find('`') + 1)));
-  }
-  return table;
-}
-
 // The last row of a run (t dt T X X rmean[m] r*[m] fv N Nclass) rounds to
-// what the cell prints: number density, mean radius in nm and classes; the
-// steps, where the cell gives them, are those of the run's console.
+// what the cell prints: number density, mean radius in nm, volume fraction
+// and classes; the steps, where the cell gives them, are those of the run's
+// console.
 void ExpectCell(std::vector<double> const& last, Cell const& cell, std::string const& console = "") {
   ASSERT_EQ(cell.number.rfind('?', 0), std::string::npos) << "unreadable cell:" << cell.number.substr(1);
   ASSERT_GE(last.size(), 10u);
   EXPECT_NEAR(last[8], std::atof(cell.number.c_str()), HalfLastDigit(cell.number)) << "N printed " << cell.number;
   EXPECT_NEAR(last[5] * 1e9, std::atof(cell.radius.c_str()), HalfLastDigit(cell.radius))
       << "mean radius printed " << cell.radius << " nm";
+  if (!cell.fraction.empty()) readme::ExpectPrinted(last[7], cell.fraction, "volume fraction");
   if (!cell.classes.empty()) {
     EXPECT_EQ(last[9], std::atof(cell.classes.c_str())) << "classes printed";
   }
@@ -155,54 +111,17 @@ TEST_P(NumericsTableRow, EachCellIsWhatTheRunGives) {
   }
 }
 
-// The guide that opens the Numerics section: its table, whose rows name a
-// run and a classManagementType ("Al-0.3Sc aged, `old`") and whose columns
-// the lines each run takes besides ("defaults", or "`maxCriterionIncrease
-// 1e-3`, `increaseDT 1.001`"), and the data lines of each run, listed above
-// it as "- <run>: `line`, `line`, ...".
-struct GuideTable {
-  std::vector<std::vector<std::string>> columns;  // lines added by each column
-  std::vector<std::string> runs;                  // run of each row
-  std::vector<std::string> schemes;               // classManagementType of each row
-  std::vector<std::string> rows;                  // "<run>, <scheme>"
-  std::vector<std::vector<Cell>> cells;
-  std::map<std::string, std::vector<std::string>> lines;  // data lines of each run
-};
-
-GuideTable Guide() {
-  std::vector<std::string> const lines = readme::Lines();
-  GuideTable guide;
-  std::size_t i = 0;
-  while (i < lines.size() && lines[i].rfind("| run, scheme |", 0) != 0) ++i;
-  if (i == lines.size()) return guide;
-  for (std::string const& text : CellTexts(lines[i], lines[i].find('|', 1))) guide.columns.push_back(Quoted(text));
-  std::regex const row(R"(^\| ([^|`]+), `([a-zA-Z]+)` \|)");
-  for (i += 2; i < lines.size() && lines[i].rfind('|', 0) == 0; ++i) {
-    std::smatch found;
-    if (!std::regex_search(lines[i], found, row)) continue;
-    guide.runs.push_back(found[1].str());
-    guide.schemes.push_back(found[2].str());
-    guide.rows.push_back(found[1].str() + ", " + found[2].str());
-    guide.cells.push_back(RowCells(lines[i], lines[i].find('|', 1)));
-  }
-  for (std::string const& line : lines) {
-    for (std::string const& run : guide.runs) {
-      if (line.rfind("- " + run + ": ", 0) == 0) guide.lines[run] = Quoted(line);
-    }
-  }
-  return guide;
-}
-
 // The rows of the guide's table, as "<run>, <scheme>".
 std::vector<char const*> const kGuideRows = {
     "Al-0.3Sc aged, old",      "Al-0.3Sc aged, no",      "Al-0.3Sc aged, lin",      "Al-0.3Sc aged, quad",
     "Fe-0.025C heated, old",   "Fe-0.025C heated, no",   "Fe-0.025C heated, lin",   "Fe-0.025C heated, quad",
     "Fe-0.025C quenched, old", "Fe-0.025C quenched, no", "Fe-0.025C quenched, lin", "Fe-0.025C quenched, quad"};
 
-TEST(ReadmeFigures, TheGuideTableHoldsItsRunsAtTheDefaultsAndTwoTightSettings) {
+TEST(ReadmeFigures, TheGuideTableHoldsItsRunsAtTheDefaultsAndThreeTightSettings) {
   GuideTable const guide = Guide();
   EXPECT_EQ(guide.columns,
             (std::vector<std::vector<std::string>>{{},
+                                                   {"increaseDT 1.001"},
                                                    {"maxCriterionIncrease 1e-3", "increaseDT 1.001"},
                                                    {"maxCriterionIncrease 1e-4", "increaseDT 1.001"}}));
   for (std::size_t r = 0; r < guide.runs.size(); ++r) {
@@ -213,27 +132,13 @@ TEST(ReadmeFigures, TheGuideTableHoldsItsRunsAtTheDefaultsAndTwoTightSettings) {
             std::set<std::string>(kGuideRows.begin(), kGuideRows.end()));
 }
 
-// The data file of a run of the guide: its listed lines, with another
-// targetClassNumber where one is given, then the scheme and the lines of
-// a column; verbose, so that the console counts the steps.
-std::string GuideRun(std::vector<std::string> const& listed, std::string const& scheme,
-                     std::vector<std::string> const& column, std::string const& classes = "") {
-  std::string data = "nodes 1\nsavethermodynamics resultsThermo 100\nsavedistribution distribution 1000\n"
-                     "classManagementType " + scheme + "\n";
-  for (std::string const& line : listed) {
-    data += (!classes.empty() && line.rfind("targetClassNumber ", 0) == 0 ? "targetClassNumber " + classes : line) +
-            "\n";
-  }
-  for (std::string const& line : column) data += line + "\n";
-  return data;
-}
-
 // Each row of the guide's table, run from the lines it lists with the
 // scheme of the row and the lines of each column: the last row is what its
 // cells print. The tight runs of old and no hold up to some 20000 classes
 // and take 5 to 20 s in Release, some ten times that under the sanitizers:
 // that build leaves them out. The tight heating under no takes some 355000
-// steps and 70 s in Release: the suite leaves it out, as README.md says.
+// steps and over a minute in Release: the suite leaves it out, as README.md
+// says.
 class GuideTableRow : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(GuideTableRow, EachCellIsWhatTheRunGives) {
@@ -248,7 +153,7 @@ TEST_P(GuideTableRow, EachCellIsWhatTheRunGives) {
   for (std::size_t column = 0; column < guide.columns.size(); ++column) {
     bool const tight = !guide.columns[column].empty();
     if (testsupport::kSanitized && tight && keepsEveryClass) continue;
-    if (name == "Fe-0.025C heated, no" && column == 2) continue;
+    if (name == "Fe-0.025C heated, no" && tight && guide.columns[column][0] == "maxCriterionIncrease 1e-4") continue;
     SCOPED_TRACE(name + (tight ? ", " + guide.columns[column][0] : ", defaults"));
     ScopedTempDir dir;
     std::string console;
@@ -261,47 +166,6 @@ TEST_P(GuideTableRow, EachCellIsWhatTheRunGives) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, GuideTableRow, ::testing::ValuesIn(kGuideRows),
                          [](::testing::TestParamInfo<const char*> const& info) { return RowId(info.param); });
-
-// The guide's table of class counts: the number density of its runs with
-// each targetClassNumber of its header, at the defaults or at the tight
-// setting that a row names ("Al-0.3Sc aged, `lin`, 1e-4"), which is that
-// of a column of the guide's table.
-struct CountTable {
-  std::vector<std::string> counts;  // targetClassNumber of each column
-  std::vector<std::string> rows;    // "<run>, <scheme>, <setting>"
-  std::vector<std::string> runs, schemes, settings;
-  std::vector<std::vector<std::string>> numbers;  // m^-3 as printed
-};
-
-CountTable ClassCounts() {
-  std::vector<std::string> const lines = readme::Lines();
-  CountTable table;
-  std::size_t i = 0;
-  while (i < lines.size() && lines[i].rfind("| run, scheme, settings |", 0) != 0) ++i;
-  if (i == lines.size()) return table;
-  std::regex const count(R"(^\s*([0-9]+) classes\s*$)");
-  std::regex const number(R"(^\s*([0-9.]+e[0-9]+)\s*$)");
-  for (std::string const& text : CellTexts(lines[i], lines[i].find('|', 1))) {
-    std::smatch found;
-    table.counts.push_back(std::regex_match(text, found, count) ? found[1].str() : "?" + text);
-  }
-  std::regex const row(R"(^\| ([^|`]+), `([a-zA-Z]+)`, ([^|]+) \|)");
-  for (i += 2; i < lines.size() && lines[i].rfind('|', 0) == 0; ++i) {
-    std::smatch found;
-    if (!std::regex_search(lines[i], found, row)) continue;
-    table.runs.push_back(found[1].str());
-    table.schemes.push_back(found[2].str());
-    table.settings.push_back(found[3].str());
-    table.rows.push_back(found[1].str() + ", " + found[2].str() + ", " + found[3].str());
-    std::vector<std::string> numbers;
-    for (std::string const& text : CellTexts(lines[i], lines[i].find('|', 1))) {
-      std::smatch figure;
-      numbers.push_back(std::regex_match(text, figure, number) ? figure[1].str() : "?" + text);
-    }
-    table.numbers.push_back(numbers);
-  }
-  return table;
-}
 
 std::vector<char const*> const kCountRows = {
     "Al-0.3Sc aged, old, defaults",        "Al-0.3Sc aged, lin, defaults",
@@ -371,7 +235,7 @@ TEST(ReadmeFigures, TheDistributionFileIsAsLargeAsQuotedAtEachPeriod) {
   std::smatch figures;
   ASSERT_TRUE(std::regex_search(
       text, figures,
-      std::regex(R"(the Al-0.3Sc run of the table at `(maxCriterionIncrease [^`]+)` \(with `(increaseDT [^`]+)`, )"
+      std::regex(R"(the Al-0.3Sc run at `(maxCriterionIncrease [^`]+)` \(with `(increaseDT [^`]+)`, )"
                  R"(under `([a-z]+)`\) writes a file of ([0-9.]+) MB with `savedistribution distribution ([0-9]+)`, )"
                  R"(([0-9.]+) MB with a period of ([0-9]+) steps, ([0-9.]+) MB with ([0-9]+) and ([0-9.]+) MB with )"
                  R"(`coupling`)")))
@@ -385,32 +249,48 @@ TEST(ReadmeFigures, TheDistributionFileIsAsLargeAsQuotedAtEachPeriod) {
                                                          {figures[7].str(), figures[6].str()},
                                                          {figures[9].str(), figures[8].str()},
                                                          {"coupling", figures[10].str()}};
+  std::vector<std::string> lastRows;  // of the results table of each period
   for (auto const& [period, megabytes] : periods) {
     SCOPED_TRACE("savedistribution distribution " + period);
     ScopedTempDir dir;
     testsupport::ProcessResult const result = e2e::runData(e2e::replaced(
         data, "\nsavedistribution distribution 1000\n", "\nsavedistribution distribution " + period + "\n"));
     ASSERT_EQ(result.exitStatus, 0) << result.console;
+    std::vector<std::string> const rows = testsupport::readLines("resultsThermo_0.dat");
+    ASSERT_FALSE(rows.empty());
+    lastRows.push_back(rows.back());
     double const size = 1e-6 * static_cast<double>(std::filesystem::file_size("distributionAl3Sc_0.dat"));
     double const quoted = std::atof(megabytes.c_str());
     EXPECT_NEAR(size, quoted, HalfSecondDigit(quoted)) << megabytes << " MB";
   }
+  // The period of the distribution file moves no figure of the run.
+  for (std::string const& row : lastRows) EXPECT_EQ(row, lastRows.front());
 }
 
 // The heat-up through the solvus and back of the Fe-0.025C of the guide,
-// under old, at the defaults and at the tight setting that its paragraph
-// quotes. The tight run takes some 10 s in Release: the sanitizers leave
-// it out.
+// under old, at the defaults and with increaseDT 1.001 at 0.01 and 1e-3:
+// each run ends as quoted, the figure has converged once the one quoted at
+// 1e-4 is taken as well, and the defaults' share of it is the one the
+// paragraph and the guide quote. The run at 1e-4 takes over a minute in
+// Release: the suite leaves it out. The tight runs take 5 and 10 s: the
+// sanitizers leave them out too.
 TEST(ReadmeFigures, TheHeatUpAndBackUnderOldNucleatesAgainAsQuoted) {
   std::string const text = readme::Text();
-  std::smatch figures;
-  ASSERT_TRUE(std::regex_search(
-      text, figures,
-      std::regex(R"(Under `old` \(`classManagementType ([a-z]+)`, `(targetClassNumber [0-9]+)` and )"
-                 R"(`(temperatureProfile [^`]+)`, with the `matrix`, `element` and `precipitate` lines of the )"
-                 R"(guide's Fe-0.025C\) the same run ends at ([0-9.]+e[0-9]+) m\^-3 at the defaults, and at )"
-                 R"(([0-9.]+e[0-9]+) at `(maxCriterionIncrease [^`]+)` with `(increaseDT [^`]+)`)")))
-      << "README.md's paragraph on the heat-up and back under old";
+  std::smatch const figures = readme::Find(
+      text,
+      R"(Under `old` \(`classManagementType ([a-z]+)`, `(targetClassNumber [0-9]+)` and )"
+      R"(`(temperatureProfile [^`]+)`, with the `matrix`, `element` and `precipitate` lines of the )"
+      R"(guide's Fe-0.025C\) the same run ends at ([0-9.]+e[0-9]+) m\^-3 at the defaults, and at )"
+      R"(([0-9.]+e[0-9]+) at `(maxCriterionIncrease [^`]+)` with `(increaseDT [^`]+)`, as with `increaseDT 1.001` )"
+      R"(alone \(([0-9.]+e[0-9]+)\) and at 1e-4 with it \(([0-9.]+e[0-9]+)\): that is its converged figure, and the )"
+      R"(defaults give ([0-9.]+) times as many\.)",
+      "paragraph on the heat-up and back under old");
+  ASSERT_FALSE(figures.empty());
+  std::smatch const guideShare =
+      readme::Find(text, R"(Fe-0.025C heated through its solvus at 100 K/s and cooled back ends at the defaults with )"
+                         R"(([0-9.]+) times its converged number density under `old`)",
+                   "guide's bullet on the heat-up and back");
+  ASSERT_FALSE(guideShare.empty());
   GuideTable const guide = Guide();
   auto const listed = guide.lines.find("Fe-0.025C heated");
   ASSERT_NE(listed, guide.lines.end()) << "README.md lists no lines for Fe-0.025C heated";
@@ -424,15 +304,25 @@ TEST(ReadmeFigures, TheHeatUpAndBackUnderOldNucleatesAgainAsQuoted) {
     std::vector<std::string> setting;
     std::string number;  // m^-3, as printed
   };
-  for (Case const& c : {Case{{}, figures[4].str()}, Case{{figures[6].str(), figures[7].str()}, figures[5].str()}}) {
+  std::vector<Case> const cases = {{{}, figures[4].str()},
+                                   {{figures[7].str()}, figures[8].str()},
+                                   {{figures[6].str(), figures[7].str()}, figures[5].str()}};
+  std::vector<double> numbers;  // m^-3, as run
+  for (Case const& c : cases) {
     if (testsupport::kSanitized && !c.setting.empty()) continue;
     SCOPED_TRACE(c.setting.empty() ? "defaults" : c.setting[0]);
     ScopedTempDir dir;
     std::string console;
     std::vector<double> const last = LastResultRow(GuideRun(lines, figures[1].str(), c.setting), console);
     ASSERT_GE(last.size(), 10u) << console;
-    EXPECT_NEAR(last[8], std::atof(c.number.c_str()), HalfLastDigit(c.number)) << "N printed " << c.number;
+    readme::ExpectPrinted(last[8], c.number, "N");
+    numbers.push_back(last[8]);
   }
+  if (numbers.size() < cases.size()) return;
+  double const converged = std::atof(figures[9].str().c_str());
+  readme::ExpectConverged(numbers[1], numbers[2], converged, "N");
+  readme::ExpectPrinted(numbers[0] / converged, figures[10].str(), "share of the defaults");
+  readme::ExpectPrinted(numbers[0] / converged, guideShare[1].str(), "share of the defaults in the guide");
 }
 
 // The two-step heat treatment of the Numerics section, as the list of its
@@ -547,6 +437,7 @@ TEST(ReadmeFigures, TimeStepManagement1EndsAsQuoted) {
                                    {1, increaseDT, "", figures[8].str(), ""},
                                    {3, increaseDT, "", figures[9].str(), ""}};
   std::string const example = testsupport::readFile(e2e::examplesDir() + "AlSc_isothermal.txt");
+  std::vector<double> radii;  // nm, of each case
   for (Case const& c : cases) {
     SCOPED_TRACE("timeStepManagement " + std::to_string(c.mode) + (c.increaseDT.empty() ? "" : " increaseDT ") +
                  c.increaseDT);
@@ -565,7 +456,10 @@ TEST(ReadmeFigures, TimeStepManagement1EndsAsQuoted) {
     if (!c.number.empty()) {
       EXPECT_NEAR(last[8], std::atof(c.number.c_str()), HalfLastDigit(c.number)) << c.number << " m^-3";
     }
+    radii.push_back(last[5]);
   }
+  // The smaller increaseDT narrows the gap between the modes.
+  EXPECT_LT(std::fabs(radii[2] - radii[3]), std::fabs(radii[0] - radii[1]));
 }
 
 // The onlyMechanic restart of the Numerics section: the weld chain with
@@ -649,9 +543,12 @@ TEST(ReadmeFigures, TheOnlyMechanicRestartIsOffAsQuoted) {
 // The heat-up through the solvus of the Numerics section, run from the
 // lines the paragraph gives at each maxCriterionIncrease it quotes: the
 // solid solution at the end of the heating, read between the rows on
-// either side, and the steps at the first.
+// either side, which moves less at each tightening, and the steps at the
+// first.
 TEST(ReadmeFigures, TheHeatUpThroughTheSolvusEndsAsQuoted) {
   std::string const text = readme::Text();
+  readme::Find(text, R"(and its solid solution moves less at each tightening\. The same Al-0.3Sc coarsened at 771 K)",
+               "claim that the heat-up's solid solution moves less at each tightening");
   std::regex const quoted(
       R"(lines of `AlSc_isothermal.txt` with [^`]*`(element [^`]+)` and `(precipitate [^`]+)`, with )"
       R"(((?:`[^`]+`(?:, | and )?)+)\) takes some ([0-9]+) steps, and its solid solution at the end of the )"
@@ -664,6 +561,7 @@ TEST(ReadmeFigures, TheHeatUpThroughTheSolvusEndsAsQuoted) {
   std::string const settings = figures[3].str();
   for (std::string const& setting : Quoted(settings)) lines.push_back(setting);
   double const end = std::atof(figures[5].str().c_str());  // s
+  std::vector<double> contents;  // X_Sc at the end of the heating, at each setting
   for (int k = 0; k < 3; ++k) {
     std::string const criterion = figures[10 + k].str();
     std::string const content = figures[7 + k].str();
@@ -680,12 +578,151 @@ TEST(ReadmeFigures, TheHeatUpThroughTheSolvusEndsAsQuoted) {
     double const w = (end - before[0]) / ((*after)[0] - before[0]);
     double const x = before[3] + w * ((*after)[3] - before[3]);
     EXPECT_NEAR(x, std::atof(content.c_str()), HalfLastDigit(content)) << content;
+    contents.push_back(x);
     if (k == 0) {
       // A row per step, the initial and the final rows besides.
       double const steps = static_cast<double>(rows.size()) - 2.0;
       EXPECT_NEAR(steps / std::atof(figures[4].str().c_str()), 1.0, 0.05) << steps << " steps";
     }
   }
+  ASSERT_EQ(contents.size(), 3u);
+  EXPECT_LT(std::fabs(contents[2] - contents[1]), std::fabs(contents[1] - contents[0]));
+}
+
+// The guide's Al-0.3Sc heated through its solvus under the default class
+// scheme, run from the lines the guide lists for it: its solid solution on
+// the row at the end of the heating, at the defaults and at the tight
+// settings the bullet quotes, has converged, and the defaults lie the share
+// above it that the bullet quotes. The run at 1e-4 takes some 35 s in
+// Release: the suite leaves it out and takes the figure the bullet quotes.
+// The tight runs take 6 to 7 s: the sanitizers leave them out.
+TEST(ReadmeFigures, TheGuideHeatUpThroughTheSolvusFollowsTheDissolutionAtTheDefaults) {
+  std::string const text = readme::Text();
+  std::smatch const listed = readme::Find(text, R"(\n- Al-0.3Sc heated through its solvus: ([^(]+) \(([^\n]+)\n)",
+                                          "guide's lines of the Al-0.3Sc heated through its solvus");
+  ASSERT_FALSE(listed.empty());
+  std::smatch const end = readme::Find(listed[2].str(), R"(on the row of ([0-9]+) s)", "time of the end of the heating");
+  std::smatch const figures = readme::Find(
+      text,
+      R"(Al-0.3Sc heated through its solvus ends its heating at the defaults with a solid solution ([0-9.]+) % above its )"
+      R"(converged one \(`X_Sc` ([0-9.e-]+), against ([0-9.e-]+) at 0.01, 1e-3 and 1e-4, each with `increaseDT 1.001`\))",
+      "guide's figures of the Al-0.3Sc heated through its solvus");
+  ASSERT_FALSE(end.empty());
+  ASSERT_FALSE(figures.empty());
+  std::string data = "nodes 1\nsavedistribution distribution 100000\nnotVerbose\n";
+  for (std::string const& line : Quoted(listed[1].str())) data += line + "\n";
+  double const time = std::atof(end[1].str().c_str());  // s
+  std::vector<std::vector<std::string>> const settings = {
+      {}, {"increaseDT 1.001"}, {"maxCriterionIncrease 1e-3", "increaseDT 1.001"}};
+  std::vector<double> contents;  // X_Sc at the end of the heating
+  for (std::vector<std::string> const& setting : settings) {
+    if (testsupport::kSanitized && !setting.empty()) continue;
+    SCOPED_TRACE(setting.empty() ? "defaults" : setting[0]);
+    ScopedTempDir dir;
+    std::string run = data;
+    for (std::string const& line : setting) run += line + "\n";
+    testsupport::ProcessResult const result = e2e::runData(run);
+    ASSERT_EQ(result.exitStatus, 0) << result.console;
+    std::vector<std::vector<double>> const rows = e2e::numericRows("resultsThermo_0.dat", 3);
+    auto const at = std::find_if(rows.begin(), rows.end(), [time](auto const& row) { return row[0] == time; });
+    ASSERT_NE(at, rows.end()) << "no row at " << time << " s";
+    contents.push_back((*at)[3]);
+    readme::ExpectPrinted(contents.back(), setting.empty() ? figures[2].str() : figures[3].str(), "X_Sc");
+  }
+  if (contents.size() < settings.size()) return;
+  double const converged = std::atof(figures[3].str().c_str());
+  readme::ExpectConverged(contents[1], contents[2], converged, "X_Sc");
+  readme::ExpectPercent(contents[0] / converged - 1.0, figures[1].str(), "the defaults above the converged one");
+}
+
+// The two slow coolings of the Numerics section, run from the lines they
+// give at the defaults and at each setting up to 1e-4 that they quote: each
+// ends as quoted, has not converged, and the defaults end at the shares of
+// the tight figures that the section and the guide quote. The runs at 1e-5
+// take two to thirteen minutes in Release: the suite takes the figures the
+// section quotes. The run of Al-Sc at 1e-4 takes some 10 s: the sanitizers
+// leave the runs at 1e-4 out.
+TEST(ReadmeFigures, TheSlowCoolingsEndAsQuoted) {
+  std::string const text = readme::Text();
+  std::string const figure = "([0-9.]+e[0-9]+)";
+  std::string const tightened = ", and, each with `increaseDT 1.001`, at " + figure +
+                                " at `maxCriterionIncrease 0.01`, " + figure + " at 1e-3, " + figure + " at 1e-4 and " +
+                                figure + " at 1e-5";
+  std::smatch const alsc = readme::Find(
+      text,
+      R"(Al-0.3 wt% Sc with a surface energy of 0.11 J/m2 \(`(matrix [^`]+)`, `(element [^`]+)` and `(precipitate [^`]+)`, )"
+      R"(no `classManagementType` line, `(temperatureProfile [^`]+)`: [^)]*\) ends at )" + figure +
+          R"( m\^-3 at the defaults)" + tightened +
+          R"(\. It has not converged: from 1e-3 to 1e-4 it moves by ([0-9]+) %, from 1e-4 to 1e-5 by ([0-9]+) %, and )"
+          R"(a run at 1e-6 would take hours\. The defaults end at ([0-9.]+) times the figure at 1e-5\.)",
+      "paragraph on the slow cooling of Al-Sc");
+  std::smatch const fec = readme::Find(
+      text,
+      R"(Fe-0.02 wt% C with Fe3C of surface energy 0.25 J/m2 \(`(matrix [^`]+)`, `(element [^`]+)` and )"
+      R"(`(precipitate [^`]+)`, no `classManagementType` line\) cooled from 973 K to 473 K in 1e5 s \()"
+      R"(`(temperatureProfile [^`]+)`\) ends at )" + figure + R"( m\^-3 at the defaults)" + tightened +
+          R"( \([^)]*\)\. It has not converged either: from 1e-4 to 1e-5 it still falls by ([0-9]+) %\. The defaults )"
+          R"(end at ([0-9.]+) times the figure at 1e-4 and ([0-9.]+) times that at 1e-5\.)",
+      "paragraph on the slow cooling of Fe-C");
+  std::smatch const guide = readme::Find(
+      text,
+      R"(the slow coolings of Slow coolings at ([0-9.]+) times \(Al-Sc\) and ([0-9.]+) times \(Fe-C\) their figures at )"
+      R"(1e-5, which have not converged\.)",
+      "guide's shares of the slow coolings");
+  std::smatch const falling = readme::Find(
+      text, R"(the Fe-C number density falls at each tightening from 1e-3 on \(([0-9.e]+), ([0-9.e]+) and ([0-9.e]+) )"
+            R"(m\^-3 at 1e-3, 1e-4 and 1e-5\))",
+      "guide's figures of the Fe-C slow cooling");
+  ASSERT_FALSE(alsc.empty() || fec.empty() || guide.empty() || falling.empty());
+  struct Cooling {
+    std::string name;
+    std::smatch const& quote;
+  };
+  std::map<std::string, std::vector<double>> numbers;  // at the defaults, 0.01, 1e-3 and 1e-4
+  for (Cooling const& c : {Cooling{"Al-Sc", alsc}, Cooling{"Fe-C", fec}}) {
+    std::string data = "nodes 1\nsavethermodynamics resultsThermo 1000\nsavedistribution distribution 100000\n"
+                       "notVerbose\n";
+    for (int line = 1; line <= 4; ++line) data += c.quote[line].str() + "\n";
+    std::vector<std::vector<std::string>> const settings = {{},
+                                                            {"increaseDT 1.001"},
+                                                            {"maxCriterionIncrease 1e-3", "increaseDT 1.001"},
+                                                            {"maxCriterionIncrease 1e-4", "increaseDT 1.001"}};
+    for (std::size_t k = 0; k < settings.size(); ++k) {
+      if (testsupport::kSanitized && k == 3) continue;
+      SCOPED_TRACE(c.name + (k == 0 ? ", defaults" : ", " + settings[k][0]));
+      ScopedTempDir dir;
+      std::string run = data;
+      for (std::string const& line : settings[k]) run += line + "\n";
+      std::string console;
+      std::vector<double> const last = LastResultRow(run, console);
+      ASSERT_GE(last.size(), 10u) << console;
+      readme::ExpectPrinted(last[8], c.quote[5 + k].str(), "N");
+      numbers[c.name].push_back(last[8]);
+    }
+  }
+  std::vector<double> const& al = numbers["Al-Sc"];
+  std::vector<double> const& fe = numbers["Fe-C"];
+  double const al5 = std::atof(alsc[9].str().c_str());
+  double const fe5 = std::atof(fec[9].str().c_str());
+  readme::ExpectPrinted(al[0] / al5, alsc[12].str(), "Al-Sc: the defaults against 1e-5");
+  readme::ExpectPrinted(al[0] / al5, guide[1].str(), "Al-Sc in the guide");
+  readme::ExpectPrinted(fe[0] / fe5, fec[12].str(), "Fe-C: the defaults against 1e-5");
+  readme::ExpectPrinted(fe[0] / fe5, guide[2].str(), "Fe-C in the guide");
+  if (testsupport::kSanitized) return;
+  readme::ExpectPercent(1.0 - al[3] / al[2], alsc[10].str(), "Al-Sc from 1e-3 to 1e-4");
+  readme::ExpectPercent(1.0 - al5 / al[3], alsc[11].str(), "Al-Sc from 1e-4 to 1e-5");
+  readme::ExpectPercent(1.0 - fe5 / fe[3], fec[10].str(), "Fe-C from 1e-4 to 1e-5");
+  readme::ExpectPrinted(fe[0] / fe[3], fec[11].str(), "Fe-C: the defaults against 1e-4");
+  readme::ExpectNotConverged({al[1], al[2], al[3], al5}, "Al-Sc");
+  readme::ExpectNotConverged({fe[1], fe[2], fe[3], fe5}, "Fe-C");
+  // The guide's Fe-C figures are the section's, falling from 1e-3 on.
+  std::vector<double> const guideFe = {std::atof(falling[1].str().c_str()), std::atof(falling[2].str().c_str()),
+                                       std::atof(falling[3].str().c_str())};
+  readme::ExpectPrinted(fe[2], falling[1].str(), "guide, 1e-3");
+  readme::ExpectPrinted(fe[3], falling[2].str(), "guide, 1e-4");
+  EXPECT_EQ(falling[3].str(), fec[9].str());
+  EXPECT_GT(guideFe[0], guideFe[1]);
+  EXPECT_GT(guideFe[1], guideFe[2]);
 }
 
 // The temperature at which a tensile test after a cooling takes its moduli

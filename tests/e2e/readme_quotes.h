@@ -103,6 +103,39 @@ inline void ExpectRange(std::vector<double> const& values, std::string const& lo
   ExpectPrinted(*ends.second, high, what + ", the high end");
 }
 
+// The share by which, as README.md defines a converged figure, each of two
+// successive tenfold tightenings of maxCriterionIncrease may move it.
+inline double ConvergenceBound() {
+  static double const bound = [] {
+    std::smatch const found = Find(Text(), R"(move it by less than ([0-9]+) % each)", "definition of a converged figure");
+    return found.empty() ? 0.0 : std::atof(found[1].str().c_str()) / 100.0;
+  }();
+  return bound;
+}
+
+// Three figures of one run at settings each tenfold tighter than the one
+// before (increaseDT 1.001 throughout) have converged: each tightening moves
+// the figure by less than the bound.
+inline void ExpectConverged(double loose, double middle, double tight, std::string const& what = "") {
+  double const bound = ConvergenceBound();
+  EXPECT_GT(bound, 0.0);
+  EXPECT_LT(std::fabs(middle / loose - 1.0), bound) << what << ": the first tightening";
+  EXPECT_LT(std::fabs(tight / middle - 1.0), bound) << what << ": the second tightening";
+}
+
+// Figures of one run at settings each tenfold tighter than the one before
+// have not converged: no two successive tightenings both move the figure by
+// less than the bound.
+inline void ExpectNotConverged(std::vector<double> const& figures, std::string const& what = "") {
+  double const bound = ConvergenceBound();
+  EXPECT_GT(bound, 0.0);
+  for (std::size_t k = 2; k < figures.size(); ++k) {
+    bool const settled = std::fabs(figures[k - 1] / figures[k - 2] - 1.0) < bound &&
+                         std::fabs(figures[k] / figures[k - 1] - 1.0) < bound;
+    EXPECT_FALSE(settled) << what << ": converged at the figure " << k;
+  }
+}
+
 // Runs data in the working folder and returns the last row of its results
 // table (t dt T X... then rmean r* fv N Nclass of each phase); nothing, with
 // the console in `console`, when the run fails.
