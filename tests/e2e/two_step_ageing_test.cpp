@@ -207,6 +207,35 @@ TEST(TwoStepAgeing, TwoPhasesKeepEachPopulation) {
   }
 }
 
+// The second temperature of the two-step treatment in steps of 1 K from 640
+// to 662 K: the ratio of lin and quad to old stays within 30 % of 1 and
+// moves by a few per cent from one kelvin to the next, so that a result does
+// not hinge on the side of a kelvin on which the second step lies. At the
+// default settings the burst of the second step ends 0.6 to 0.9 times its
+// converged number, in old as in lin and quad, and that error jitters by
+// several per cent from one kelvin to the next; a finer criterion keeps it
+// out of the comparison of the grids.
+TEST(TwoStepAgeing, AKelvinMoreOrLessMovesTheResultLittle) {
+  for (char const* scheme : {"lin", "quad"}) {
+    double last = 0.0;
+    for (int T2 = 640; T2 <= 662; ++T2) {
+      SCOPED_TRACE(std::string(scheme) + ", " + std::to_string(T2) + " K");
+      std::string const profile =
+          "0 723 300000 723 300090 " + std::to_string(T2) + " 1e+06 " + std::to_string(T2);
+      Outcome const old = RunCase(kAlSc, "old", 100, profile, "maxCriterionIncrease 3e-3\n");
+      Outcome const o = RunCase(kAlSc, scheme, 100, profile, "maxCriterionIncrease 3e-3\n");
+      ASSERT_EQ(old.status, 0);
+      ASSERT_EQ(o.status, 0);
+      double const ratio = o.number.back() / old.number.back();
+      EXPECT_NEAR(ratio, 1.0, 0.3);
+      if (last > 0.0) {
+        EXPECT_NEAR(ratio, last, 0.08 * last);
+      }
+      last = ratio;
+    }
+  }
+}
+
 // The line names the scheme, the phase, the populations, the smallest
 // nucleus and the grid, in the log and not on the console.
 TEST(TwoStepAgeing, TheLogSaysWhichPopulationsAreLaidApart) {
