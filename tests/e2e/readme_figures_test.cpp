@@ -71,11 +71,12 @@ TEST(ReadmeFigures, TheNumericsTableHoldsTheSchemesAndCriteriaItIsRunFor) {
 }
 
 // The band of the volume fraction that the paragraph under the table gives
-// ("The volume fraction stays between a and b throughout"); (0, 0) if none.
+// ("Every run of the table ends with a volume fraction between a and b");
+// (0, 0) if none.
 std::pair<double, double> VolumeFractionBand() {
   std::string const text = readme::Text();
   std::smatch found;
-  std::regex const band(R"(The volume fraction stays between ([0-9.]+) and ([0-9.]+) throughout)");
+  std::regex const band(R"(Every run of the table ends with a volume fraction between ([0-9.]+) and ([0-9.]+)\.)");
   if (!std::regex_search(text, found, band)) return {0.0, 0.0};
   return {std::atof(found[1].str().c_str()), std::atof(found[2].str().c_str())};
 }
