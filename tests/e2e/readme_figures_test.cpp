@@ -590,6 +590,42 @@ TEST(ReadmeFigures, TheHeatUpThroughTheSolvusEndsAsQuoted) {
   EXPECT_LT(std::fabs(contents[2] - contents[1]), std::fabs(contents[1] - contents[0]));
 }
 
+// The fast heat-up of the Numerics section, run from the lines its
+// sentence gives: it ends, and only its first step is forced through. Some
+// two million steps, 5 s in Release: the sanitizers leave it out.
+TEST(ReadmeFigures, TheFastHeatUpForcesNoStepBeyondItsFirst) {
+  if (testsupport::kSanitized) GTEST_SKIP() << "some two million steps";
+  std::smatch const quote = readme::Find(
+      readme::Text(),
+      R"(A heat-up at 100 K/s from the aged state \(the `matrix`, `element` and `precipitate` lines of the guide's )"
+      R"(Fe-0.025C, with `(classManagementType [^`]+)` and `(targetClassNumber [^`]+)`, aged ([0-9]+) s at ([0-9]+) K )"
+      R"(and heated to ([0-9]+) K in ([0-9]+) s\) runs to its end at `(maxCriterionIncrease [^`]+)` without forcing a )"
+      R"(step beyond its first\.)",
+      "sentence on the fast heat-up");
+  ASSERT_FALSE(quote.empty());
+  GuideTable const guide = Guide();
+  auto const listed = guide.lines.find("Fe-0.025C heated");
+  ASSERT_NE(listed, guide.lines.end()) << "README.md lists no lines for Fe-0.025C heated";
+  std::string data = "nodes 1\nsavethermodynamics resultsThermo 100000\nsavedistribution distribution 999999\nnotVerbose\n";
+  for (std::string const& line : listed->second) {
+    std::string const keyword = line.substr(0, line.find(' '));
+    if (keyword == "matrix" || keyword == "element" || keyword == "precipitate") data += line + "\n";
+  }
+  double const aged = std::atof(quote[3].str().c_str());
+  double const heated = aged + std::atof(quote[6].str().c_str());
+  std::ostringstream profile;
+  profile << "temperatureProfile 0 " << quote[4].str() << ' ' << aged << ' ' << quote[4].str() << ' ' << heated << ' '
+          << quote[5].str() << "\n";
+  data += quote[1].str() + "\n" + quote[2].str() + "\n" + quote[7].str() + "\n" + profile.str();
+  ScopedTempDir dir;
+  testsupport::ProcessResult const result = e2e::runData(data);
+  ASSERT_EQ(result.exitStatus, 0) << result.console;
+  std::vector<std::vector<double>> const rows = e2e::numericRows("resultsThermo_0.dat", 3);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows.back()[0], heated);
+  EXPECT_EQ(e2e::countLines(testsupport::readLines("log.log"), "WARNING: Time step < lowerLimite"), 1u);
+}
+
 // The guide's Al-0.3Sc heated through its solvus under the default class
 // scheme, run from the lines the guide lists for it: its solid solution on
 // the row at the end of the heating, at the defaults and at the tight
@@ -602,7 +638,8 @@ TEST(ReadmeFigures, TheGuideHeatUpThroughTheSolvusFollowsTheDissolutionAtTheDefa
   std::smatch const listed = readme::Find(text, R"(\n- Al-0.3Sc heated through its solvus: ([^(]+) \(([^\n]+)\n)",
                                           "guide's lines of the Al-0.3Sc heated through its solvus");
   ASSERT_FALSE(listed.empty());
-  std::smatch const end = readme::Find(listed[2].str(), R"(on the row of ([0-9]+) s)", "time of the end of the heating");
+  std::string const remark = listed[2].str();
+  std::smatch const end = readme::Find(remark, R"(on the row of ([0-9]+) s)", "time of the end of the heating");
   std::smatch const figures = readme::Find(
       text,
       R"(Al-0.3Sc heated through its solvus ends its heating at the defaults with a solid solution ([0-9.]+) % above its )"

@@ -96,13 +96,15 @@ char const kHeated[] = "Fe-0.025C heated";
 char const kQuenched[] = "Fe-0.025C quenched";
 
 // The text of a bullet of the guide, from its bold title to the end of the
-// line.
-std::string Bullet(std::string const& title) {
+// line; kept for the whole test, since matches point into it.
+std::string const& Bullet(std::string const& title) {
+  static std::map<std::string, std::string> bullets;
+  std::string& bullet = bullets[title];
   for (std::string const& line : readme::Lines()) {
-    if (line.rfind("- **" + title, 0) == 0) return line;
+    if (line.rfind("- **" + title, 0) == 0) return bullet = line;
   }
   ADD_FAILURE() << "README.md's guide has no bullet " << title;
-  return "";
+  return bullet;
 }
 
 TEST(ReadmeGuide, OldAndNoConvergeInEveryRunOfTheTable) {

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -21,9 +22,13 @@
 
 namespace readme {
 
-// A file of the repository, by its path from the root ("README.md").
-inline std::string Text(std::string const& file = "README.md") {
-  return testsupport::readFile(std::string(KALINOR_SOURCE_DIR) + "/" + file);
+// A file of the repository, by its path from the root ("README.md"), read
+// once: matches may point into it for the whole test.
+inline std::string const& Text(std::string const& file = "README.md") {
+  static std::map<std::string, std::string> read;
+  auto const found = read.find(file);
+  if (found != read.end()) return found->second;
+  return read[file] = testsupport::readFile(std::string(KALINOR_SOURCE_DIR) + "/" + file);
 }
 
 inline std::vector<std::string> Lines(std::string const& file = "README.md") {
@@ -31,12 +36,13 @@ inline std::vector<std::string> Lines(std::string const& file = "README.md") {
 }
 
 // The first match of pattern in text; the test fails, naming what, where
-// there is none.
+// there is none. The match points into text, which must outlive it.
 inline std::smatch Find(std::string const& text, std::string const& pattern, std::string const& what) {
   std::smatch found;
   EXPECT_TRUE(std::regex_search(text, found, std::regex(pattern))) << "README.md has no " << what;
   return found;
 }
+std::smatch Find(std::string&& text, std::string const& pattern, std::string const& what) = delete;
 
 // The texts between backticks in text, in order.
 inline std::vector<std::string> Quoted(std::string const& text) {
