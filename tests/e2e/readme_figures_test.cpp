@@ -691,8 +691,9 @@ TEST(ReadmeFigures, TheSlowCoolingsEndAsQuoted) {
       R"(Al-0.3 wt% Sc with a surface energy of 0.11 J/m2 \(`(matrix [^`]+)`, `(element [^`]+)` and `(precipitate [^`]+)`, )"
       R"(no `classManagementType` line, `(temperatureProfile [^`]+)`: [^)]*\) ends at )" + figure +
           R"( m\^-3 at the defaults)" + tightened +
-          R"(\. It has not converged: from 1e-3 to 1e-4 it moves by ([0-9]+) %, from 1e-4 to 1e-5 by ([0-9]+) %, and )"
-          R"(a run at 1e-6 would take hours\. The defaults end at ([0-9.]+) times the figure at 1e-5\.)",
+          R"(\. It has not converged: from 1e-3 to 1e-4 it moves by ([0-9]+) %, then from 1e-4 to 1e-5 by ([0-9]+) %, )"
+          R"(and only a run at 1e-6 could show a second small move\. The defaults end at ([0-9.]+) times the figure )"
+          R"(at 1e-5\.)",
       "paragraph on the slow cooling of Al-Sc");
   std::smatch const fec = readme::Find(
       text,
