@@ -292,14 +292,8 @@ TEST(ReadmeFigures, TheHeatUpAndBackUnderOldNucleatesAgainAsQuoted) {
                          R"(([0-9.]+) times its converged number density under `old`)",
                    "guide's bullet on the heat-up and back");
   ASSERT_FALSE(guideShare.empty());
-  GuideTable const guide = Guide();
-  auto const listed = guide.lines.find("Fe-0.025C heated");
-  ASSERT_NE(listed, guide.lines.end()) << "README.md lists no lines for Fe-0.025C heated";
-  std::vector<std::string> lines;
-  for (std::string const& line : listed->second) {
-    std::string const keyword = line.substr(0, line.find(' '));
-    if (keyword == "matrix" || keyword == "element" || keyword == "precipitate") lines.push_back(line);
-  }
+  std::vector<std::string> lines = readme::GuideAlloy(Guide(), "Fe-0.025C heated");
+  ASSERT_FALSE(lines.empty());
   lines.insert(lines.end(), {figures[2].str(), figures[3].str(), "notVerbose"});
   struct Case {
     std::vector<std::string> setting;
@@ -603,14 +597,10 @@ TEST(ReadmeFigures, TheFastHeatUpForcesNoStepBeyondItsFirst) {
       R"(step beyond its first\.)",
       "sentence on the fast heat-up");
   ASSERT_FALSE(quote.empty());
-  GuideTable const guide = Guide();
-  auto const listed = guide.lines.find("Fe-0.025C heated");
-  ASSERT_NE(listed, guide.lines.end()) << "README.md lists no lines for Fe-0.025C heated";
+  std::vector<std::string> const alloy = readme::GuideAlloy(Guide(), "Fe-0.025C heated");
+  ASSERT_FALSE(alloy.empty());
   std::string data = "nodes 1\nsavethermodynamics resultsThermo 100000\nsavedistribution distribution 999999\nnotVerbose\n";
-  for (std::string const& line : listed->second) {
-    std::string const keyword = line.substr(0, line.find(' '));
-    if (keyword == "matrix" || keyword == "element" || keyword == "precipitate") data += line + "\n";
-  }
+  for (std::string const& line : alloy) data += line + "\n";
   double const aged = std::atof(quote[3].str().c_str());
   double const heated = aged + std::atof(quote[6].str().c_str());
   std::ostringstream profile;

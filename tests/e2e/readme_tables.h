@@ -108,6 +108,20 @@ inline GuideTable Guide() {
   return guide;
 }
 
+// The `matrix`, `element` and `precipitate` lines that the guide lists for
+// one of its runs; none, and a failure, where it lists none.
+inline std::vector<std::string> GuideAlloy(GuideTable const& guide, std::string const& run) {
+  std::vector<std::string> alloy;
+  auto const listed = guide.lines.find(run);
+  EXPECT_NE(listed, guide.lines.end()) << "README.md lists no lines for " << run;
+  if (listed == guide.lines.end()) return alloy;
+  for (std::string const& line : listed->second) {
+    std::string const keyword = line.substr(0, line.find(' '));
+    if (keyword == "matrix" || keyword == "element" || keyword == "precipitate") alloy.push_back(line);
+  }
+  return alloy;
+}
+
 // The data file of a run of the guide: its listed lines, with another
 // targetClassNumber where one is given, then the scheme and the lines of
 // a column; verbose, so that the console counts the steps.
