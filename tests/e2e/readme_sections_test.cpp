@@ -387,8 +387,11 @@ TEST(ReadmeSections, TheAgeFormingRestartsEndAsQuoted) {
   }
   Rows const early = restart(quoted[4].str(), quoted[6].str());
   Rows const fromZero = restart(quoted[4].str(), quoted[7].str());
-  std::string const late = quoted[17].str();
-  Rows const after = restart("temperatureProfile 0 453 " + late + " 453", quoted[18].str());
+  // The late cut holds the whole run's temperature up to its time.
+  std::vector<std::string> const profile = e2e::tokens(quoted[3].str());
+  ASSERT_GE(profile.size(), 3u);
+  Rows const after =
+      restart("temperatureProfile 0 " + profile[2] + " " + quoted[17].str() + " " + profile[2], quoted[18].str());
   ASSERT_TRUE(whole.last.size() == 11 && tight.last.size() == 11 && early.last.size() == 11 &&
               fromZero.last.size() == 11 && after.last.size() == 11);
 
@@ -404,10 +407,10 @@ TEST(ReadmeSections, TheAgeFormingRestartsEndAsQuoted) {
   ExpectPercent(tightN, quoted[15].str(), "tightening's move of N");
   ExpectPercent(tightFv, quoted[16].str(), "tightening's move of fv");
   // The clock's origin moves only the rounding of the times: the restart
-  // from 0 ends as the restart from the cut does, within the digits of
-  // the results table.
-  EXPECT_NEAR(fromZero.last[number], early.last[number], 1e-13 * early.last[number]);
-  EXPECT_NEAR(fromZero.last[fv], early.last[fv], 1e-13 * early.last[fv]);
+  // from 0 ends as the restart from the cut does, within the last digits
+  // that the results table prints (15 significant ones).
+  EXPECT_NEAR(fromZero.last[number], early.last[number], 1e-14 * early.last[number]);
+  EXPECT_NEAR(fromZero.last[fv], early.last[fv], 1e-14 * early.last[fv]);
   double const lateN = std::fabs(after.last[number] / whole.last[number] - 1.0);
   double const lateFv = std::fabs(after.last[fv] / whole.last[fv] - 1.0);
   EXPECT_LE(lateN, std::atof(quoted[19].str().c_str())) << "late restart's N";
