@@ -125,9 +125,9 @@ TEST(ReadmeSections, TheExamplesTakeTheClassCountsQuoted) {
 // tightest, and with the increaseDT values whose range is quoted. The
 // figure at the tightest criterion is read from README.md, as are those of
 // the smaller increaseDT values: each takes 13 s to three minutes in
-// Release, and the suite leaves them out, as README.md says. The runs that
-// take over a second in Release (the tighter criterion, 2 s; increaseDT
-// 1.002, 6 s) are left out under the sanitizers; there each figure that
+// Release, and the suite leaves them out, as README.md says. The sanitizers
+// leave out the runs over half a second in Release (the tighter criterion,
+// 2 s; increaseDT 1.005 and 1.002, 0.5 s and 6 s); there each figure that
 // ran must lie within the quoted range, and the tighter criterion's figure
 // is taken from README.md.
 TEST(ReadmeSections, Fe3CAt512KEndsAsQuoted) {
@@ -181,7 +181,7 @@ TEST(ReadmeSections, Fe3CAt512KEndsAsQuoted) {
   std::vector<double> numbers;  // per m3
   double alone = 0.0;           // per m3, at the increaseDT of the comparison
   for (std::string const& increase : increases) {
-    if (testsupport::kSanitized && std::atof(increase.c_str()) < 1.005) continue;
+    if (testsupport::kSanitized && std::atof(increase.c_str()) < 1.01) continue;
     numbers.push_back(NumberDensity(lines + criterion + "increaseDT " + increase + "\n"));
     if (increase == nearer[1].str()) alone = numbers.back();
   }
