@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "e2e/e2e_run.h"
+#include "e2e/readme_quotes.h"
 #include "support/test_support.h"
 
 namespace {
@@ -243,6 +244,17 @@ TEST(Examples, RunRestartsFromASavedSizeDistribution) {
   EXPECT_NEAR(after.front()[kFv], before.back()[kFv], 1e-9 * before.back()[kFv]);
   EXPECT_NEAR(after.front()[kN], before.back()[kN], 1e-9 * before.back()[kN]);
   EXPECT_NEAR(after.front()[kXSc], before.back()[kXSc], 1e-9 * before.back()[kXSc]);
+  // README.md bounds the restart's solid solution by the digits of the
+  // result files: the balance is solved again from classes read back as
+  // written.
+  std::string const text = readme::Text();
+  std::smatch const bound = readme::Find(text,
+                                         R"(and in that of the test suite's Al-Sc run, the solid-solution contents of )"
+                                         R"(its first row lie within ([0-9.e-]+) \(relative)",
+                                         "bound on a restart's solid solution");
+  ASSERT_FALSE(bound.empty());
+  EXPECT_LE(std::fabs(after.front()[kXSc] / before.back()[kXSc] - 1.0), std::atof(bound[1].str().c_str()));
+  EXPECT_LE(std::fabs(after.front()[kXAl] / before.back()[kXAl] - 1.0), std::atof(bound[1].str().c_str()));
   EXPECT_EQ(after.front()[kNClass], static_cast<double>(classes));
   ExpectSoluteConserved(after);
   // Coarsening goes on from there.
@@ -492,6 +504,95 @@ double FinalFraction(int node) {
   return Column("resultsThermo_" + std::to_string(node) + ".dat", 2, "fv_", false);
 }
 double PeakYield() { return Column("resultsThermoMechanic_0.dat", 3, "sigmaFlowMicro[MPa]", true); }
+
+// Every value of the column whose header word is name.
+std::vector<double> Values(std::string const& file, std::size_t headerLine, std::string const& name) {
+  std::vector<std::string> const lines = readLines(file);
+  std::vector<double> values;
+  if (lines.size() <= headerLine) return values;
+  std::vector<std::string> const header = e2e::tokens(lines[headerLine]);
+  std::size_t const column = static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
+  EXPECT_LT(column, header.size()) << name << " in " << file;
+  for (std::vector<double> const& row : e2e::numericRows(file, headerLine + 1)) {
+    if (column < row.size()) values.push_back(row[column]);
+  }
+  return values;
+}
+
+// The item of examples/README.md that describes an example ("- `<file>`:
+// ..." up to the next item), its lines joined by single blanks.
+std::string ItemOf(std::string const& file) {
+  std::string const text = readme::Text("examples/README.md");
+  std::size_t const start = text.find("- `" + file + "`:");
+  EXPECT_NE(start, std::string::npos) << "examples/README.md has no item for " << file;
+  if (start == std::string::npos) return "";
+  std::size_t end = text.find("\n- `", start + 1);
+  std::string item = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  item = std::regex_replace(item, std::regex("\\s+"), " ");
+  return item;
+}
+
+// The figures that examples/README.md quotes of a run of an example, read
+// from it and checked against the run's results in the working folder;
+// the ratios it states to a measured strength are computed from them.
+void AlScStrengthAsQuoted() {
+  std::string const item = ItemOf("AlSc_strength.txt");
+  std::smatch const quoted = readme::Find(
+      item,
+      R"(strength peaks at ([0-9]+) MPa after ([0-9]+) h \(mean radius ([0-9.]+) nm\), ([0-9]+) % above the )"
+      R"(([0-9]+) MPa or so measured on [^,]+, and falls to ([0-9]+) MPa after ([0-9.e]+) s\.)",
+      "peak of AlSc_strength.txt in examples/README.md");
+  ASSERT_FALSE(quoted.empty());
+  std::vector<double> const times = Values("resultsThermoMechanic_0.dat", 3, "t[s]");
+  std::vector<double> const yields = Values("resultsThermoMechanic_0.dat", 3, "sigmaFlowMicro[MPa]");
+  std::vector<double> const radii = Values("resultsThermo_0.dat", 2, "rmean_Al3Sc[m]");
+  ASSERT_FALSE(yields.empty());
+  ASSERT_EQ(times.size(), yields.size());
+  ASSERT_EQ(radii.size(), yields.size());
+  std::size_t const peak = static_cast<std::size_t>(std::max_element(yields.begin(), yields.end()) - yields.begin());
+  readme::ExpectPrinted(yields[peak], quoted[1].str(), "peak yield strength (MPa)");
+  readme::ExpectPrinted(times[peak] / 3600.0, quoted[2].str(), "time of the peak (h)");
+  readme::ExpectPrinted(radii[peak] * 1e9, quoted[3].str(), "mean radius at the peak (nm)");
+  readme::ExpectPercent(yields[peak] / std::atof(quoted[5].str().c_str()) - 1.0, quoted[4].str(),
+                        "peak above the measured strength");
+  readme::ExpectPrinted(yields.back(), quoted[6].str(), "final yield strength (MPa)");
+  EXPECT_LT(yields.back(), yields[peak]);
+  EXPECT_EQ(times.back(), std::atof(quoted[7].str().c_str()));
+}
+
+void AlScTensileAsQuoted() {
+  std::string const item = ItemOf("AlSc_tensile.txt");
+  std::smatch const quoted =
+      readme::Find(item, R"(it yields at ([0-9]+) MPa and carries ([0-9]+) MPa at ([0-9]+) % strain)",
+                   "tensile figures of AlSc_tensile.txt in examples/README.md");
+  ASSERT_FALSE(quoted.empty());
+  std::vector<double> const strains = Values("AlSc_tensile_load_node0.dat", 0, "eps[]");
+  std::vector<double> const stresses = Values("AlSc_tensile_load_node0.dat", 0, "sig[MPa]");
+  std::vector<double> const yields = Values("AlSc_tensile_load_node0.dat", 0, "yield[MPa]");
+  ASSERT_FALSE(yields.empty());
+  readme::ExpectPrinted(yields.back(), quoted[1].str(), "yield strength (MPa)");
+  double const strain = std::atof(quoted[3].str().c_str()) / 100.0;
+  auto const at = std::find(strains.begin(), strains.end(), strain);
+  ASSERT_NE(at, strains.end()) << "no row at the strain " << strain;
+  readme::ExpectPrinted(stresses[static_cast<std::size_t>(at - strains.begin())], quoted[2].str(), "stress (MPa)");
+}
+
+void AlMgSiAgeFormingAsQuoted() {
+  std::string const item = ItemOf("AlMgSi_age_forming.txt");
+  std::smatch const quoted =
+      readme::Find(item,
+                   R"(After ([0-9]+) h the microstructure yields at ([0-9]+) MPa, ([0-9.]+) % above the )"
+                   R"(([0-9]+) MPa)",
+                   "yield strength of AlMgSi_age_forming.txt in examples/README.md");
+  ASSERT_FALSE(quoted.empty());
+  std::vector<double> const times = Values("resultsThermoMechanic_0.dat", 3, "t[s]");
+  std::vector<double> const yields = Values("resultsThermoMechanic_0.dat", 3, "sigmaFlowMicro[MPa]");
+  ASSERT_FALSE(yields.empty());
+  EXPECT_EQ(times.back(), 3600.0 * std::atof(quoted[1].str().c_str()));
+  readme::ExpectPrinted(yields.back(), quoted[2].str(), "yield strength (MPa)");
+  readme::ExpectPercent(yields.back() / std::atof(quoted[4].str().c_str()) - 1.0, quoted[3].str(),
+                        "yield strength above the typical one");
+}
 double FinalYield() { return Column("resultsThermoMechanic_0.dat", 3, "sigmaFlowMicro[MPa]", false); }
 
 struct Headline {
@@ -504,6 +605,7 @@ struct Example {
   std::string file;
   std::string strainLoad;  // read from the working directory, or empty
   std::vector<Headline> headlines;
+  std::function<void()> quoted = [] {};  // checks the figures examples/README.md quotes of the run
 };
 
 std::vector<Example> const& Shipped() {
@@ -522,20 +624,23 @@ std::vector<Example> const& Shipped() {
       {"AlSc_strength.txt", "",
        {{"peak yield strength", "MPa", PeakYield},
         {"final mean radius", "nm", [] { return FinalRadiusNm(0); }},
-        {"final volume fraction", "", [] { return FinalFraction(0); }}}},
+        {"final volume fraction", "", [] { return FinalFraction(0); }}},
+       AlScStrengthAsQuoted},
       {"AlSc_tensile.txt", "AlSc_tensile_load.txt",
        {{"yield strength after the ageing", "MPa",
          [] { return Column("AlSc_tensile_load_node0.dat", 0, "yield[MPa]", false); }},
         {"flow stress at 10 % strain", "MPa",
          [] { return Column("AlSc_tensile_load_node0.dat", 0, "sig[MPa]", false); }},
         {"mean radius after the ageing", "nm", [] { return FinalRadiusNm(0); }},
-        {"volume fraction after the ageing", "", [] { return FinalFraction(0); }}}},
+        {"volume fraction after the ageing", "", [] { return FinalFraction(0); }}},
+       AlScTensileAsQuoted},
       {"AlMgSi_age_forming.txt", "AlMgSi_age_forming_load.txt",
        {{"yield strength after 8 h", "MPa", FinalYield},
         {"stress at 2 % strain", "MPa",
          [] { return Column("AlMgSi_age_forming_load_node0.dat", 0, "sig[MPa]", false); }},
         {"final mean radius", "nm", [] { return FinalRadiusNm(0); }},
-        {"final volume fraction", "", [] { return FinalFraction(0); }}}},
+        {"final volume fraction", "", [] { return FinalFraction(0); }}},
+       AlMgSiAgeFormingAsQuoted},
   };
   return examples;
 }
@@ -566,6 +671,32 @@ TEST_P(ExampleBands, HeadlineNumbersStayWithinTheBandsItsCommentsState) {
     double const value = headline->value();
     EXPECT_GE(value, band.low) << band.name;
     EXPECT_LE(value, band.high) << band.name;
+  }
+  example.quoted();
+
+  // README.md names the one example whose first step is not forced: in
+  // every other, each node's first step is refused down to
+  // smallestTimeStep, then forced through, and logged so.
+  std::string const text = readme::Text();
+  std::smatch const exception =
+      readme::Find(text, R"(Every example but `([^`]+)` \(whose first step[^)]*\) starts so\.)",
+                   "first step of the examples");
+  ASSERT_FALSE(exception.empty());
+  bool const forced = example.file != exception[1].str();
+  std::vector<std::string> const console = e2e::splitLines(result.console);
+  auto const first = std::find_if(console.begin(), console.end(),
+                                  [](std::string const& line) { return line.rfind("Simulation time ", 0) == 0; });
+  ASSERT_NE(first, console.end());
+  ASSERT_NE(first, console.begin());
+  EXPECT_EQ(*(first - 1) == "Time step rejected by node 0", forced) << *(first - 1);
+  std::vector<std::string> const log = readLines("log.log");
+  int nodes = 0;
+  while (fileExists("resultsThermo_" + std::to_string(nodes) + ".dat")) ++nodes;
+  ASSERT_GT(nodes, 0);
+  for (int node = 0; node < nodes; ++node) {
+    std::size_t const warnings =
+        e2e::countLines(log, "WARNING: Time step < lowerLimite. Node : " + std::to_string(node));
+    EXPECT_EQ(warnings, forced ? 1u : 0u) << "node " << node;
   }
 }
 

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "e2e/e2e_run.h"
+#include "e2e/readme_quotes.h"
 #include "support/test_support.h"
 
 namespace {
@@ -58,58 +61,108 @@ TEST(TimeStepConvergence, HeatingHoldCoolingEndsAlikeForEveryCriterionSetting) {
 // cooling where the phase first becomes able to. A step that spans the
 // cooling at the temperature of the hold nucleates nothing; the next one
 // would nucleate at once, at the ageing temperature, far more particles.
+// The runs are those that README.md's section on nucleation while the
+// temperature changes gives, read from it with its figures: the range of
+// the number densities over the holds at the defaults, how far apart they
+// lie, and their ratios to the run held the shortest at the tight setting
+// it quotes. That tight run takes some 10 s in Release for Al-Sc, which
+// the sanitizers leave out, and a minute for Al-Mg-Si, which the suite
+// leaves out, as README.md says: their ratios are then taken to its
+// figure.
 TEST(TimeStepConvergence, ACoolingFromASolutionTreatmentNucleatesAlikeWhateverTheHold) {
+  std::string const text = readme::Text();
+  std::smatch const scandium = readme::Find(
+      text,
+      R"(Al-0\.3 wt% Sc \(the `matrix` and `precipitate` lines of `AlSc_isothermal\.txt`, `(element [^`]+)`, )"
+      R"(`(classManagementType [^`]+)`, `(targetClassNumber [^`]+)`\) held ((?:[0-9e]+ s(?:, | or )?)+) at )",
+      "Al-Sc run of the section on nucleation while the temperature changes");
+  std::smatch const magnesium =
+      readme::Find(text,
+                   R"(An Al-Mg-Si alloy of rods \(the `matrix`, `element` and `precipitate` lines of )"
+                   R"(`AlMgSi_age_forming\.txt`, the same class lines\) held so at )",
+                   "Al-Mg-Si run of the section on nucleation while the temperature changes");
+  ASSERT_FALSE(scandium.empty() || magnesium.empty());
+  std::vector<double> holds;  // s
+  std::string const listed = scandium[4].str();
+  std::regex const hold("([0-9e]+) s");
+  for (std::sregex_iterator it(listed.begin(), listed.end(), hold), none; it != none; ++it) {
+    holds.push_back(std::atof((*it)[1].str().c_str()));
+  }
+  ASSERT_EQ(holds.size(), 4u) << listed;
+  std::string const classes = scandium[2].str() + "\n" + scandium[3].str() + "\n";
+  // The run of each alloy, from the hold temperature on.
+  std::regex const run(
+      R"(^([0-9]+) K, cooled to ([0-9]+) K in ([0-9]+) s and aged there for ([0-9e]+) s ends at the defaults at )"
+      R"(([0-9.]+e[0-9]+) to ([0-9.]+e[0-9]+) m\^-3, the highest ([0-9.]+) % above the lowest; held ([0-9]+) s, it )"
+      R"(ends at ([0-9.]+e[0-9]+) at `(maxCriterionIncrease [^`]+)` with `(increaseDT [^`]+)`, and the defaults at )"
+      R"(([0-9.]+) to ([0-9.]+) times that\.)");
   struct Case {
-    char const* alloy;
-    double solutionTemperature;  // K, above the phase's solvus
-    double ageingTemperature;    // K
-    double converged;            // per m3, maxCriterionIncrease 1e-4 and increaseDT 1.001, a hold of 100 s
+    std::string alloy;
+    std::string lines;                // but the profile
+    std::vector<std::string> quoted;  // the run's sentence and its figures
+    bool tightRerun;                  // in Release
   };
-  Case const cases[] = {
-      // Al-0.3 wt% Sc, solvus near 900 K.
-      {"matrix Al 4.04e-10 1.6484e-29 26.98\n"
-       "element Sc 0.3 44.96 5.31e-4 173000\n"
-       "precipitate Al3Sc 1.7268e-29 0.12 3326 0.947 sphere homogeneous Sc 1 Al 3\n",
-       920.0, 600.0, 2.741e23},
-      // Al-Mg-Si rods, solvus near 520 K, whose incubation (some hundred
-      // seconds at 453 K) starts when the cooling makes them nucleate.
-      {"matrix Al 4.05e-10 1.66e-29 26.98\n"
-       "element Mg 0.5 24.305 1.49e-5 120500\n"
-       "element Si 0.7 28.086 1.38e-5 117600\n"
-       "precipitate BetaDP 1.814e-29 0.065 4033 3.3 rod 20 homogeneous Mg 1 Si 1\n",
-       600.0, 453.0, 4.631e22},
-  };
+  std::vector<Case> cases;
+  for (std::smatch const* found : {&scandium, &magnesium}) {
+    std::string const rest = found->suffix().str();
+    std::smatch quoted;
+    ASSERT_TRUE(std::regex_search(rest, quoted, run)) << rest.substr(0, 300);
+    bool const isScandium = found == &scandium;
+    std::string lines;
+    for (std::string const& line :
+         testsupport::readLines(e2e::examplesDir() + (isScandium ? "AlSc_isothermal.txt" : "AlMgSi_age_forming.txt"))) {
+      std::string const keyword = line.substr(0, line.find(' '));
+      if (keyword == "matrix" || keyword == "precipitate" || (!isScandium && keyword == "element")) lines += line + "\n";
+    }
+    if (isScandium) lines += scandium[1].str() + "\n";
+    cases.push_back({isScandium ? "Al-Sc" : "Al-Mg-Si", lines + classes,
+                     std::vector<std::string>(quoted.begin(), quoted.end()), isScandium});
+  }
   for (Case const& c : cases) {
-    std::vector<double> densities;  // per m3
-    for (double const hold : {100.0, 3000.0, 1e4, 1e5}) {
+    SCOPED_TRACE(c.alloy);
+    std::vector<std::string> const& q = c.quoted;
+    double const solution = std::atof(q[1].c_str());  // K
+    double const ageing = std::atof(q[2].c_str());    // K
+    double const cooling = std::atof(q[3].c_str());   // s
+    double const aged = std::atof(q[4].c_str());      // s
+    auto runFor = [&](double hold, std::string const& settings) {
       std::ostringstream profile;
-      profile << "temperatureProfile 0 " << c.solutionTemperature << ' ' << hold << ' ' << c.solutionTemperature
-              << ' ' << hold + 300.0 << ' ' << c.ageingTemperature << ' ' << hold + 20300.0 << ' '
-              << c.ageingTemperature << '\n';
-      SCOPED_TRACE(std::string(c.alloy) + profile.str());
+      profile << "temperatureProfile 0 " << solution << ' ' << hold << ' ' << solution << ' ' << hold + cooling
+              << ' ' << ageing << ' ' << hold + cooling + aged << ' ' << ageing << '\n';
+      SCOPED_TRACE(profile.str() + settings);
       ScopedTempDir dir;
-      auto const result = e2e::runData(std::string(c.alloy) +
-                                       "classManagementType old\ntargetClassNumber 100\n" + profile.str() +
+      auto const result = e2e::runData(c.lines + profile.str() + settings +
                                        "savethermodynamics resultsThermo 999999\n"
                                        "savedistribution distribution 999999\nnodes 1\n");
-      ASSERT_EQ(result.exitStatus, 0) << result.console;
+      EXPECT_EQ(result.exitStatus, 0) << result.console;
       EXPECT_EQ(e2e::countLines(testsupport::readLines("log.log"), "WARNING: Time step < lowerLimite"), 0u);
       std::vector<std::vector<double>> const rows = e2e::numericRows("resultsThermo_0.dat", 3);
-      ASSERT_FALSE(rows.empty());
       // The number density of the one phase, before its number of classes.
-      densities.push_back(rows.back()[rows.back().size() - 2]);
-    }
+      return rows.empty() ? 0.0 : rows.back()[rows.back().size() - 2];
+    };
+    std::vector<double> densities;  // per m3
+    for (double const hold : holds) densities.push_back(runFor(hold, ""));
     // The holds leave the same state; what differs is only where the steps
     // of the cooling fall, a few per cent at the default settings, where
     // stepping over the cooling gives 14 % to 35 % here.
     auto const range = std::minmax_element(densities.begin(), densities.end());
     EXPECT_GT(*range.first, 0.0);
     EXPECT_LE(*range.second, 1.1 * *range.first);
-    // The default settings' own error: within 20 % of the converged run.
-    for (double const density : densities) {
-      EXPECT_LE(density, 1.2 * c.converged);
-      EXPECT_GE(density, c.converged / 1.2);
+    readme::ExpectRange(densities, q[5], q[6], "number densities at the defaults");
+    readme::ExpectPercent(*range.second / *range.first - 1.0, q[7], "the highest above the lowest");
+    double tight = std::atof(q[9].c_str());  // per m3
+    if (c.tightRerun && !testsupport::kSanitized) {
+      tight = runFor(std::atof(q[8].c_str()), q[10] + "\n" + q[11] + "\n");
+      readme::ExpectPrinted(tight, q[9], "number density at " + q[10]);
     }
+    std::vector<double> ratios;
+    for (double const density : densities) {
+      // The default settings' own error: within 20 % of the tight run.
+      EXPECT_LE(density, 1.2 * tight);
+      EXPECT_GE(density, tight / 1.2);
+      ratios.push_back(density / tight);
+    }
+    readme::ExpectRange(ratios, q[12], q[13], "the defaults against " + q[10]);
   }
 }
 
@@ -149,40 +202,62 @@ TEST(TimeStepConvergence, ADormantPhaseWithoutParticlesChangesNeitherTheStepsNor
 // ferrite cooled, heated and cooled again (the second cooling nucleates
 // what the heating dissolved), without particles to start with and with
 // 1e6, 1e10 or 1e12 per m3 of 20 nm: the first two hold no solute to speak
-// of and end where the run without them ends.
+// of and end where the run without them ends. The runs, their figures at
+// the defaults and at the tight setting, and the range of their ratios are
+// read from README.md; the tight runs take some two minutes each in
+// Release, and the suite leaves them out, as README.md says: the ratios
+// are taken to its figures.
 TEST(TimeStepConvergence, AFewParticlesDoNotEndTheNucleationRuleOfARamp) {
+  std::string const text = readme::Text();
+  std::smatch const quoted = readme::Find(
+      text,
+      R"(VC in ferrite \(((?:`[^`]+`(?:, )?)+)\) cooled from [^(]*\((`temperatureProfile [^`]+`)\) ends at the )"
+      R"(defaults at ([0-9.]+e[0-9]+) m\^-3, against ([0-9.]+e[0-9]+) at `maxCriterionIncrease [^`]+` with )"
+      R"(`increaseDT [^`]+`\. Loaded at the start with particles of [0-9]+ nm \(`initialDistrib VC vc\.txt`, the )"
+      R"(file vc\.txt holding the three lines `(radii [^`]+)`, `numbers N` and `end`, N particles per m3\), it ends )"
+      R"(at the defaults, and at [^,]+ with `increaseDT [^`]+`, at ([^.]*(?:\.[0-9][^.]*)*)\. Each run at the )"
+      R"(defaults thus ends at ([0-9.]+) to ([0-9.]+) times the same run at )",
+      "VC run of the section on nucleation while the temperature changes");
+  ASSERT_FALSE(quoted.empty());
+  std::string data;
+  for (std::string const& line : readme::Quoted(quoted[1].str() + quoted[2].str())) data += line + "\n";
+  data += "savethermodynamics resultsThermo 999999\nsavedistribution distribution 999999\nnodes 1\n";
   struct Case {
-    char const* number;  // per m3 of 20 nm at the start; empty: none
-    double converged;    // per m3, maxCriterionIncrease 1e-5 and increaseDT 1.001
+    std::string number;    // per m3 of 20 nm at the start; empty: none
+    std::string defaults;  // per m3, as printed
+    std::string tight;     // per m3, as printed: maxCriterionIncrease 1e-5 and increaseDT 1.001
   };
-  Case const cases[] = {{"", 5.687e12}, {"1e6", 5.687e12}, {"1e10", 5.710e12}, {"1e12", 8.013e12}};
+  std::vector<Case> cases = {{"", quoted[3].str(), quoted[4].str()}};
+  std::string const loads = quoted[6].str();
+  std::regex const load(R"(([0-9.]+e[0-9]+) and ([0-9.]+e[0-9]+) with ([0-9e]+))");
+  for (std::sregex_iterator it(loads.begin(), loads.end(), load), none; it != none; ++it) {
+    cases.push_back({(*it)[3].str(), (*it)[1].str(), (*it)[2].str()});
+  }
+  ASSERT_EQ(cases.size(), 4u) << loads;
+  std::vector<double> ratios;
   for (Case const& c : cases) {
-    SCOPED_TRACE(std::string("initial particles: ") + (*c.number ? c.number : "none"));
+    SCOPED_TRACE("initial particles: " + (c.number.empty() ? std::string("none") : c.number));
     ScopedTempDir dir;
-    std::string data =
-        "matrix Fe 2.87e-10 1.18e-29 55.845\n"
-        "element V 0.1 50.94 3.05e-4 239000\n"
-        "element C 0.03 12.011 2e-6 84000\n"
-        "precipitate VC 1.08e-29 0.4 9500 4.45 sphere heterogeneous 0.3 1e24 V 1 C 1\n"
-        "temperatureProfile 0 972 200 864 720 906 1750 856\n"
-        "criterion solContent\nunstationnaryNucleation\n"
-        "classManagementType old\ntargetClassNumber 100\n"
-        "savethermodynamics resultsThermo 999999\nsavedistribution distribution 999999\nnodes 1\n";
-    if (*c.number) {
-      testsupport::writeFile("vc.txt", std::string("radii 2e-8\nnumbers ") + c.number + "\nend\n");
-      data += "initialDistrib VC vc.txt\n";
+    std::string run = data;
+    if (!c.number.empty()) {
+      testsupport::writeFile("vc.txt", quoted[5].str() + "\nnumbers " + c.number + "\nend\n");
+      run += "initialDistrib VC vc.txt\n";
     }
-    auto const result = e2e::runData(data);
+    auto const result = e2e::runData(run);
     ASSERT_EQ(result.exitStatus, 0) << result.console;
     std::vector<std::vector<double>> const rows = e2e::numericRows("resultsThermo_0.dat", 3);
     ASSERT_FALSE(rows.empty());
     double const density = rows.back()[rows.back().size() - 2];
+    readme::ExpectPrinted(density, c.defaults, "number density at the defaults");
+    double const tight = std::atof(c.tight.c_str());
     // The default settings' own error, 10 % here; the rule that judged only
-    // a phase without particles ended at 0.21 times the converged figure
-    // with 1e6 or 1e10 per m3, and at 0.78 without.
-    EXPECT_LE(density, 1.2 * c.converged);
-    EXPECT_GE(density, c.converged / 1.2);
+    // a phase without particles ended at 0.21 times the figure at 1e-5 with
+    // 1e6 or 1e10 per m3, and at 0.78 without.
+    EXPECT_LE(density, 1.2 * tight);
+    EXPECT_GE(density, tight / 1.2);
+    ratios.push_back(density / tight);
   }
+  readme::ExpectRange(ratios, quoted[7].str(), quoted[8].str(), "the defaults against 1e-5");
 }
 
 // A phase whose critical radius lies below minDissolutionLimit nucleates
