@@ -24,6 +24,7 @@ using readme::ExpectPercent;
 using readme::ExpectPrinted;
 using readme::ExpectRange;
 using readme::Find;
+using readme::Listed;
 using readme::HalfLastDigit;
 using readme::Quoted;
 using testsupport::ScopedTempDir;
@@ -34,14 +35,6 @@ std::string Section() {
   std::size_t const from = text.find("### Populations of `lin` and `quad`");
   if (from == std::string::npos) return "";
   return text.substr(from, text.find("\n### ", from + 1) - from);
-}
-
-// The figures of a printed list, "0.47, 0.71 and 0.80", as printed.
-std::vector<std::string> Listed(std::string const& list) {
-  std::vector<std::string> figures;
-  std::regex const figure("[0-9.]+");
-  for (std::sregex_iterator it(list.begin(), list.end(), figure), none; it != none; ++it) figures.push_back(it->str());
-  return figures;
 }
 
 char const kList[] = R"(((?:[0-9]+\.[0-9]+(?:, | and ))+[0-9]+\.[0-9]+))";
@@ -156,9 +149,11 @@ TEST(ReadmePopulations, TheTwoStepRatiosMoveWithTheClassesAsQuoted) {
 // to old, and the largest move of the ratio from one kelvin to the next
 // (and where, when quoted), so that a result does not hinge on the side of a
 // kelvin on which the second step lies. 2 x 23 temperatures x 3 schemes,
-// some 2.7 s in Release; each run is short, and all run under the
-// sanitizers.
+// some 2.7 s in Release and two minutes under the sanitizers, whose build
+// leaves it out: the sweep at a finer criterion of the two-step ageing test
+// takes the same paths there.
 TEST(ReadmePopulations, AKelvinMoreOrLessMovesTheRatioAsQuoted) {
+  if (testsupport::kSanitized) GTEST_SKIP() << "138 runs, two minutes under the sanitizers";
   std::string const section = Section();
   std::smatch const found = Find(
       section,
@@ -288,8 +283,10 @@ TEST(ReadmePopulations, TheOpeningRangeSpansTheQuotedRatios) {
 
 // A single population, tightly stepped: lin and quad alike end at the
 // printed share of old's number density, in one population each. 3 runs,
-// some 1.2 s in Release, old's 0.9 s of them; run under the sanitizers too.
+// some 1.2 s in Release, old's 0.9 s of them: the sanitizers' build leaves
+// them out.
 TEST(ReadmePopulations, ASinglePopulationKeepsTheGridsErrorAsQuoted) {
+  if (testsupport::kSanitized) GTEST_SKIP() << "a run of some 1 s in Release";
   std::string const section = Section();
   std::smatch const found =
       Find(section,

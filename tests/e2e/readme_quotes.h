@@ -54,6 +54,15 @@ inline std::vector<std::string> Quoted(std::string const& text) {
   return quoted;
 }
 
+// The figures of a list as README.md prints them ("0.47, 0.71 and 0.80",
+// "1.02, 1.01, 1.005 and 1.002"), in order.
+inline std::vector<std::string> Listed(std::string const& list) {
+  std::vector<std::string> figures;
+  std::regex const figure("[0-9][0-9.e-]*");
+  for (std::sregex_iterator it(list.begin(), list.end(), figure), none; it != none; ++it) figures.push_back(it->str());
+  return figures;
+}
+
 // The texts of the cells of a table line after the bar at start.
 inline std::vector<std::string> CellTexts(std::string const& line, std::size_t start) {
   std::vector<std::string> texts;

@@ -23,6 +23,7 @@ using readme::ExpectPercent;
 using readme::ExpectPrinted;
 using readme::ExpectRange;
 using readme::Find;
+using readme::Listed;
 using readme::LastResultRow;
 using readme::Quoted;
 using testsupport::ScopedTempDir;
@@ -34,14 +35,6 @@ std::string Paragraph(std::string const& opening) {
   }
   ADD_FAILURE() << "README.md has no paragraph that starts with " << opening;
   return "";
-}
-
-// Numbers listed as "1.02, 1.01, 1.005 and 1.002".
-std::vector<std::string> Listed(std::string const& list) {
-  std::vector<std::string> numbers;
-  std::regex const number("[0-9][0-9.e-]*");
-  for (std::sregex_iterator it(list.begin(), list.end(), number), none; it != none; ++it) numbers.push_back(it->str());
-  return numbers;
 }
 
 // The number density of the last row of a run of one phase, before its
