@@ -477,22 +477,32 @@ std::vector<Band> Stated(std::string const& file) {
   return result;
 }
 
-// Value of the column whose header word begins with prefix, in the last row
-// (or the largest over the rows) of a result table.
-double Column(std::string const& file, std::size_t headerLine, std::string const& prefix, bool largest) {
+// Every value of the column whose header word begins with prefix, a row
+// too short for it giving NaN.
+std::vector<double> Values(std::string const& file, std::size_t headerLine, std::string const& prefix) {
   std::vector<std::string> const lines = readLines(file);
   EXPECT_GT(lines.size(), headerLine) << file;
-  if (lines.size() <= headerLine) return std::nan("");
+  if (lines.size() <= headerLine) return {};
   std::vector<std::string> const header = e2e::tokens(lines[headerLine]);
   std::size_t column = 0;
   while (column < header.size() && header[column].compare(0, prefix.size(), prefix) != 0) ++column;
   EXPECT_LT(column, header.size()) << prefix << " in " << file;
-  std::vector<std::vector<double>> const rows = e2e::numericRows(file, headerLine + 1);
-  EXPECT_FALSE(rows.empty()) << file;
+  std::vector<double> values;
+  for (std::vector<double> const& row : e2e::numericRows(file, headerLine + 1)) {
+    values.push_back(column < row.size() ? row[column] : std::nan(""));
+  }
+  return values;
+}
+
+// Value of the column whose header word begins with prefix, in the last row
+// (or the largest over the rows) of a result table.
+double Column(std::string const& file, std::size_t headerLine, std::string const& prefix, bool largest) {
+  std::vector<double> const values = Values(file, headerLine, prefix);
+  EXPECT_FALSE(values.empty()) << file;
   double value = std::nan("");
-  for (std::vector<double> const& row : rows) {
-    if (column >= row.size()) return std::nan("");
-    if (!largest || std::isnan(value) || row[column] > value) value = row[column];
+  for (double v : values) {
+    if (std::isnan(v)) return v;
+    if (!largest || std::isnan(value) || v > value) value = v;
   }
   return value;
 }
@@ -504,20 +514,6 @@ double FinalFraction(int node) {
   return Column("resultsThermo_" + std::to_string(node) + ".dat", 2, "fv_", false);
 }
 double PeakYield() { return Column("resultsThermoMechanic_0.dat", 3, "sigmaFlowMicro[MPa]", true); }
-
-// Every value of the column whose header word is name.
-std::vector<double> Values(std::string const& file, std::size_t headerLine, std::string const& name) {
-  std::vector<std::string> const lines = readLines(file);
-  std::vector<double> values;
-  if (lines.size() <= headerLine) return values;
-  std::vector<std::string> const header = e2e::tokens(lines[headerLine]);
-  std::size_t const column = static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
-  EXPECT_LT(column, header.size()) << name << " in " << file;
-  for (std::vector<double> const& row : e2e::numericRows(file, headerLine + 1)) {
-    if (column < row.size()) values.push_back(row[column]);
-  }
-  return values;
-}
 
 // The item of examples/README.md that describes an example ("- `<file>`:
 // ..." up to the next item), its lines joined by single blanks.
